@@ -1,0 +1,30 @@
+#pragma once
+// The serial component as the program uses it: a port name, a baud rate, open,
+// close, a queued write and a receive event. Nothing else of a serial library
+// reaches the rest of the code.
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    virtual void setCommName(const QString &name) = 0;
+    virtual QString commName() const = 0;
+    virtual void setBaudRate(quint32 baud) = 0;
+    virtual quint32 baudRate() const = 0;
+
+    // Opens with 8N1, DTR and RTS on, no flow control. Throws ECommsError.
+    virtual void startComm() = 0;
+    // Releases the port, discarding output not yet sent. Harmless when closed.
+    virtual void stopComm() = 0;
+    // Queues a copy of the bytes and returns at once; false when the port is closed.
+    virtual bool writeCommData(const char *data, quint16 length) = 0;
+
+    // Received bytes, on the UI thread, in the order of reception.
+    std::function<void(const char *data, quint16 length)> onReceiveData;
+    // The port went away while open (adapter pulled, peer gone). The port is
+    // already closed when this runs.
+    std::function<void(const QString &reason)> onPortLost;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// A fresh link over a fake port, a hand-ticked watchdog and a recording window.
+#include "FakeSerialPort.h"
+#include "RecordingWindow.h"
+#include "link/Guarded.h"
+#include "link/ModbusFrames.h"
+#include "link/ModbusLink.h"
+
+struct LinkFixture {
+    ParameterImage image;
+    FakeSerialPort port;
+    ManualWatchdog watchdog;
+    RecordingWindow window;
+    ModbusLink link{image, port, watchdog, window};
+
+    LinkFixture()
+    {
+        port.open = true;
+        // The window's handler edges: errors become message boxes.
+        port.onReceiveData = [this](const char *data, quint16 length) {
+            runGuarded(window, [&] { link.Comm1ReceiveData(data, length); });
+        };
+        watchdog.onTick = [this] { runGuarded(window, [&] { link.Timer1Timer(); }); };
+    }
+
+    // A reply frame from the drive with its CRC appended.
+    static QByteArray reply(QByteArray body)
+    {
+        const quint16 crc = ModbusCrc16(body);
+        body.append(static_cast<char>(crc & 0xFF));
+        body.append(static_cast<char>(crc >> 8));
+        return body;
+    }
+    // Full-read reply: 55 registers, register i holding values(i).
+    template <typename F>
+    static QByteArray fullReadReply(quint8 slave, F values)
+    {
+        QByteArray body;
+        body.append(static_cast<char>(slave));
+        body.append(static_cast<char>(FnReadHolding));
+        body.append(static_cast<char>(2 * FullReadCount));
+        for (int i = 0; i < FullReadCount; ++i) {
+            const quint16 v = values(i);
+            body.append(static_cast<char>(v >> 8));
+            body.append(static_cast<char>(v & 0xFF));
+        }
+        return reply(body);
+    }
+    // The drive's echo of a write request (06 or 16: the first six bytes and CRC).
+    static QByteArray ackOf(const QByteArray &request) { return reply(request.left(6)); }
+};
