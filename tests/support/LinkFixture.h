@@ -15,7 +15,9 @@ struct LinkFixture {
 
     LinkFixture()
     {
+        // As after opening the port: open, and the slave address taken from Edit1.
         port.open = true;
+        link.refreshSlaveAddress();
         // The window's handler edges: errors become message boxes.
         port.onReceiveData = [this](const char *data, quint16 length) {
             runGuarded(window, [&] { link.Comm1ReceiveData(data, length); });

@@ -1,0 +1,96 @@
+#include "link/QtSerialPort.h"
+
+#include "link/Errors.h"
+
+#include <QMetaObject>
+
+QtSerialPort::QtSerialPort()
+{
+    QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { deliverAvailable(); });
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError error) { handleError(error); });
+}
+
+QtSerialPort::~QtSerialPort()
+{
+    onReceiveData = nullptr;
+    onPortLost = nullptr;
+    port_.close();
+}
+
+void QtSerialPort::startComm()
+{
+    if (port_.isOpen())
+        return;
+    port_.setPortName(name_);
+    port_.setBaudRate(static_cast<qint32>(baud_));
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        const auto reason = port_.error() == QSerialPort::DeviceNotFoundError ? ECommsError::Reason::NoSuchPort
+                                                                               : ECommsError::Reason::Other;
+        port_.clearError();
+        throw ECommsError(QStringLiteral("Error opening serial port"), reason);
+    }
+    // Pseudo-terminals have no modem lines; the drive's adapters do. A refusal here
+    // is not an opening failure.
+    port_.setDataTerminalReady(true);
+    port_.setRequestToSend(true);
+    port_.clearError();
+}
+
+void QtSerialPort::stopComm()
+{
+    if (!port_.isOpen())
+        return;
+    // Output still queued is dropped, as the opening sequence expects: it waits
+    // for its wake-up byte to leave before it closes.
+    port_.clear(QSerialPort::Output);
+    port_.close();
+}
+
+bool QtSerialPort::writeCommData(const char *data, quint16 length)
+{
+    if (!port_.isOpen())
+        return false;
+    port_.write(data, length);
+    // QSerialPort writes from the event loop; flushing hands the bytes to the
+    // driver now, so a blocking wait after this call still lets them leave.
+    port_.flush();
+    return true;
+}
+
+void QtSerialPort::deliverAvailable()
+{
+    // One byte per receive event. The handler may run a nested event loop (a
+    // message box) or close the port, so the buffer is drained a byte at a time.
+    while (port_.isOpen() && port_.bytesAvailable() > 0) {
+        char byte = 0;
+        if (!port_.getChar(&byte))
+            break;
+        if (onReceiveData)
+            onReceiveData(&byte, 1);
+    }
+}
+
+void QtSerialPort::handleError(QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!port_.isOpen())
+        return;
+    // A vanished device keeps reporting the error for as long as it stays open.
+    const QString reason = port_.errorString();
+    port_.close();
+    port_.clearError();
+    // Reported from the event loop, not from inside the notifier that failed.
+    QMetaObject::invokeMethod(
+        &port_,
+        [this, reason] {
+            if (onPortLost)
+                onPortLost(reason);
+        },
+        Qt::QueuedConnection);
+}

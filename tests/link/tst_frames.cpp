@@ -1,0 +1,137 @@
+// Request frames, CRC and the frame log.
+#include "LinkFixture.h"
+
+#include <QtTest>
+
+class FramesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void crcVectors_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("crc");
+        QTest::newRow("empty") << QByteArray() << 0xFFFF;
+        QTest::newRow("check value 123456789") << QByteArray("123456789") << 0x4B37;
+        QTest::newRow("full read request") << QByteArray::fromHex("010380000037") << 0xDC2D;
+    }
+    void crcVectors()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, crc);
+        QCOMPARE(ModbusCrc16(bytes), quint16(crc));
+    }
+
+    // One byte b from the initial CRC indexes table entry b XOR 0xFF; the result
+    // shows both published tables' entries: high byte, and low byte XOR 0xFF.
+    void crcTablesMatchPublishedOnes()
+    {
+        const quint8 low[] = {0x00, 0xC1, 0x81, 0x40, 0x01, 0xC0, 0x80, 0x41};
+        const quint8 high[] = {0x00, 0xC0, 0xC1, 0x01, 0xC3, 0x03, 0x02, 0xC2};
+        for (quint8 i = 0; i < 8; ++i) {
+            const quint8 byte = 0xFF ^ i;
+            QCOMPARE(ModbusCrc16(&byte, 1), quint16(high[i] << 8 | (low[i] ^ 0xFF)));
+        }
+    }
+
+    void frames_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QByteArray>("expected");
+        const quint16 speed[2] = {0x0BB8, 0x0000}; // 3000 as a 32-bit value, low word first
+        QTest::newRow("full read") << readHoldingFrame(1, 0x8000, 55) << QByteArray::fromHex("010380000037 2DDC");
+        QTest::newRow("one-register read") << readHoldingFrame(1, 0x802C, 1) << QByteArray::fromHex("0103802C00016C03");
+        QTest::newRow("write 100 to 0x8008") << writeSingleFrame(1, 0x8008, 100) << QByteArray::fromHex("0106800800642023");
+        QTest::newRow("write 3000 as two registers") << writeMultipleFrame(1, 0x8017, speed, 2)
+                                                     << QByteArray::fromHex("01108017000204 0BB8 0000 5082");
+        QTest::newRow("save to EEPROM") << writeSingleFrame(1, 0x8000, 17) << QByteArray::fromHex("0106800000116006");
+        QTest::newRow("restore defaults") << writeSingleFrame(1, 0x8000, 18) << QByteArray::fromHex("0106800000122007");
+        QTest::newRow("software disable") << writeSingleFrame(1, 0x8010, 64) << QByteArray::fromHex("010680100040A03F");
+        QTest::newRow("software enable") << writeSingleFrame(1, 0x8010, 0) << QByteArray::fromHex("010680100000A1CF");
+        QTest::newRow("no registers") << writeMultipleFrame(1, 0x8000, nullptr, 0)
+                                      << (LinkFixture::reply(QByteArray::fromHex("01108000000000")));
+    }
+    void frames()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+        QCOMPARE(ModbusCrc16(frame), quint16(0));
+    }
+
+    void writeMultipleRefusesMoreThan46Registers()
+    {
+        const quint16 words[47] = {};
+        QCOMPARE(writeMultipleFrame(1, 0x8000, words, 46).size(), 101);
+        QVERIFY_THROWS_EXCEPTION(std::invalid_argument, writeMultipleFrame(1, 0x8000, words, 47));
+    }
+
+    void slaveAddressIsLowByteOfTerminalNumber_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("address");
+        QTest::newRow("0") << "0" << 0;
+        QTest::newRow("256") << "256" << 0;
+        QTest::newRow("300") << "300" << 0x2C;
+        QTest::newRow("-1") << "-1" << 255;
+        QTest::newRow("999") << "999" << 231;
+    }
+    void slaveAddressIsLowByteOfTerminalNumber()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, address);
+        LinkFixture f;
+        f.window.terminalNumber = text;
+        f.link.ModbusSetSigReg(0x8008, -1);
+        QCOMPARE(f.link.slaveAddress(), quint8(address));
+        QCOMPARE(f.port.written.last(), writeSingleFrame(quint8(address), 0x8008, 0xFFFF));
+    }
+
+    void sendersResetContinuationsAfterWriting()
+    {
+        LinkFixture f;
+        f.link.AckContinuation = f.link.GaugeFull;
+        f.link.TimeoutContinuation = f.link.ReadRetry;
+        f.port.open = false; // a closed port changes nothing of the sender's other steps
+        f.link.ModbusReadMulReg(0x8000, 55);
+        QVERIFY(f.port.written.isEmpty());
+        QCOMPARE(f.link.AckContinuation.name, "DoNothing");
+        QCOMPARE(f.link.TimeoutContinuation.name, "CommTimeout");
+        QCOMPARE(f.window.log, QStringList{QStringLiteral("01 03 80 00 00 37 2D DC ")});
+    }
+
+    void terminalNumberNotAnIntegerStopsTheSender()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8001, 5);
+        f.link.StageWord(0x8001, 5);
+        f.window.terminalNumber = QStringLiteral("1x");
+        QVERIFY(!runGuarded(f.window, [&] {
+            f.link.ModbusSetSigReg(0x8001, 7);
+            f.link.StageWord(0x8001, 7); // a later step of the handler: must not run
+        }));
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("'1x' is not a valid integer value")});
+        QCOMPARE(f.port.written.size(), 1);
+        QCOMPARE(f.window.log.size(), 1);
+        QCOMPARE(f.link.AckContinuation.name, "CommitWord");
+        QCOMPARE(f.link.TimeoutContinuation.name, "CommTimeout");
+        QCOMPARE(f.link.slaveAddress(), quint8(1));
+        f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+        QCOMPARE(f.image.word(0x8001), quint16(5));
+    }
+
+    void writeMultipleContinuesTheLastLogLine()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8008, 100);
+        f.link.writeCount(0x8017, 3000);
+        f.link.ModbusSetSigReg(0x8008, 100);
+        QCOMPARE(f.window.log, (QStringList{
+                                   QStringLiteral("01 06 80 08 00 64 20 23 01 10 80 17 00 02 04 0B B8 00 00 50 82 "),
+                                   QStringLiteral("01 06 80 08 00 64 20 23 "),
+                               }));
+    }
+};
+
+QTEST_GUILESS_MAIN(FramesTest)
+#include "tst_frames.moc"

@@ -1,0 +1,216 @@
+// Reply assembly and checking: what a chunk of received bytes does to the image,
+// the continuations and the window.
+#include "LinkFixture.h"
+
+#include <QtTest>
+
+namespace {
+
+quint16 sample(int i)
+{
+    return static_cast<quint16>(0x1100 + i * 7);
+}
+
+using State = ModbusLink::AssemblerState;
+
+} // namespace
+
+class RepliesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void fullReadSplitAtEveryBoundaryEqualsOneChunk()
+    {
+        const QByteArray reply = LinkFixture::fullReadReply(1, sample);
+        QCOMPARE(reply.size(), 115);
+        for (int cut = 0; cut <= reply.size(); ++cut) {
+            LinkFixture f;
+            f.link.ModbusReadMulReg(0x8000, 55);
+            f.link.AckContinuation = f.link.GaugeFull;
+            f.port.deliver(reply.left(cut));
+            f.port.deliver(reply.mid(cut));
+            QCOMPARE(f.window.displays, 1);
+            QCOMPARE(f.window.gauge(), 100);
+            for (int i = 0; i < 55; ++i)
+                QCOMPARE(f.image.word(quint16(0x8000 + i)), sample(i));
+        }
+    }
+
+    void acknowledgementSplitAtEveryBoundary()
+    {
+        const QByteArray request = writeSingleFrame(1, 0x8008, 321);
+        for (int cut = 0; cut <= 8; ++cut) {
+            LinkFixture f;
+            f.link.ModbusSetSigReg(0x8008, 321);
+            f.link.StageWord(0x8008, 321);
+            f.port.deliver(LinkFixture::ackOf(request).left(cut));
+            f.port.deliver(LinkFixture::ackOf(request).mid(cut));
+            QCOMPARE(f.image.word(0x8008), quint16(321));
+            QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+        }
+    }
+
+    void fullReadLeavesWordsBeyond54()
+    {
+        LinkFixture f;
+        f.image.setWord(0x8037, 0xBEEF);
+        f.port.deliver(LinkFixture::fullReadReply(1, [](int) { return quint16(0xAAAA); }));
+        QCOMPARE(f.image.word(0x8036), quint16(0xAAAA));
+        QCOMPARE(f.image.word(0x8037), quint16(0xBEEF));
+    }
+
+    void twoFramesInOneChunkDispatchInOrder()
+    {
+        LinkFixture f;
+        QStringList order;
+        f.window.onDisplay = [&] { order << QStringLiteral("display"); };
+        f.link.AckContinuation = {"probe", [&] { order << QStringLiteral("ack"); }};
+        f.port.deliver(LinkFixture::fullReadReply(1, sample) + LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)));
+        QCOMPARE(order, (QStringList{QStringLiteral("display"), QStringLiteral("ack"), QStringLiteral("ack")}));
+    }
+
+    void oneRegisterReplyLeavesValueInReplyBuffer()
+    {
+        LinkFixture f;
+        f.link.ModbusReadMulReg(0x802C, 1);
+        quint16 seen = 0;
+        f.link.AckContinuation = {"probe", [&] { seen = f.link.oneRegisterValue(); }};
+        f.port.deliver(LinkFixture::reply(QByteArray::fromHex("010302BEEF")));
+        QCOMPARE(seen, quint16(0xBEEF));
+        QCOMPARE(f.link.replyBuffer()[3], quint8(0xBE));
+        QCOMPARE(f.link.replyBuffer()[4], quint8(0xEF));
+        QCOMPARE(f.window.displays, 0);
+    }
+
+    // Stray bytes before a frame, and frames that are not ours, never run a continuation
+    // and never disturb the frame after them.
+    void strayBytes_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::addColumn<int>("acks");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("noise") << QByteArray::fromHex("55AA0002") << 1 << QStringList();
+        QTest::newRow("other slave's frame") << LinkFixture::ackOf(writeSingleFrame(2, 0x8001, 1)) << 1 << QStringList();
+        QTest::newRow("address then unknown function") << QByteArray::fromHex("0105") << 1 << QStringList();
+        QTest::newRow("exception reply") << LinkFixture::reply(QByteArray::fromHex("018602")) << 1 << QStringList();
+        QTest::newRow("03 count above 250") << QByteArray::fromHex("0103FB") << 1 << QStringList();
+        QTest::newRow("03 count neither 110 nor 2") << LinkFixture::reply(QByteArray::fromHex("0103040001 0002")) << 1
+                                                    << QStringList();
+        // A stray address byte followed by a function code takes the real reply as its own.
+        QTest::newRow("address and 06") << QByteArray::fromHex("0106") << 0 << QStringList{QStringLiteral("返回帧格式错误!")};
+    }
+    void strayBytes()
+    {
+        QFETCH(QByteArray, prefix);
+        QFETCH(int, acks);
+        QFETCH(QStringList, messages);
+        LinkFixture f;
+        int ran = 0;
+        f.link.AckContinuation = {"probe", [&] { ++ran; }};
+        f.port.deliver(prefix + LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)));
+        QCOMPARE(ran, acks);
+        QCOMPARE(f.window.messages, messages);
+    }
+
+    void wrongCrc_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QStringList>("messages");
+        QTest::newRow("03 full read: silent") << LinkFixture::fullReadReply(1, sample) << QStringList();
+        QTest::newRow("03 one register: silent") << LinkFixture::reply(QByteArray::fromHex("0103020001")) << QStringList();
+        QTest::newRow("06") << LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 5)) << QStringList{QStringLiteral("返回帧格式错误!")};
+        const quint16 words[2] = {1, 2};
+        QTest::newRow("16") << LinkFixture::ackOf(writeMultipleFrame(1, 0x8017, words, 2)) << QStringList{QStringLiteral("接收校验错")};
+    }
+    void wrongCrc()
+    {
+        QFETCH(QByteArray, frame);
+        QFETCH(QStringList, messages);
+        LinkFixture f;
+        f.image.setWord(0x8001, 9);
+        int ran = 0;
+        f.link.AckContinuation = {"probe", [&] { ++ran; }};
+        frame[frame.size() - 1] = char(frame.back() ^ 0x01);
+        f.port.deliver(frame);
+        QCOMPARE(ran, 0);
+        QCOMPARE(f.window.messages, messages);
+        QCOMPARE(f.window.displays, 0);
+        QCOMPARE(f.image.word(0x8001), quint16(9));
+        QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+        QCOMPARE(f.link.replyLength(), 0);
+        QVERIFY(!f.watchdog.isArmed()); // a completed frame disarms it
+    }
+
+    void exceptionReplyTimesOutOnePeriodLater()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8001, 5);
+        f.link.StageWord(0x8001, 5);
+        f.window.setGauge(50);
+        f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018602")));
+        QVERIFY(f.window.messages.isEmpty());
+        QVERIFY(f.watchdog.tick());
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+        QCOMPARE(f.window.gauge(), 0);
+        QVERIFY(!f.watchdog.isArmed());
+        QCOMPARE(f.image.word(0x8001), quint16(0));
+    }
+
+    // The box of a failed check runs a nested event loop; bytes that arrive in it
+    // start a frame of their own instead of running on past the finished one.
+    void bytesDuringMessageBoxStartANewFrame()
+    {
+        LinkFixture f;
+        const QByteArray request = writeSingleFrame(1, 0x8001, 5);
+        f.link.ModbusSetSigReg(0x8001, 5);
+        f.link.StageWord(0x8001, 5);
+        QByteArray bad = LinkFixture::ackOf(request);
+        bad[7] = char(bad[7] ^ 0xFF);
+        bool nested = false;
+        f.window.onMessage = [&](const QString &) {
+            if (nested)
+                return;
+            nested = true;
+            QCOMPARE(f.link.replyLength(), 0);
+            f.port.deliver(LinkFixture::ackOf(request));
+        };
+        f.port.deliver(bad);
+        QCOMPARE(f.window.messages.size(), 1);
+        QCOMPARE(f.image.word(0x8001), quint16(5));
+        QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+        QCOMPARE(f.link.replyLength(), 0);
+    }
+
+    // A continuation whose sender cannot convert the terminal number: the message
+    // is shown and the frame still ends cleanly.
+    void failingContinuationStillEndsTheFrame()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8010, 0);
+        f.link.AckContinuation = f.link.Reread;
+        f.window.terminalNumber = QStringLiteral("x");
+        f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
+        QCOMPARE(f.port.written.size(), 1);
+        QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+        QCOMPARE(f.link.replyLength(), 0);
+        f.window.terminalNumber = QStringLiteral("1");
+        f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
+        QCOMPARE(f.port.written.size(), 2); // Reread is still installed and works again
+    }
+
+    void chunkArmsWatchdogOnlyAtItsStart()
+    {
+        LinkFixture f;
+        f.port.deliver(QByteArray::fromHex("01"));
+        QVERIFY(f.watchdog.isArmed());
+        // The rest of a frame plus the start of another: the frame disarms, the
+        // trailing bytes of the same chunk do not re-arm.
+        f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)).mid(1) + QByteArray::fromHex("0106"));
+        QVERIFY(!f.watchdog.isArmed());
+        QCOMPARE(f.link.assemblerState(), State::ExpectCount);
+    }
+};
+
+QTEST_GUILESS_MAIN(RepliesTest)
+#include "tst_replies.moc"

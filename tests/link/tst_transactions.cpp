@@ -1,0 +1,138 @@
+// The transaction slot: staged writes, the watched read with its retries, and the
+// watchdog's timing rules.
+#include "LinkFixture.h"
+#include "link/TimerWatchdog.h"
+
+#include <QtTest>
+
+class TransactionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lateAcknowledgementCommitsTheLatestStage()
+    {
+        LinkFixture f;
+        const QByteArray first = writeSingleFrame(1, 0x8001, 10);
+        f.link.ModbusSetSigReg(0x8001, 10);
+        f.link.StageWord(0x8001, 10);
+        f.link.ModbusSetSigReg(0x8002, 20);
+        f.link.StageWord(0x8002, 20);
+        f.port.deliver(LinkFixture::ackOf(first)); // the first write's late echo
+        QCOMPARE(f.image.word(0x8001), quint16(0));
+        QCOMPARE(f.image.word(0x8002), quint16(20));
+        f.image.setWord(0x8002, 0);
+        f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8002, 20)));
+        QCOMPARE(f.image.word(0x8002), quint16(20)); // committed again
+    }
+
+    void stagesAreSeparate()
+    {
+        LinkFixture f;
+        f.link.writeCount(0x8017, -200000);
+        f.link.StageLong(0x8017, -200000);
+        f.link.StageWord(0x8001, 7); // replaces the continuation, keeps the long stage
+        f.link.AckContinuation = f.link.CommitLong;
+        f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+        QCOMPARE(f.image.word(0x8017), quint16(0xF2C0));
+        QCOMPARE(f.image.word(0x8018), quint16(0xFFFC));
+        QCOMPARE(f.image.word(0x8001), quint16(0));
+    }
+
+    void writeTimedOutThenCompletedStillCommits()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8008, 100);
+        f.link.StageWord(0x8008, 100);
+        const QByteArray ack = LinkFixture::ackOf(f.port.written.last());
+        f.port.deliver(ack.left(3));
+        QVERIFY(f.watchdog.tick());
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+        f.port.deliver(ack.mid(3));
+        QCOMPARE(f.image.word(0x8008), quint16(100));
+    }
+
+    void writeWithoutAnyReplyShowsNothing()
+    {
+        LinkFixture f;
+        f.link.ModbusSetSigReg(0x8008, 100);
+        f.link.StageWord(0x8008, 100);
+        QVERIFY(!f.watchdog.tick());
+        QVERIFY(f.window.messages.isEmpty());
+        QCOMPARE(f.image.word(0x8008), quint16(0));
+    }
+
+    // A drive that never answers a watched read gets it 51 - earlier timeouts times,
+    // then "通信超时" with the gauge at 0 and the counter back at 0.
+    void watchedReadRetries_data()
+    {
+        QTest::addColumn<int>("earlierTimeouts");
+        QTest::addColumn<int>("sends");
+        QTest::newRow("fresh counter") << 0 << 51;
+        QTest::newRow("30 earlier timeouts") << 30 << 21;
+    }
+    void watchedReadRetries()
+    {
+        QFETCH(int, earlierTimeouts);
+        QFETCH(int, sends);
+        LinkFixture f;
+        f.link.ReadRetryCounter = earlierTimeouts;
+        f.link.startWatchedFullRead(50);
+        f.link.AckContinuation = f.link.GaugeFull;
+        int ticks = 0;
+        while (f.watchdog.tick())
+            QVERIFY(++ticks <= 60);
+        QCOMPARE(f.port.written.size(), sends);
+        for (const QByteArray &frame : f.port.written)
+            QCOMPARE(frame, readHoldingFrame(1, 0x8000, 55));
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+        QCOMPARE(f.window.gauge(), 0);
+        QCOMPARE(f.link.ReadRetryCounter, 0);
+        QCOMPARE(f.watchdog.period(), 300);
+    }
+
+    // After a resend the reply runs DoNothing, not GaugeFull: the gauge stays at 50.
+    void retriedReadSucceedsWithGaugeAt50()
+    {
+        LinkFixture f;
+        f.link.startWatchedFullRead(50);
+        f.link.AckContinuation = f.link.GaugeFull;
+        QVERIFY(f.watchdog.tick());
+        f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
+        QCOMPARE(f.window.displays, 1);
+        QCOMPARE(f.window.gauge(), 50);
+        QCOMPARE(f.link.ReadRetryCounter, 1); // only giving up resets it
+        QVERIFY(!f.watchdog.isArmed());
+    }
+
+    void staleWatchdogBeforeAnyRequestDoesNothing()
+    {
+        LinkFixture f;
+        f.port.deliver(QByteArray::fromHex("01"));
+        QVERIFY(f.watchdog.tick());
+        QVERIFY(f.watchdog.tick()); // periodic: nothing disarmed it
+        QVERIFY(f.window.messages.isEmpty());
+        QVERIFY(f.port.written.isEmpty());
+    }
+
+    // The real timer: arming an armed watchdog keeps its running period; setting the
+    // same period changes nothing; another period restarts it.
+    void timerWatchdogRules()
+    {
+        TimerWatchdog w(150);
+        int ticks = 0;
+        w.onTick = [&] { ++ticks; };
+        w.setPeriod(2000);
+        w.arm();
+        QTest::qWait(1000);
+        w.arm();
+        w.setPeriod(2000);
+        QVERIFY(w.isArmed());
+        // Due about 1 s from now; a restarted timer would need 2 s.
+        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 1700);
+        w.disarm();
+        QVERIFY(!w.isArmed());
+    }
+};
+
+QTEST_GUILESS_MAIN(TransactionsTest)
+#include "tst_transactions.moc"
