@@ -102,9 +102,14 @@ QByteArray writeMultipleFrame(quint8 slave, quint16 address, const quint16 *word
 
 QString frameLogText(const QByteArray &frame)
 {
-    QString text;
-    text.reserve(frame.size() * 3);
-    for (char byte : frame)
-        text += QStringLiteral("%1 ").arg(static_cast<quint8>(byte), 2, 16, QLatin1Char('0')).toUpper();
+    static const char digits[] = "0123456789ABCDEF";
+    QString text(frame.size() * 3, QLatin1Char(' '));
+    QChar *out = text.data();
+    for (char byte : frame) {
+        const auto b = static_cast<quint8>(byte);
+        *out++ = QLatin1Char(digits[b >> 4]);
+        *out++ = QLatin1Char(digits[b & 0x0F]);
+        ++out; // the blank
+    }
     return text;
 }

@@ -1,0 +1,105 @@
+// Arbitrary bytes in arbitrary chunks into the receive handler, with the watchdog
+// ticking between chunks and the continuations a read, a staged write or a chain
+// of requests would install.
+//
+// Input: a program of one-byte operations.
+//   op % 5 == 0: deliver the next (n % 64) + 1 bytes as one chunk (n = next byte)
+//   op % 5 == 1: one watchdog period passes
+//   op % 5 == 2: a watched full read starts
+//   op % 5 == 3: a staged write (06 or 16) goes out
+//   op % 5 == 4: a chain: each acknowledgement sends the next write
+#include "link/Errors.h"
+#include "link/Guarded.h"
+#include "link/ModbusLink.h"
+
+#include <cstdlib>
+
+namespace {
+
+class NullPort : public SerialPort {
+public:
+    void setCommName(const QString &) override {}
+    QString commName() const override { return {}; }
+    void setBaudRate(quint32) override {}
+    quint32 baudRate() const override { return 9600; }
+    void startComm() override {}
+    void stopComm() override {}
+    bool writeCommData(const char *, quint16 length) override { return length > 0; }
+};
+
+class QuietWindow : public WindowServices {
+public:
+    void showMessage(const QString &) override { ++messages; }
+    void setGauge(int value) override { gauge_ = value; }
+    int gauge() const override { return gauge_; }
+    QString terminalNumberText() const override { return terminal; }
+    void logLine(const QString &) override {}
+    void logAppend(const QString &) override {}
+    void displayFullRead() override { ++displays; }
+    QString terminal = QStringLiteral("1");
+    int messages = 0;
+    int displays = 0;
+
+private:
+    int gauge_ = 0;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
+{
+    ParameterImage image;
+    NullPort port;
+    ManualWatchdog watchdog;
+    QuietWindow window;
+    ModbusLink link(image, port, watchdog, window);
+    link.refreshSlaveAddress();
+    int chainLeft = 0;
+    Continuation chain;
+    chain = {"Chain", [&] {
+                 if (chainLeft-- > 0) {
+                     link.ModbusSetSigReg(quint16(RegFirst + chainLeft), 1);
+                     link.AckContinuation = chain;
+                 }
+             }};
+
+    size_t i = 0;
+    auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
+    while (i < size) {
+        const unsigned op = next();
+        runGuarded(window, [&] {
+            switch (op % 5) {
+            case 0: {
+                const size_t n = std::min<size_t>(next() % 64 + 1, size - i);
+                link.Comm1ReceiveData(reinterpret_cast<const char *>(data + i), quint16(n));
+                i += n;
+                break;
+            }
+            case 1:
+                watchdog.tick();
+                break;
+            case 2:
+                link.startWatchedFullRead(50);
+                link.AckContinuation = link.GaugeFull;
+                break;
+            case 3:
+                if (op & 0x80) {
+                    link.writeCount(RegSpeedLimit, qint32(op * 1000));
+                    link.StageLong(RegSpeedLimit, qint32(op * 1000));
+                } else {
+                    link.ModbusSetSigReg(RegSpeedGain, qint16(op));
+                    link.StageWord(RegSpeedGain, quint16(op));
+                }
+                break;
+            case 4:
+                chainLeft = 35;
+                link.ModbusReadMulReg(RegUnlockSeed, 1);
+                link.AckContinuation = chain;
+                break;
+            }
+        });
+        if (link.replyLength() < 0 || link.replyLength() > ModbusLink::ReplyBufferSize)
+            std::abort();
+    }
+    return 0;
+}
