@@ -1,0 +1,85 @@
+#include "commands/Download.h"
+
+#include "commands/Unlock.h"
+
+namespace {
+constexpr auto Answer = DownloadRow::Source::UnlockAnswer;
+constexpr auto Word = DownloadRow::Source::ImageWord;
+} // namespace
+
+// Registers the drive only reports, the seed, 0x8023, the torque setpoints and
+// everything from 0x8031 up are left out although the file holds them.
+const std::array<DownloadRow, DownloadRows> DownloadTable = {{
+    {RegCommand, Answer},
+    {RegCurrentGain, Word},
+    {RegCurrentIntegral, Word},
+    {RegPeakCurrent, Word},
+    {RegContinuousCurrent, Word},
+    {RegI2tTime, Word},
+    {RegSpeedGain, Word},
+    {RegSpeedIntegral, Word},
+    {RegAlarm, Word},
+    {RegAnalogFullSpeed, Word},
+    {RegAnalogFullSpeed + 1, Word},
+    {RegInternalSpeed, Word},
+    {RegInternalSpeed + 1, Word},
+    {RegMotorConfig, Word},
+    {RegInputMode, Word},
+    {RegSpeedLimit, Word},
+    {RegSpeedLimit + 1, Word},
+    {RegAccelTime, Word},
+    {RegDecelTime, Word},
+    {0x801B, Word},
+    {0x801C, Word},
+    {0x801D, Word},
+    {0x801E, Word},
+    {0x801F, Word},
+    {0x8020, Word},
+    {0x8021, Word},
+    {0x8022, Word},
+    {RegHeartbeat, Word},
+    {RegSignalPolarity, Word},
+    {RegSignalPolarity, Word},
+    {RegThresholdSpeed, Word},
+    {RegThresholdSpeed + 1, Word},
+    {RegPwmFullTorque, Word},
+    {RegPwmFullSpeed, Word},
+    {RegPwmFullSpeed + 1, Word},
+}};
+
+Download::Download(ModbusLink &link)
+    : UnlockThenDownload{"UnlockThenDownload", [this] { unlockThenDownload(); }}
+    , DownloadStep{"DownloadStep", [this] { downloadStep(); }}
+    , link_(link)
+{
+}
+
+void Download::start()
+{
+    link_.window().setGauge(0);
+    DownloadPosition = 0;
+    link_.ModbusReadMulReg(RegUnlockSeed, 1);
+    link_.AckContinuation = UnlockThenDownload;
+}
+
+void Download::unlockThenDownload()
+{
+    UnlockAnswer = ::UnlockAnswer(link_.oneRegisterValue());
+    downloadStep();
+}
+
+void Download::downloadStep()
+{
+    if (DownloadPosition >= DownloadRows) {
+        link_.startWatchedFullRead(GaugeMaximum);
+        return;
+    }
+    // The value is taken now, not when the file was loaded.
+    const DownloadRow &row = DownloadTable[static_cast<std::size_t>(DownloadPosition)];
+    const quint16 value = row.source == DownloadRow::Source::UnlockAnswer ? UnlockAnswer : link_.image().word(row.reg);
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value));
+    link_.AckContinuation = DownloadStep;
+    const int k = ++DownloadPosition;
+    link_.window().logLine(QString::number(k) + QStringLiteral("  "));
+    link_.window().setGauge((GaugeMaximum - 20) * k / DownloadRows);
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Downloading the image into the drive: read the drive's unlock seed, answer it, then
+// write the parameter registers one by one, each only after the previous one was
+// acknowledged, and end with a watched full read that brings the drive's values
+// back. Only acknowledgements move it on: a request sent by anything else in the
+// meantime takes over the acknowledgement and the download stops where it is.
+#include "link/ModbusLink.h"
+
+#include <array>
+
+struct DownloadRow {
+    enum class Source { UnlockAnswer, ImageWord };
+    quint16 reg;
+    Source source;
+};
+
+constexpr int DownloadRows = 35;
+
+// The writes of a download in order. 32-bit values go as two single-register writes,
+// low word first; the signal polarity is written twice in a row with the same value.
+extern const std::array<DownloadRow, DownloadRows> DownloadTable;
+
+class Download {
+public:
+    static constexpr int GaugeMaximum = 100;
+
+    explicit Download(ModbusLink &link);
+    Download(const Download &) = delete;
+    Download &operator=(const Download &) = delete;
+
+    // Gauge to 0, position to 0, and the seed read with UnlockThenDownload as its
+    // acknowledgement. The watchdog is not armed.
+    void start();
+
+    // Rows of DownloadTable sent in the current download, 0..35. Kept after the
+    // download ends or stops; start() sets it back.
+    int DownloadPosition = 0;
+    // The answer to the seed of the current download.
+    quint16 UnlockAnswer = 0;
+
+    // Acknowledgement of the seed read: answer the seed and send row 0.
+    const Continuation UnlockThenDownload;
+    // Send the next row and wait for its acknowledgement, or after the last row the
+    // watched full read.
+    const Continuation DownloadStep;
+
+private:
+    void unlockThenDownload();
+    void downloadStep();
+
+    ModbusLink &link_;
+};

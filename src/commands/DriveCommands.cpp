@@ -1,0 +1,63 @@
+#include "commands/DriveCommands.h"
+
+#include "commands/Unlock.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+// Software enable and clear alarms are the same write: 0 clears the alarm bits and
+// the disable bit together, and the read that follows shows the result.
+const std::array<CommandRow, 5> CommandTable = {{
+    {DriveCommand::SaveEeprom, RegCommand, CmdSaveEeprom, CommandFollowUp::None},
+    {DriveCommand::SoftwareDisable, RegAlarm, AlarmSoftwareDisable, CommandFollowUp::None},
+    {DriveCommand::SoftwareEnable, RegAlarm, AlarmClearAndEnable, CommandFollowUp::Reread},
+    {DriveCommand::ClearAlarms, RegAlarm, AlarmClearAndEnable, CommandFollowUp::Reread},
+    {DriveCommand::RestoreDefaults, RegCommand, CmdRestoreDefaults, CommandFollowUp::RepeatRestoreDefaults},
+}};
+
+namespace {
+
+const CommandRow &rowOf(DriveCommand command)
+{
+    const auto it = std::find_if(CommandTable.begin(), CommandTable.end(),
+                                 [command](const CommandRow &row) { return row.command == command; });
+    if (it == CommandTable.end())
+        throw std::logic_error("command missing from CommandTable");
+    return *it;
+}
+
+} // namespace
+
+DriveCommands::DriveCommands(ModbusLink &link)
+    : RepeatRestoreDefaults{"RepeatRestoreDefaults",
+                            [this] { link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdRestoreDefaults)); }}
+    , link_(link)
+{
+}
+
+void DriveCommands::send(DriveCommand command)
+{
+    const CommandRow &row = rowOf(command);
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(row.value));
+    switch (row.followUp) {
+    case CommandFollowUp::None:
+        break;
+    case CommandFollowUp::Reread:
+        link_.AckContinuation = link_.Reread;
+        break;
+    case CommandFollowUp::RepeatRestoreDefaults:
+        link_.AckContinuation = RepeatRestoreDefaults;
+        break;
+    }
+}
+
+void DriveCommands::unlock()
+{
+    link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(UnlockAnswer(link_.image().word(RegUnlockSeed))));
+}
+
+void DriveCommands::resetByte()
+{
+    const char reset = 0x01;
+    link_.port().writeCommData(&reset, 1);
+}

@@ -1,0 +1,57 @@
+#include "commands/ParameterFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("ParameterFile", source);
+}
+
+QString failure(const char *what, const QString &fileName, const QString &reason)
+{
+    return text(what).arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+} // namespace
+
+QString SaveParameterFile(const ParameterImage &image, const QString &fileName)
+{
+    const char *const what = "参数文件 %1 保存失败：%2";
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return failure(what, fileName, file.errorString());
+    const QByteArray bytes = image.toFileBytes();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return failure(what, fileName, reason);
+    }
+    if (!file.commit())
+        return failure(what, fileName, file.errorString());
+    return {};
+}
+
+QString loadParameterFile(ParameterImage &image, const QString &fileName)
+{
+    const char *const what = "参数文件 %1 装载失败：%2";
+    QFile file(fileName);
+    if (!QFileInfo::exists(fileName))
+        return failure(what, fileName, text("文件不存在"));
+    if (!file.open(QIODevice::ReadOnly))
+        return failure(what, fileName, file.errorString());
+    const qint64 size = file.size();
+    if (size > ParameterImage::FileSize)
+        return failure(what, fileName,
+                       text("文件长度为 %1 字节，超过 %2 字节").arg(size).arg(ParameterImage::FileSize));
+    const QByteArray bytes = file.read(size);
+    if (bytes.size() != size)
+        return failure(what, fileName, file.errorString());
+    image.overlayFileBytes(bytes);
+    return {};
+}
