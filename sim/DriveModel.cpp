@@ -1,0 +1,478 @@
+#include "DriveModel.h"
+
+#include "commands/Unlock.h"
+#include "link/ModbusFrames.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Largest register counts a Modbus request may carry.
+constexpr quint16 MaxReadCount = 125;
+constexpr quint16 MaxWriteCount = 123;
+
+constexpr quint16 AlarmFaultBits = 0x003F;
+constexpr quint16 AlarmDisableBit = 0x0040;
+
+// Input modes: where the setpoint comes from.
+constexpr quint8 ModeTorqueInternal = 1;
+constexpr quint8 ModeTorqueAnalog = 2;
+constexpr quint8 ModeTorquePwm = 3;
+constexpr quint8 ModeSpeedInternal = 11;
+constexpr quint8 ModeSpeedAnalog = 12;
+constexpr quint8 ModeSpeedPwm = 13;
+constexpr quint8 ModeSpeedInputs = 15;
+
+constexpr double AnalogFullScale = 500;  // 5.00 V
+constexpr double PwmFullScale = 32768;   // 100 %
+constexpr double CurrentLag = 0.05;      // s, current loop settling
+constexpr quint16 BusVoltage = 2400;     // 24.00 V supply
+
+// Hall codes per electrical sixth of a turn, for the two sensor arrangements.
+constexpr std::array<quint16, 6> Hall120 = {0b001, 0b011, 0b010, 0b110, 0b100, 0b101};
+constexpr std::array<quint16, 6> Hall240 = {0b000, 0b001, 0b011, 0b111, 0b110, 0b100};
+
+// Control inputs at rest: enable high, brake high (released), direction low (forward).
+constexpr quint16 RestingInputs = 0b000011;
+
+bool inRange(quint16 address, quint16 count)
+{
+    return count >= 1 && address >= RegFirst && int(address) + count - 1 <= RegLast;
+}
+
+bool driveOnly(quint16 reg)
+{
+    const RegisterInfo *row = registerInfo(reg);
+    return row && row->writer == Writer::Drive;
+}
+
+void putCount(DriveModel::Words &w, quint16 reg, qint32 count)
+{
+    const std::size_t i = reg - RegFirst;
+    w[i] = static_cast<quint16>(quint32(count) & 0xFFFF);
+    w[i + 1] = static_cast<quint16>(quint32(count) >> 16);
+}
+
+double scaled(qint32 fullScale, double input, double inputFullScale)
+{
+    return fullScale * input / inputFullScale;
+}
+
+} // namespace
+
+DriveModel::Words DriveModel::defaults()
+{
+    Words w{};
+    auto set = [&w](quint16 reg, quint16 value) { w[reg - RegFirst] = value; };
+    set(RegCommand, 0x0123);          // identity: current-limit class 1
+    set(RegCurrentGain, 300);
+    set(RegCurrentIntegral, 50);
+    set(RegPeakCurrent, 1500);        // 15.00 A
+    set(RegContinuousCurrent, 800);   // 8.00 A
+    set(RegI2tTime, 2000);            // ms
+    set(RegBusVoltage, BusVoltage);
+    set(RegSpeedGain, 800);
+    set(RegSpeedIntegral, 40);
+    set(RegDriveType, 0x0441);
+    putCount(w, RegAnalogFullSpeed, 200000);  // 3000 rpm at K = 1000
+    putCount(w, RegInternalSpeed, 66667);     // 1000 rpm
+    set(RegMotorConfig, 0x0004);      // Deg_120, 4 pole pairs
+    set(RegInputMode, ModeSpeedInternal);
+    putCount(w, RegSpeedLimit, 200000);       // 3000 rpm
+    set(RegAccelTime, 100);           // 1.00 s from standstill to the speed limit
+    set(RegDecelTime, 50);            // 0.50 s from the speed limit to standstill
+    // Words the tool only carries along; the firmware keeps tuning constants there.
+    const std::array<quint16, 8> reserved = {500, 20, 0, 1, 0, 0, 300, 0};
+    std::copy(reserved.begin(), reserved.end(), w.begin() + (0x801B - RegFirst));
+    set(RegHeartbeat, 1000);          // ms
+    set(RegInternalTorque, 200);      // 2.00 A
+    set(RegAnalogFullTorque, 800);
+    set(RegInputState, RestingInputs);
+    set(RegSignalPolarity, 0);
+    putCount(w, RegThresholdSpeed, 3333);     // 50 rpm
+    set(RegPwmFullTorque, 800);
+    putCount(w, RegPwmFullSpeed, 200000);
+    set(RegRevision, 0x0102);
+    set(RegSpeedScale, 1000);
+    for (int n = 0; n < 8; ++n)
+        putCount(w, quint16(RegSegmentSpeed0 + 2 * n), 20000 * (n + 1)); // 300 rpm steps
+    return w;
+}
+
+DriveModel::DriveModel(const QString &storePath, quint32 noiseSeed)
+    : storePath_(storePath), random_(noiseSeed ? noiseSeed : 1), inputLevels_(RestingInputs)
+{
+    const Words factory = defaults();
+    for (int i = 0; i < ImageWords; ++i)
+        regs_.setWord(quint16(RegFirst + i), factory[i]);
+    store_ = factory;
+    loadStore();
+    for (int i = 0; i < ImageWords; ++i) {
+        const auto reg = quint16(RegFirst + i);
+        if (isParameter(reg))
+            regs_.setWord(reg, store_[i]);
+    }
+    newUnlockSeed();
+}
+
+bool DriveModel::isParameter(quint16 reg)
+{
+    return reg != RegCommand && reg != RegAlarm && !driveOnly(reg);
+}
+
+quint8 DriveModel::check(quint8 function, quint16 address, quint16 count)
+{
+    switch (function) {
+    case FnReadHolding:
+        if (count < 1 || count > MaxReadCount)
+            return ExIllegalValue;
+        return inRange(address, count) ? 0 : ExIllegalAddress;
+    case FnWriteSingle:
+    case FnWriteMultiple:
+        if (count < 1 || count > MaxWriteCount || (function == FnWriteSingle && count != 1))
+            return ExIllegalValue;
+        if (!inRange(address, count))
+            return ExIllegalAddress;
+        for (int r = address; r < address + count; ++r)
+            if (driveOnly(quint16(r)))
+                return ExIllegalAddress;
+        return 0;
+    default:
+        return ExIllegalFunction;
+    }
+}
+
+quint8 DriveModel::readRegisters(quint16 address, quint16 count, std::vector<quint16> &values) const
+{
+    if (const quint8 ex = check(FnReadHolding, address, count))
+        return ex;
+    std::lock_guard<std::mutex> lock(mutex_);
+    values.clear();
+    for (int r = address; r < address + count; ++r)
+        values.push_back(regs_.word(quint16(r)));
+    return 0;
+}
+
+quint8 DriveModel::writeRegister(quint16 address, quint16 value)
+{
+    if (const quint8 ex = check(FnWriteSingle, address, 1))
+        return ex;
+    std::lock_guard<std::mutex> lock(mutex_);
+    applyWrite(address, value);
+    return 0;
+}
+
+quint8 DriveModel::writeRegisters(quint16 address, const std::vector<quint16> &values)
+{
+    if (values.size() > MaxWriteCount)
+        return ExIllegalValue;
+    if (const quint8 ex = check(FnWriteMultiple, address, quint16(values.size())))
+        return ex;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        applyWrite(quint16(address + i), values[i]);
+    return 0;
+}
+
+void DriveModel::applyWrite(quint16 reg, quint16 value)
+{
+    if (reg == RegCommand) {
+        // The identity word reads back unchanged: writes to it are commands.
+        command(value);
+    } else if (reg == RegAlarm) {
+        // 0 clears the latched faults and enables; otherwise only the disable bit is taken.
+        const quint16 faults = value == 0 ? 0 : regs_.word(RegAlarm) & AlarmFaultBits;
+        regs_.setWord(RegAlarm, quint16(faults | (value & AlarmDisableBit)));
+    } else {
+        regs_.setWord(reg, value);
+    }
+}
+
+void DriveModel::command(quint16 value)
+{
+    if (value == UnlockAnswer(regs_.word(RegUnlockSeed))) {
+        lastUnlock_ = true;
+        newUnlockSeed();
+    } else if (value == CmdSaveEeprom) {
+        saveStore();
+    } else if (value == CmdRestoreDefaults) {
+        const Words factory = defaults();
+        for (int i = 0; i < ImageWords; ++i)
+            if (isParameter(quint16(RegFirst + i)))
+                regs_.setWord(quint16(RegFirst + i), factory[i]);
+    } else {
+        // Anything else is taken as a wrong answer: the seed is spent all the same.
+        lastUnlock_ = false;
+        newUnlockSeed();
+    }
+}
+
+void DriveModel::newUnlockSeed()
+{
+    // A seed whose answer looks like a command would make that command unlock instead.
+    const quint16 old = regs_.word(RegUnlockSeed);
+    quint16 seed;
+    do {
+        seed = static_cast<quint16>(nextRandom() >> 16);
+    } while (seed == old || UnlockAnswer(seed) == CmdSaveEeprom
+             || UnlockAnswer(seed) == CmdRestoreDefaults);
+    regs_.setWord(RegUnlockSeed, seed);
+}
+
+void DriveModel::saveStore()
+{
+    for (int i = 0; i < ImageWords; ++i)
+        if (isParameter(quint16(RegFirst + i)))
+            store_[i] = regs_.word(quint16(RegFirst + i));
+    if (storePath_.isEmpty())
+        return;
+    ParameterImage image;
+    for (int i = 0; i < ImageWords; ++i)
+        image.setWord(quint16(RegFirst + i), store_[i]);
+    QSaveFile file(storePath_);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(image.toFileBytes());
+        file.commit();
+    }
+}
+
+void DriveModel::loadStore()
+{
+    if (storePath_.isEmpty())
+        return;
+    QFile file(storePath_);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != ParameterImage::FileSize)
+        return; // not a store this drive wrote: keep the defaults
+    ParameterImage image;
+    image.overlayFileBytes(bytes);
+    for (int i = 0; i < ImageWords; ++i)
+        if (isParameter(quint16(RegFirst + i)))
+            store_[i] = image.word(quint16(RegFirst + i));
+}
+
+quint32 DriveModel::nextRandom()
+{
+    // xorshift32: the same sequence on every platform.
+    random_ ^= random_ << 13;
+    random_ ^= random_ >> 17;
+    random_ ^= random_ << 5;
+    return random_;
+}
+
+int DriveModel::noise(int amplitude)
+{
+    return int(nextRandom() % quint32(2 * amplitude + 1)) - amplitude;
+}
+
+bool DriveModel::motorEnabled() const
+{
+    const quint16 polarity = regs_.word(RegSignalPolarity);
+    const bool enableActive = ((inputLevels_ & 1) != 0) != ((polarity & 1) != 0);
+    const bool braking = ((inputLevels_ >> 1) & 1) == ((polarity >> 1) & 1);
+    return regs_.word(RegAlarm) == 0 && enableActive && !braking;
+}
+
+qint32 DriveModel::torqueSetpoint() const
+{
+    switch (regs_.word(RegInputMode) & 0xFF) {
+    case ModeTorqueInternal:
+        return regs_.signedWord(RegInternalTorque);
+    case ModeTorqueAnalog:
+        return qint32(std::lround(scaled(regs_.signedWord(RegAnalogFullTorque), analogInput_, AnalogFullScale)));
+    case ModeTorquePwm:
+        return qint32(std::lround(scaled(regs_.signedWord(RegPwmFullTorque), pwmInput_, PwmFullScale)));
+    default:
+        return 0;
+    }
+}
+
+qint32 DriveModel::speedSetpoint() const
+{
+    const qint32 limit = std::abs(regs_.count(RegSpeedLimit));
+    double target = 0;
+    switch (regs_.word(RegInputMode) & 0xFF) {
+    case ModeSpeedInternal:
+        target = regs_.count(RegInternalSpeed);
+        break;
+    case ModeSpeedAnalog:
+        target = scaled(regs_.count(RegAnalogFullSpeed), analogInput_, AnalogFullScale);
+        break;
+    case ModeSpeedPwm:
+        target = scaled(regs_.count(RegPwmFullSpeed), pwmInput_, PwmFullScale);
+        break;
+    case ModeSpeedInputs:
+        target = regs_.count(quint16(RegSegmentSpeed0 + 2 * ((inputLevels_ >> 3) & 7)));
+        break;
+    case ModeTorqueInternal:
+    case ModeTorqueAnalog:
+    case ModeTorquePwm: {
+        // A torque-driven motor runs up until its load balances; shown as a share of the limit.
+        const int peak = regs_.word(RegPeakCurrent);
+        target = peak ? double(limit) * torqueSetpoint() / peak : 0;
+        break;
+    }
+    default:
+        break;
+    }
+    const quint16 polarity = regs_.word(RegSignalPolarity);
+    const bool forward = ((inputLevels_ >> 2) & 1) == ((polarity >> 2) & 1);
+    if (!forward)
+        target = -target;
+    return qint32(std::lround(std::clamp(target, -double(limit), double(limit))));
+}
+
+void DriveModel::advance(double seconds)
+{
+    if (!(seconds > 0))
+        return;
+    std::lock_guard<std::mutex> lock(mutex_);
+
+    const bool enabled = motorEnabled();
+    const qint32 command = enabled ? speedSetpoint() : 0;
+    regs_.setCount(RegSpeedCommand, command);
+
+    // Ramp: the accel and decel times are for the whole span from standstill to the limit.
+    const double span = std::max(1.0, std::abs(double(regs_.count(RegSpeedLimit))));
+    const double accelRate = regs_.word(RegAccelTime) ? span / (regs_.word(RegAccelTime) / 100.0) : 0;
+    const double decelRate = regs_.word(RegDecelTime) ? span / (regs_.word(RegDecelTime) / 100.0) : 0;
+    const double before = speed_;
+    double left = seconds;
+    while (left > 0 && speed_ != command) {
+        const bool slowing = (speed_ > 0 && command < speed_) || (speed_ < 0 && command > speed_);
+        const double rate = slowing ? decelRate : accelRate;
+        // Stop at standstill when reversing, so each side uses its own rate.
+        const double goal = (slowing && ((speed_ > 0 && command < 0) || (speed_ < 0 && command > 0)))
+            ? 0.0 : double(command);
+        if (rate == 0) {
+            speed_ = goal;
+            continue;
+        }
+        const double needed = std::abs(goal - speed_) / rate;
+        if (needed <= left) {
+            speed_ = goal;
+            left -= needed;
+        } else {
+            speed_ += (goal > speed_ ? rate : -rate) * left;
+            left = 0;
+        }
+    }
+    regs_.setCount(RegSpeedActual, qint32(std::lround(speed_)));
+
+    // Current: the load while turning, plus what the ramp asks for, through the current loop.
+    double target = 0;
+    if (enabled) {
+        const int mode = regs_.word(RegInputMode) & 0xFF;
+        const bool torqueMode = mode >= ModeTorqueInternal && mode <= ModeTorquePwm;
+        const double direction = speed_ < 0 ? -1 : 1;
+        const double ramp = (speed_ - before) / seconds / (accelRate ? accelRate : span);
+        target = torqueMode ? double(torqueSetpoint())
+                            : direction * loadCurrent_ + ramp * regs_.word(RegContinuousCurrent) / 2;
+        const double peak = regs_.word(RegPeakCurrent);
+        target = std::clamp(target, -peak, peak);
+    }
+    current_ += (target - current_) * (1 - std::exp(-seconds / CurrentLag));
+    regs_.setWord(RegFeedbackCurrent, quint16(qint16(std::lround(current_) + (enabled ? noise(2) : 0))));
+
+    // The supply sags a little under load.
+    const long bus = long(BusVoltage) + noise(3) - std::lround(std::abs(current_) / 50);
+    regs_.setWord(RegBusVoltage, quint16(std::max(0L, bus)));
+    regs_.setWord(RegAnalogInputVoltage, quint16(std::max(0, int(analogInput_) + noise(1))));
+    regs_.setWord(RegPwmDuty, pwmInput_);
+
+    // Rotor position: hall sensors by electrical sixth, the turn counter on the bench.
+    const quint16 k = regs_.word(RegSpeedScale) ? regs_.word(RegSpeedScale) : 1000;
+    rotorTurns_ += speed_ / (4.0 * k) * seconds;
+    const int polePairs = std::max(1, regs_.word(RegMotorConfig) & 0xFF);
+    const double sixths = std::floor(rotorTurns_ * polePairs * 6);
+    const int sector = int(std::fmod(std::fmod(sixths, 6) + 6, 6));
+    const auto &halls = (regs_.word(RegMotorConfig) >> 8) == 1 ? Hall240 : Hall120;
+    regs_.setWord(RegHallState, halls[std::size_t(sector)]);
+
+    // The bench wires the multi-speed inputs to a turn counter (one step per ten turns) so
+    // that they move with the motor; in the digital-input speed mode they select the
+    // segment and hold the levels that were set.
+    quint16 levels = inputLevels_ & 0x3F;
+    if ((regs_.word(RegInputMode) & 0xFF) != ModeSpeedInputs) {
+        const auto step = quint16(qint64(std::floor(std::abs(rotorTurns_) / 10)) & 7);
+        levels = quint16((levels & 0b000111) | step << 3);
+    }
+    regs_.setWord(RegInputState, levels);
+}
+
+void DriveModel::setInputLevels(quint16 bits)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    inputLevels_ = bits & 0x3F;
+    regs_.setWord(RegInputState, inputLevels_);
+}
+
+void DriveModel::setAnalogInput(quint16 hundredthsOfVolt)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    analogInput_ = hundredthsOfVolt;
+}
+
+void DriveModel::setPwmInput(quint16 duty)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    pwmInput_ = duty;
+}
+
+void DriveModel::setLoadCurrent(quint16 hundredthsOfAmpere)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadCurrent_ = hundredthsOfAmpere;
+}
+
+void DriveModel::raiseAlarm(quint16 bits)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    regs_.setWord(RegAlarm, quint16(regs_.word(RegAlarm) | (bits & AlarmFaultBits)));
+}
+
+DriveModel::Words DriveModel::snapshot() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return regs_.words();
+}
+
+void DriveModel::setSnapshot(const Words &words)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (int i = 0; i < ImageWords; ++i)
+        regs_.setWord(quint16(RegFirst + i), words[i]);
+    speed_ = regs_.count(RegSpeedActual);
+    current_ = regs_.signedWord(RegFeedbackCurrent);
+}
+
+quint16 DriveModel::word(quint16 reg) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return regs_.word(reg);
+}
+
+void DriveModel::setWord(quint16 reg, quint16 value)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    regs_.setWord(reg, value);
+    if (reg == RegSpeedActual || reg == RegSpeedActual + 1)
+        speed_ = regs_.count(RegSpeedActual);
+}
+
+std::optional<bool> DriveModel::lastUnlockAccepted() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastUnlock_;
+}
+
+DriveModel::Words DriveModel::storedWords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return store_;
+}

@@ -1,0 +1,318 @@
+#include "DriveServer.h"
+
+#include "link/ModbusFrames.h"
+
+#include <modbus.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// Far below the master's 150 ms between its wake-up byte and its first request, so that
+// byte ends a message of its own instead of being glued to the request.
+constexpr int ByteTimeoutUs = 30000;
+// How long one receive waits for a request before the thread looks at the stop flag.
+constexpr int IdleWaitUs = 100000;
+// Back-off while nobody has the pseudo-terminal open (the master side reads EIO).
+constexpr int NoPeerBackoffMs = 10;
+
+quint16 be16(const quint8 *p) { return quint16(p[0] << 8 | p[1]); }
+
+} // namespace
+
+DriveServer::DriveServer(DriveModel &model) : model_(model) {}
+
+DriveServer::~DriveServer() { stop(); }
+
+bool DriveServer::start(const ServerOptions &options)
+{
+    stop();
+    error_.clear();
+    slave_ = options.slave;
+    replyDelayMs_ = options.replyDelayMs;
+    splitPauseMs_ = options.splitPauseMs;
+
+    if (options.device.isEmpty()) {
+        int master = -1;
+        int slave = -1;
+        char name[256] = {};
+        if (openpty(&master, &slave, name, nullptr, nullptr) != 0) {
+            error_ = QStringLiteral("openpty: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        termios raw{};
+        tcgetattr(slave, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(slave, TCSANOW, &raw);
+        // The master program opens the slave side itself; holding it here would keep
+        // stale replies queued for whoever opens it next.
+        ::close(slave);
+        fcntl(master, F_SETFD, FD_CLOEXEC);
+        path_ = QString::fromLocal8Bit(name);
+        ctx_ = modbus_new_rtu(name, 9600, 'N', 8, 1);
+        if (!ctx_) {
+            ::close(master);
+            error_ = QStringLiteral("modbus_new_rtu failed");
+            return false;
+        }
+        modbus_set_socket(ctx_, master);
+        fd_ = master;
+        ownFd_ = true;
+    } else {
+        const QByteArray device = options.device.toLocal8Bit();
+        path_ = options.device;
+        ctx_ = modbus_new_rtu(device.constData(), options.baud, 'N', 8, 1);
+        if (!ctx_ || modbus_connect(ctx_) != 0) {
+            error_ = QStringLiteral("%1: %2").arg(options.device,
+                                                   QString::fromLocal8Bit(modbus_strerror(errno)));
+            if (ctx_)
+                modbus_free(ctx_);
+            ctx_ = nullptr;
+            return false;
+        }
+        fd_ = modbus_get_socket(ctx_);
+        ownFd_ = false;
+    }
+
+    modbus_set_slave(ctx_, options.slave);
+    activeSlave_ = options.slave;
+    modbus_set_byte_timeout(ctx_, 0, ByteTimeoutUs);
+    modbus_set_indication_timeout(ctx_, 0, IdleWaitUs);
+    // After a request for another address libmodbus waits once for that slave's reply, as
+    // on a shared bus. This line has no other slave: let that wait see only bytes already
+    // there, so the master's next request is not taken for a stranger's reply.
+    modbus_set_response_timeout(ctx_, 0, 1000);
+    mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, RegFirst, ImageWords, 0, 0);
+    stopping_ = false;
+    lastAdvance_ = std::chrono::steady_clock::now();
+    thread_ = std::thread(&DriveServer::run, this);
+    return true;
+}
+
+void DriveServer::stop()
+{
+    stopping_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    if (ctx_) {
+        if (ownFd_)
+            ::close(fd_);
+        else
+            modbus_close(ctx_);
+        modbus_free(ctx_);
+        ctx_ = nullptr;
+    }
+    if (mapping_) {
+        modbus_mapping_free(mapping_);
+        mapping_ = nullptr;
+    }
+    fd_ = -1;
+}
+
+void DriveServer::setSlave(quint8 slave)
+{
+    slave_ = slave;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (thread_.joinable())
+        slaveApplied_.wait_for(lock, std::chrono::seconds(2), [&] { return activeSlave_ == slave; });
+}
+void DriveServer::setReplyDelay(int ms) { replyDelayMs_ = ms; }
+void DriveServer::setSplitPause(int ms) { splitPauseMs_ = ms; }
+
+void DriveServer::setFault(ServerFault fault, int requests)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    fault_ = fault;
+    faultLeft_ = requests;
+}
+
+ServerFault DriveServer::takeFault()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    const ServerFault fault = fault_;
+    if (fault != ServerFault::None && faultLeft_ > 0 && --faultLeft_ == 0)
+        fault_ = ServerFault::None;
+    return fault;
+}
+
+std::vector<ServedRequest> DriveServer::requests() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+std::size_t DriveServer::requestCount() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_.size();
+}
+
+void DriveServer::clearRequests()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+bool DriveServer::pause(int ms)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stopping_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(
+            until - now, std::chrono::milliseconds(10)));
+    }
+    return false;
+}
+
+void DriveServer::run()
+{
+    quint8 request[MODBUS_RTU_MAX_ADU_LENGTH];
+    while (!stopping_) {
+        const int slave = slave_;
+        if (slave != activeSlave_) {
+            modbus_set_slave(ctx_, slave);
+            std::lock_guard<std::mutex> lock(mutex_);
+            activeSlave_ = slave;
+            slaveApplied_.notify_all();
+        }
+        const int length = modbus_receive(ctx_, request);
+        const int err = errno;
+
+        const auto now = std::chrono::steady_clock::now();
+        model_.advance(std::chrono::duration<double>(now - lastAdvance_).count());
+        lastAdvance_ = now;
+
+        if (length > 0)
+            serve(request, length);
+        else if (length == 0)
+            modbus_receive(ctx_, request); // a request for another slave: spend the reply wait
+        else if (err != ETIMEDOUT && err != EMBBADCRC)
+            pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
+    }
+}
+
+void DriveServer::serve(const quint8 *request, int length)
+{
+    const int offset = modbus_get_header_length(ctx_);
+    const quint8 *pdu = request + offset;
+    const int pduLength = length - offset - 2; // without the CRC
+
+    ServedRequest record;
+    record.slave = request[offset - 1];
+    record.function = pdu[0];
+    quint8 exception = 0;
+    switch (record.function) {
+    case FnReadHolding:
+        record.address = be16(pdu + 1);
+        record.count = be16(pdu + 3);
+        break;
+    case FnWriteSingle:
+        record.address = be16(pdu + 1);
+        record.count = 1;
+        record.values.push_back(be16(pdu + 3));
+        break;
+    case FnWriteMultiple:
+        record.address = be16(pdu + 1);
+        record.count = be16(pdu + 3);
+        if (pduLength < 6 || pdu[5] != 2 * record.count || pduLength != 6 + pdu[5]) {
+            exception = ExIllegalValue;
+            break;
+        }
+        for (int i = 0; i < record.count; ++i)
+            record.values.push_back(be16(pdu + 6 + 2 * i));
+        break;
+    default:
+        break;
+    }
+    if (!exception)
+        exception = DriveModel::check(record.function, record.address, record.count);
+
+    record.fault = takeFault();
+    std::vector<quint16> readValues;
+    if (record.fault == ServerFault::Exception)
+        exception = ExDeviceFailure;
+    else if (!exception && record.function == FnReadHolding)
+        exception = model_.readRegisters(record.address, record.count, readValues);
+    else if (!exception && record.function == FnWriteSingle)
+        exception = model_.writeRegister(record.address, record.values.front());
+    else if (!exception && record.function == FnWriteMultiple)
+        exception = model_.writeRegisters(record.address, record.values);
+    record.exception = exception;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        log_.push_back(record);
+    }
+
+    if (record.slave == MODBUS_BROADCAST_ADDRESS)
+        return; // served, never answered
+    if (!pause(replyDelayMs_) || record.fault == ServerFault::NoReply)
+        return;
+
+    if (record.fault == ServerFault::None || record.fault == ServerFault::Exception) {
+        if (exception) {
+            modbus_reply_exception(ctx_, request, exception);
+            return;
+        }
+        for (std::size_t i = 0; i < readValues.size(); ++i)
+            mapping_->tab_registers[record.address - RegFirst + i] = readValues[i];
+        modbus_reply(ctx_, request, length, mapping_);
+        return;
+    }
+
+    // The faulty replies are built by hand: libmodbus only sends good ones.
+    std::vector<quint8> frame = {record.slave};
+    if (exception) {
+        frame.push_back(quint8(record.function | 0x80));
+        frame.push_back(exception);
+    } else if (record.function == FnReadHolding) {
+        frame.push_back(record.function);
+        frame.push_back(quint8(2 * readValues.size()));
+        for (quint16 v : readValues) {
+            frame.push_back(quint8(v >> 8));
+            frame.push_back(quint8(v & 0xFF));
+        }
+    } else {
+        frame.insert(frame.end(), pdu, pdu + 5); // echo: function, address, value or count
+    }
+    sendFrame(std::move(frame), record.fault);
+}
+
+void DriveServer::sendFrame(std::vector<quint8> frame, ServerFault fault)
+{
+    if (fault == ServerFault::WrongSlave)
+        frame[0] = quint8(frame[0] % 247 + 1);
+    const quint16 crc = ModbusCrc16(frame.data(), qint16(frame.size()));
+    frame.push_back(quint8(crc & 0xFF));
+    frame.push_back(quint8(crc >> 8));
+    if (fault == ServerFault::BadCrc)
+        frame[frame.size() - 2] ^= 0xFF;
+
+    if (fault == ServerFault::Split) {
+        const std::size_t half = frame.size() / 2;
+        writeAll(frame.data(), half);
+        if (pause(splitPauseMs_))
+            writeAll(frame.data() + half, frame.size() - half);
+        return;
+    }
+    writeAll(frame.data(), frame.size());
+}
+
+void DriveServer::writeAll(const quint8 *data, std::size_t length)
+{
+    while (length > 0) {
+        const ssize_t n = ::write(fd_, data, length);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // nobody listening: the reply is lost, as on an open line
+        data += n;
+        length -= std::size_t(n);
+    }
+}

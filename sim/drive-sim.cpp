@@ -1,0 +1,97 @@
+// drive-sim: one simulated drive on a serial device or on a pseudo-terminal, until
+// SIGINT or SIGTERM.
+#include "DriveServer.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+void usage(const char *program)
+{
+    std::fprintf(stderr,
+                 "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS]\n"
+                 "          [--fault none|noreply|badcrc|exception|split|wrongslave] [--store FILE]\n"
+                 "Without --device a pseudo-terminal is created and its path printed.\n",
+                 program);
+}
+
+bool toInt(const char *text, long low, long high, long &value)
+{
+    char *end = nullptr;
+    errno = 0;
+    value = std::strtol(text, &end, 0);
+    return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::map<std::string, ServerFault> faults = {
+        {"none", ServerFault::None},           {"noreply", ServerFault::NoReply},
+        {"badcrc", ServerFault::BadCrc},       {"exception", ServerFault::Exception},
+        {"split", ServerFault::Split},         {"wrongslave", ServerFault::WrongSlave},
+    };
+    ServerOptions options;
+    ServerFault fault = ServerFault::None;
+    QString store;
+
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            usage(argv[0]);
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            usage(argv[0]);
+            return 2;
+        }
+        const char *value = argv[++i];
+        long n = 0;
+        if (arg == "--device") {
+            options.device = QString::fromLocal8Bit(value);
+        } else if (arg == "--store") {
+            store = QString::fromLocal8Bit(value);
+        } else if (arg == "--baud" && toInt(value, 50, 4000000, n)) {
+            options.baud = int(n);
+        } else if (arg == "--slave" && toInt(value, 1, 247, n)) {
+            options.slave = quint8(n);
+        } else if (arg == "--delay" && toInt(value, 0, 60000, n)) {
+            options.replyDelayMs = int(n);
+        } else if (arg == "--fault" && faults.count(value)) {
+            fault = faults.at(value);
+        } else {
+            std::fprintf(stderr, "drive-sim: bad option %s %s\n", arg.c_str(), value);
+            usage(argv[0]);
+            return 2;
+        }
+    }
+
+    // Block the stop signals before the server thread starts, so that only sigwait sees them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    DriveModel model(store, 1);
+    DriveServer server(model);
+    server.setFault(fault);
+    if (!server.start(options)) {
+        std::fprintf(stderr, "drive-sim: %s\n", qPrintable(server.errorString()));
+        return 1;
+    }
+    std::printf("drive-sim: serving on %s\n", qPrintable(server.path()));
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    server.stop();
+    std::printf("drive-sim: stopped after %zu requests\n", server.requestCount());
+    return 0;
+}
