@@ -8,6 +8,8 @@
 #include "link/Watchdog.h"
 #include "link/WindowServices.h"
 #include "params/ParameterImage.h"
+#include "commands/Download.h" // download state
+#include "commands/DriveCommands.h"
 
 #include <QStringList>
 #include <QWidget>
@@ -83,6 +85,21 @@ public:
     // ---- Input-mode selector and mode dialogs (src/modes) ----
 
     // ---- Drive commands, parameter files and download (src/commands) ----
+    void Button17Click(); // save to EEPROM
+    void Button4Click();  // software disable
+    void Button5Click();  // software enable
+    void Button3Click();  // clear alarms
+    void Button1Click();  // restore defaults, twice
+    void Button6Click();  // write-unlock answer
+    void RESETClick();    // the raw reset byte
+    void Button15Click(); // save the image to a parameter file
+    void Button11Click(); // load a parameter file and download it
+    bool LoadBinFileToServoPra(const QString &fileName);
+    DriveCommands commands{link};
+    Download download{link}; // DownloadPosition, UnlockAnswer
+    // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
+    std::function<QString()> chooseSaveFile;
+    std::function<QString()> chooseOpenFile;
 
     // Non-visual parts. The link is built over the image, the port and the watchdog.
     ParameterImage image;

@@ -1,0 +1,169 @@
+// The command, save and load buttons of the main window over a recording port.
+#include "FakeSerialPort.h"
+#include "app/TForm1.h"
+#include "commands/Unlock.h"
+#include "link/ModbusFrames.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// The main window over a recording port that is open, a hand-ticked watchdog, a
+// settings file in a fresh folder and no serial ports; messages are recorded.
+struct Window {
+    QTemporaryDir dir;
+    FakeSerialPort *port = nullptr;
+    QStringList messages;
+    std::unique_ptr<TForm1> form;
+
+    Window()
+    {
+        TForm1Options options;
+        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+        options.portCandidates = [] { return QStringList(); };
+        options.makePort = [this] {
+            auto fake = std::make_unique<FakeSerialPort>();
+            port = fake.get();
+            return std::unique_ptr<SerialPort>(std::move(fake));
+        };
+        options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new ManualWatchdog); };
+        options.sleep = [](int) {};
+        form = std::make_unique<TForm1>(options);
+        form->messageHook = [this](const QString &text) { messages << text; };
+        port->open = true;
+    }
+
+    QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
+};
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+} // namespace
+
+class CommandsWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void buttonsSendTheirRequest_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("save to EEPROM") << QStringLiteral("Button17") << QByteArray::fromHex("0106800000116006");
+        QTest::newRow("software disable") << QStringLiteral("Button4") << QByteArray::fromHex("010680100040A03F");
+        QTest::newRow("software enable") << QStringLiteral("Button5") << QByteArray::fromHex("010680100000A1CF");
+        QTest::newRow("clear alarms") << QStringLiteral("Button3") << QByteArray::fromHex("010680100000A1CF");
+        QTest::newRow("restore defaults") << QStringLiteral("Button1") << QByteArray::fromHex("0106800000122007");
+        QTest::newRow("unlock before any read") << QStringLiteral("Button6")
+                                                << writeSingleFrame(1, RegCommand, UnlockAnswer(0));
+        QTest::newRow("reset byte") << QStringLiteral("RESET") << QByteArray(1, '\x01');
+    }
+    void buttonsSendTheirRequest()
+    {
+        QFETCH(QString, button);
+        QFETCH(QByteArray, sent);
+        Window w;
+        QVERIFY(w.button(button));
+        w.button(button)->click();
+        QCOMPARE(w.port->written, QList<QByteArray>{sent});
+        QVERIFY(w.messages.isEmpty());
+    }
+
+    // A terminal number that is not a number stops the command before anything is sent.
+    void badTerminalNumberIsReported()
+    {
+        Window w;
+        w.form->Edit1->setText(QStringLiteral("x1"));
+        w.form->Button17->click();
+        QVERIFY(w.port->written.isEmpty());
+        QCOMPARE(w.messages.size(), 1);
+        QVERIFY(w.messages.first().contains(QStringLiteral("x1")));
+    }
+
+    // Saving writes the image; a cancelled dialog does nothing; a failure names the file.
+    void saveButton_data()
+    {
+        QTest::addColumn<QString>("relative"); // empty: the user cancels
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("saves") << QStringLiteral("set.esp") << false;
+        QTest::newRow("cancelled") << QString() << false;
+        QTest::newRow("folder missing") << QStringLiteral("absent/set.esp") << true;
+    }
+    void saveButton()
+    {
+        QFETCH(QString, relative);
+        QFETCH(bool, fails);
+        Window w;
+        w.form->image.setWord(RegCurrentGain, 0x1234);
+        const QString path = relative.isEmpty() ? QString() : w.dir.filePath(relative);
+        w.form->chooseSaveFile = [&] { return path; };
+        w.form->Button15->click();
+
+        QVERIFY(w.port->written.isEmpty());
+        if (fails) {
+            QCOMPARE(w.messages.size(), 1);
+            QVERIFY2(w.messages.first().contains(QDir::toNativeSeparators(path)), qPrintable(w.messages.first()));
+        } else {
+            QVERIFY(w.messages.isEmpty());
+        }
+        if (!path.isEmpty() && !fails) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), w.form->image.toFileBytes());
+        }
+    }
+
+    // A load that succeeds starts the download with the seed read; one that fails
+    // says why and sends nothing, leaving the gauge and the download position alone.
+    void loadButton_data()
+    {
+        QTest::addColumn<int>("size"); // -1: no such file, -2: the user cancels
+        QTest::addColumn<bool>("starts");
+        QTest::addColumn<bool>("message");
+        QTest::newRow("236 bytes") << 236 << true << false;
+        QTest::newRow("empty file") << 0 << true << false;
+        QTest::newRow("237 bytes") << 237 << false << true;
+        QTest::newRow("missing") << -1 << false << true;
+        QTest::newRow("cancelled") << -2 << false << false;
+    }
+    void loadButton()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, starts);
+        QFETCH(bool, message);
+        Window w;
+        const QString path = w.dir.filePath(QStringLiteral("load.esp"));
+        if (size >= 0)
+            writeFile(path, QByteArray(size, '\x07'));
+        w.form->chooseOpenFile = [&] { return size == -2 ? QString() : path; };
+        w.form->setGauge(55);
+        w.form->download.DownloadPosition = 12;
+        w.form->Button11->click();
+
+        QCOMPARE(w.messages.size(), message ? 1 : 0);
+        if (message)
+            QVERIFY2(w.messages.first().contains(QDir::toNativeSeparators(path)), qPrintable(w.messages.first()));
+        if (starts) {
+            QCOMPARE(w.port->written, QList<QByteArray>{readHoldingFrame(1, RegUnlockSeed, 1)});
+            QCOMPARE(w.form->gauge(), 0);
+            QCOMPARE(w.form->download.DownloadPosition, 0);
+            QCOMPARE(w.form->image.word(RegCurrentGain), quint16(size >= 4 ? 0x0707 : 0));
+        } else {
+            QVERIFY(w.port->written.isEmpty());
+            QCOMPARE(w.form->gauge(), 55);
+            QCOMPARE(w.form->download.DownloadPosition, 12);
+        }
+    }
+};
+
+QTEST_MAIN(CommandsWindowTest)
+#include "tst_commandswindow.moc"
