@@ -301,6 +301,15 @@ void DriveServer::sendFrame(std::vector<quint8> frame, ServerFault fault)
             writeAll(frame.data() + half, frame.size() - half);
         return;
     }
+    if (fault == ServerFault::Garbage) {
+        // Noise on the line between the request and the reply, without the slave
+        // address in it.
+        static const quint8 noise[] = {0x00, 0xFF, 0x55, 0xAA, 0x10, 0x06};
+        std::vector<quint8> line(std::begin(noise), std::end(noise));
+        line.insert(line.end(), frame.begin(), frame.end());
+        writeAll(line.data(), line.size());
+        return;
+    }
     writeAll(frame.data(), frame.size());
 }
 

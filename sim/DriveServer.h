@@ -23,6 +23,7 @@ enum class ServerFault {
     Exception,   // exception 04 (device failure) instead of serving the request
     Split,       // the reply in two halves with a pause between them
     WrongSlave,  // the reply carries another slave address
+    Garbage,     // line noise before the reply
 };
 
 // One request as the drive received it.

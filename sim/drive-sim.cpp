@@ -15,7 +15,7 @@ void usage(const char *program)
 {
     std::fprintf(stderr,
                  "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS]\n"
-                 "          [--fault none|noreply|badcrc|exception|split|wrongslave] [--store FILE]\n"
+                 "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage] [--store FILE]\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n",
                  program);
 }
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     const std::map<std::string, ServerFault> faults = {
         {"none", ServerFault::None},           {"noreply", ServerFault::NoReply},
         {"badcrc", ServerFault::BadCrc},       {"exception", ServerFault::Exception},
-        {"split", ServerFault::Split},         {"wrongslave", ServerFault::WrongSlave},
+        {"split", ServerFault::Split},         {"wrongslave", ServerFault::WrongSlave}, {"garbage", ServerFault::Garbage},
     };
     ServerOptions options;
     ServerFault fault = ServerFault::None;
