@@ -1,0 +1,90 @@
+// Save, load and download end to end: the main window on a real serial port over a
+// pseudo-terminal, against the simulated drive served by libmodbus.
+#include "DriveServer.h"
+#include "app/TForm1.h"
+#include "commands/Download.h"
+#include "commands/Unlock.h"
+#include "link/ModbusFrames.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class DownloadPtyTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadAndDownloadIntoTheDrive()
+    {
+        DriveModel model;
+        DriveServer server(model);
+        QVERIFY2(server.start(), qPrintable(server.errorString()));
+
+        QTemporaryDir dir;
+        TForm1Options options;
+        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+        options.portCandidates = [&] { return QStringList{server.path()}; };
+        TForm1 form(options);
+        QStringList messages;
+        form.messageHook = [&](const QString &text) { messages << text; };
+        QCOMPARE(form.ComSelBox->currentText(), server.path());
+        form.Button13->click();
+        QVERIFY(form.portIsOpen());
+
+        // A parameter set unlike the drive's: every downloaded register gets its own value.
+        ParameterImage set;
+        for (int r = 1; r < DownloadRows; ++r)
+            set.setWord(DownloadTable[std::size_t(r)].reg, quint16(0x0100 + r));
+        set.setWord(RegAlarm, 0); // enabled, no alarms: the drive keeps it as written
+        set.setWord(RegCurrentGain, 1234);
+        set.setWord(RegSpeedGain, 567);
+        set.setWord(RegCommand, 0xBEEF); // never sent: row 0 answers the seed
+        // Saved from the window, which then forgets it: only the file carries the set.
+        const QString path = dir.filePath(QStringLiteral("set.esp"));
+        form.image = set;
+        form.chooseSaveFile = [&] { return path; };
+        form.Button15->click();
+        QCOMPARE(QFileInfo(path).size(), qint64(ParameterImage::FileSize));
+        form.image = ParameterImage{};
+
+        server.clearRequests();
+        const quint16 seed = model.word(RegUnlockSeed);
+        form.chooseOpenFile = [&] { return path; };
+        form.Button11->click();
+
+        // The window shows the drive's read-back values once the final read is in.
+        QTRY_COMPARE_WITH_TIMEOUT(form.Cp->text(), QStringLiteral("1234"), 20000);
+        QCOMPARE(form.Vp->text(), QStringLiteral("567"));
+        QCOMPARE(form.gauge(), 100);
+        QCOMPARE(form.download.DownloadPosition, DownloadRows);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
+
+        // The drive saw the seed read, the 35 writes in order and the full read.
+        const auto requests = server.requests();
+        QCOMPARE(requests.size(), std::size_t(37));
+        QCOMPARE(requests.front().function, FnReadHolding);
+        QCOMPARE(requests.front().address, RegUnlockSeed);
+        for (int r = 0; r < DownloadRows; ++r) {
+            const ServedRequest &write = requests[std::size_t(1 + r)];
+            QCOMPARE(write.function, FnWriteSingle);
+            QCOMPARE(write.address, DownloadTable[std::size_t(r)].reg);
+        }
+        QCOMPARE(requests[1].values, std::vector<quint16>{UnlockAnswer(seed)});
+        QCOMPARE(model.lastUnlockAccepted(), std::optional<bool>(true));
+        QCOMPARE(requests.back().count, quint16(FullReadCount));
+
+        for (int r = 1; r < DownloadRows; ++r) {
+            const quint16 reg = DownloadTable[std::size_t(r)].reg;
+            QCOMPARE(model.word(reg), set.word(reg));
+        }
+
+        form.Button13->click();
+        server.stop();
+    }
+};
+
+QTEST_MAIN(DownloadPtyTest)
+#include "tst_downloadpty.moc"
