@@ -1,0 +1,134 @@
+#include "OurMaster.h"
+
+#include "commands/ParameterFile.h"
+#include "params/ReadBack.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QTimer>
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double microseconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+// A sequence that has not finished by then has lost a reply.
+constexpr int GiveUpMs = 5000;
+} // namespace
+
+void BenchWindow::displayFullRead()
+{
+    TForm1::displayFullRead();
+    ++fullReadsDisplayed;
+    // The loop ends when this receive event has been handled, acknowledgement included.
+    if (waiting)
+        waiting->quit();
+}
+
+OurMaster::OurMaster(const QString &iniPath)
+{
+    TForm1Options options;
+    options.iniPath = iniPath;
+    options.portCandidates = [] { return QStringList(); };
+    window_ = std::make_unique<BenchWindow>(options);
+    window_->messageHook = [this](const QString &text) { messages << text; };
+    window_->Edit1->setText(QStringLiteral("1"));
+    window_->show();
+    QCoreApplication::processEvents();
+}
+
+OurMaster::~OurMaster() { close(); }
+
+void OurMaster::open(const QString &device)
+{
+    window_->Comm1->setCommName(device);
+    window_->Comm1->setBaudRate(9600);
+    window_->Comm1->startComm();
+}
+
+void OurMaster::idle(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+void OurMaster::close() { window_->Comm1->stopComm(); }
+
+double OurMaster::timeUntilDisplayed(const std::function<void()> &firstRequest)
+{
+    QEventLoop loop;
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, &loop, &QEventLoop::quit);
+    giveUp.start(GiveUpMs);
+    const int before = window_->fullReadsDisplayed;
+    window_->waiting = &loop;
+
+    const auto start = Clock::now();
+    firstRequest();
+    if (window_->fullReadsDisplayed == before)
+        loop.exec();
+    const auto end = Clock::now();
+
+    window_->waiting = nullptr;
+    return window_->fullReadsDisplayed > before ? microseconds(start, end) : -1;
+}
+
+double OurMaster::fullRead()
+{
+    ModbusLink &link = window_->link;
+    const double us = timeUntilDisplayed([&link] {
+        link.startWatchedFullRead(50);
+        link.AckContinuation = link.GaugeFull;
+    });
+    return window_->gauge() == 100 ? us : -1;
+}
+
+double OurMaster::download(const QString &parameterFile)
+{
+    const QString failure = loadParameterFile(window_->image, parameterFile);
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+    const double us = timeUntilDisplayed([this] { window_->download.start(); });
+    return window_->download.DownloadPosition == DownloadRows ? us : -1;
+}
+
+std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
+{
+    // The second image differs in every value the display shows as a number, so
+    // every such control gets a new text on every call.
+    const ParameterImage first = window_->image;
+    ParameterImage second = first;
+    for (const DisplayRow &row : DisplayRows) {
+        switch (row.kind) {
+        case DisplayKind::Integer:
+        case DisplayKind::Hundredths:
+        case DisplayKind::SignedHundredths:
+        case DisplayKind::Speed:
+        case DisplayKind::Duty:
+            second.setWord(row.reg, static_cast<quint16>(first.word(row.reg) + 1));
+            break;
+        default:
+            break;
+        }
+    }
+
+    std::vector<double> samples;
+    samples.reserve(static_cast<std::size_t>(calls));
+    for (int i = 0; i < calls; ++i) {
+        window_->image = changeValues && (i & 1) ? second : first;
+        const auto start = Clock::now();
+        window_->ServoPrarDisplay();
+        samples.push_back(microseconds(start, Clock::now()));
+    }
+    window_->image = first;
+    window_->ServoPrarDisplay();
+    return samples;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The program's own master as the engineer runs it: the main window (shown on the
+// offscreen platform), its QSerialPort, its QTimer watchdog, the Qt event loop, the
+// link's continuations and the download chain.
+#include "app/TForm1.h"
+
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QEventLoop;
+
+// The main window with a count of the full reads it has displayed, so a run of the
+// event loop can end exactly when the display is done.
+class BenchWindow final : public TForm1 {
+public:
+    using TForm1::TForm1;
+    void displayFullRead() override;
+
+    int fullReadsDisplayed = 0;
+    QEventLoop *waiting = nullptr;
+};
+
+class OurMaster {
+public:
+    explicit OurMaster(const QString &iniPath);
+    ~OurMaster();
+
+    // Opens the serial port on the device directly (no wake-up sequence).
+    void open(const QString &device);
+    // Runs the event loop for a while: what the last sequence left to do (repaints)
+    // is done before the next one is timed, as in a window idle between clicks.
+    void idle(int ms);
+    void close();
+
+    // Each returns the microseconds from the first request to the window showing the
+    // result, or a negative number when the sequence did not finish.
+    // The watched full read of 0x8000..0x8036, acknowledged by the gauge.
+    double fullRead();
+    // Seed read, 35 writes and the final full read of the loaded parameter file.
+    double download(const QString &parameterFile);
+
+    // Microseconds per ServoPrarDisplay call on the current image, each call timed.
+    std::vector<double> displayFill(int calls, bool changeValues);
+
+    BenchWindow &window() { return *window_; }
+    // Messages the window would have shown in a box.
+    QStringList messages;
+
+private:
+    // Sends the first request of a sequence and runs the event loop until the next
+    // full read has been displayed.
+    double timeUntilDisplayed(const std::function<void()> &firstRequest);
+
+    std::unique_ptr<BenchWindow> window_;
+};

@@ -1,0 +1,246 @@
+// The link benchmark. One process, one simulated drive served by libmodbus on a
+// pseudo-terminal, and two masters taking turns on it: the program's own (main
+// window, QSerialPort, Qt event loop, continuations) and a plain libmodbus master.
+// Both run the same two sequences:
+//   full read  - read 0x8000..0x8036 until the image is filled and displayed;
+//   download   - seed read, the 35 writes of a parameter file, final full read.
+// Also measured: start-up to the shown main window, ServoPrarDisplay per call,
+// and peak resident memory.
+//
+//   link-bench [--reps N] [--display-calls N] [--startup-runs N]
+//   link-bench --startup      (one start-up measurement; used by the run above)
+#include "BenchStats.h"
+#include "OurMaster.h"
+#include "PeerMaster.h"
+
+#include "DriveServer.h"
+#include "app/DesignFont.h"
+#include "commands/Download.h"
+#include "commands/ParameterFile.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <sys/resource.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+// After a master opens the line the drive may still be backing off from the time
+// nobody had it open; its next look comes within 10 ms.
+constexpr int SettleMs = 20;
+
+long peakRssKb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+// The program's own start-up settings (font family and size), as main() makes them.
+void applyProgramFont()
+{
+    QFont font = QApplication::font();
+    font.setFamily(cjkFallbackFamily());
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
+
+// From main() entry to the main window shown and one pass of the event loop.
+int measureStartup(int argc, char *argv[], Clock::time_point entered)
+{
+    QApplication app(argc, argv);
+    applyProgramFont();
+    QTemporaryDir dir;
+    TForm1Options options;
+    options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+    options.portCandidates = [] { return QStringList(); };
+    TForm1 form(options);
+    form.show();
+    QCoreApplication::processEvents();
+    const double us = std::chrono::duration<double, std::micro>(Clock::now() - entered).count();
+    std::printf("startup_us %.0f maxrss_kb %ld\n", us, peakRssKb());
+    return 0;
+}
+
+struct Samples {
+    std::vector<double> fullRead;
+    std::vector<double> download;
+};
+
+// A parameter file: the drive's factory set with a few settings changed.
+QString writeParameterFile(const QTemporaryDir &dir, ParameterImage &parameters)
+{
+    const DriveModel::Words factory = DriveModel::defaults();
+    for (int i = 0; i < ImageWords; ++i)
+        parameters.setWord(static_cast<quint16>(RegFirst + i), factory[static_cast<std::size_t>(i)]);
+    parameters.setWord(RegCurrentGain, 320);
+    parameters.setWord(RegSpeedGain, 900);
+    parameters.setWord(RegAccelTime, 150);
+    parameters.setCount(RegSpeedLimit, 180000);
+    parameters.setWord(RegAlarm, 0);
+    const QString path = dir.filePath(QStringLiteral("bench.esp"));
+    const QString failure = SaveParameterFile(parameters, path);
+    if (!failure.isEmpty())
+        throw std::runtime_error(failure.toStdString());
+    return path;
+}
+
+void check(double us, const char *what)
+{
+    if (us < 0)
+        throw std::runtime_error(std::string(what) + " did not finish");
+}
+
+void printRow(const char *sequence, const char *side, const Summary &s, int transactions)
+{
+    std::printf("  %-10s %-10s %9.0f %9.0f %9.0f %9.0f %9.0f %9.1f\n", sequence, side, s.median, s.p25, s.p75, s.min,
+                s.max, s.median / transactions);
+}
+
+void printComparison(const char *sequence, const std::vector<double> &ours, const std::vector<double> &peer,
+                     int transactions)
+{
+    const Summary o = summarize(ours);
+    const Summary p = summarize(peer);
+    printRow(sequence, "ours", o, transactions);
+    printRow(sequence, "libmodbus", p, transactions);
+    std::printf("  %-10s ratio ours / libmodbus (medians): %.2f\n", sequence, o.median / p.median);
+}
+
+int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startupRuns)
+{
+    QApplication app(argc, argv);
+    applyProgramFont();
+
+    // Start-up in fresh processes: a QApplication comes once per process.
+    std::vector<double> startup;
+    long startupRss = 0;
+    for (int i = 0; i < startupRuns; ++i) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--startup")});
+        child.waitForFinished(30000);
+        double us = 0;
+        long rss = 0;
+        if (std::sscanf(child.readAllStandardOutput().constData(), "startup_us %lf maxrss_kb %ld", &us, &rss) != 2)
+            throw std::runtime_error("start-up run failed");
+        startup.push_back(us);
+        startupRss = std::max(startupRss, rss);
+    }
+
+    DriveModel model;
+    DriveServer server(model);
+    if (!server.start())
+        throw std::runtime_error(server.errorString().toStdString());
+    QTemporaryDir dir;
+    ParameterImage parameters;
+    const QString parameterFile = writeParameterFile(dir, parameters);
+
+    OurMaster ours(dir.filePath(QStringLiteral("isp.ini")));
+    PeerMaster peer;
+    Samples ourSamples;
+    Samples peerSamples;
+
+    auto runOurs = [&](bool record) {
+        ours.open(server.path());
+        ours.idle(SettleMs);
+        const double read = ours.fullRead();
+        check(read, "our full read");
+        ours.idle(SettleMs);
+        const double download = ours.download(parameterFile);
+        check(download, "our download");
+        ours.close();
+        if (record) {
+            ourSamples.fullRead.push_back(read);
+            ourSamples.download.push_back(download);
+        }
+    };
+    auto runPeer = [&](bool record) {
+        peer.open(server.path());
+        QThread::msleep(SettleMs);
+        const double read = peer.fullRead();
+        check(read, "libmodbus full read");
+        QThread::msleep(SettleMs);
+        const double download = peer.download(parameters);
+        check(download, "libmodbus download");
+        peer.close();
+        if (record) {
+            peerSamples.fullRead.push_back(read);
+            peerSamples.download.push_back(download);
+        }
+    };
+
+    runOurs(false);
+    runPeer(false);
+    for (int rep = 0; rep < reps; ++rep) {
+        if (rep % 2 == 0) {
+            runOurs(true);
+            runPeer(true);
+        } else {
+            runPeer(true);
+            runOurs(true);
+        }
+        server.clearRequests();
+    }
+
+    if (!ours.messages.isEmpty())
+        throw std::runtime_error("the window reported: " + ours.messages.join(QLatin1Char('|')).toStdString());
+    // Both masters must have brought back what the file put into the drive.
+    for (std::size_t row = 1; row < DownloadTable.size(); ++row) {
+        const quint16 reg = DownloadTable[row].reg;
+        if (ours.window().image.word(reg) != parameters.word(reg) || peer.image().word(reg) != parameters.word(reg))
+            throw std::runtime_error("read-back differs from the parameter file");
+    }
+
+    const Summary sameValues = summarize(ours.displayFill(displayCalls, false));
+    const Summary newValues = summarize(ours.displayFill(displayCalls, true));
+    const Summary start = summarize(startup);
+
+    std::printf("link benchmark: %d repetitions per side, interleaved, over %s\n", reps,
+                qPrintable(server.path()));
+    std::printf("  %-10s %-10s %9s %9s %9s %9s %9s %9s\n", "sequence", "side", "median", "p25", "p75", "min", "max",
+                "per-trans");
+    std::printf("  (microseconds; per-trans = median / requests in the sequence)\n");
+    printComparison("full read", ourSamples.fullRead, peerSamples.fullRead, 1);
+    printComparison("download", ourSamples.download, peerSamples.download, DownloadRows + 2);
+    std::printf("start-up to the shown main window: median %.1f ms (min %.1f, max %.1f, %d runs)\n",
+                start.median / 1000, start.min / 1000, start.max / 1000, startupRuns);
+    std::printf("ServoPrarDisplay per call: median %.1f us with unchanged values, %.1f us with new values (%d calls each)\n",
+                sameValues.median, newValues.median, displayCalls);
+    std::printf("peak resident memory: %ld KiB for the program alone (start-up run), %ld KiB for this whole run\n",
+                startupRss, peakRssKb());
+    return 0;
+}
+
+int intOption(int argc, char *argv[], const char *name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return std::max(0, std::atoi(argv[i + 1]));
+    return fallback;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const auto entered = Clock::now();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    try {
+        for (int i = 1; i < argc; ++i)
+            if (std::strcmp(argv[i], "--startup") == 0)
+                return measureStartup(argc, argv, entered);
+        return runBenchmark(argc, argv, std::max(1, intOption(argc, argv, "--reps", 25)),
+                            intOption(argc, argv, "--display-calls", 500),
+                            intOption(argc, argv, "--startup-runs", 7));
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "link-bench: %s\n", e.what());
+        return 1;
+    }
+}
