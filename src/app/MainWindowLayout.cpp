@@ -3,6 +3,7 @@
 #include "app/DesignFont.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
+#include "app/TypingLimit.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -328,7 +329,7 @@ void TForm1::buildControls()
             widget->adjustSize();
         }
     }
-    Edit1->setMaxLength(3);
+    new TypingLimit(3, Edit1);
 
     Label51 = new QLabel(TabSheet2);
     Label51->setObjectName(QStringLiteral("Label51"));

@@ -22,6 +22,9 @@ void QtSerialPort::startComm()
 {
     if (port_.isOpen())
         return;
+    // No name names no port ("/dev/" itself would otherwise be tried).
+    if (name_.trimmed().isEmpty())
+        throw ECommsError(QStringLiteral("Error opening serial port"), ECommsError::Reason::NoSuchPort);
     port_.setPortName(name_);
     port_.setBaudRate(static_cast<qint32>(baud_));
     port_.setDataBits(QSerialPort::Data8);

@@ -4,6 +4,7 @@
 #include "link/SerialPort.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QStringList>
 
@@ -18,6 +19,8 @@ public:
         ops << QStringLiteral("open");
         if (failOpen)
             throw ECommsError(QStringLiteral("Error opening serial port"), failReason);
+        if (failingNames.contains(name_))
+            throw ECommsError(QStringLiteral("Error opening serial port"), failingNames.value(name_));
         open = true;
     }
     void stopComm() override
@@ -45,6 +48,7 @@ public:
     bool open = false;
     bool failOpen = false;
     ECommsError::Reason failReason = ECommsError::Reason::Other;
+    QHash<QString, ECommsError::Reason> failingNames; // ports that fail to open, and why
     QStringList ops;        // every operation, in order
     QList<QByteArray> written; // frames that left an open port
 

@@ -1,0 +1,189 @@
+// Opening and closing the port with Button13, the wake-up byte, the port scan and
+// a port lost while open, over the recording port.
+#include "WindowHarness.h"
+#include "link/PortScan.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString Opened = QStringLiteral("关闭串口");
+const QString Closed = QStringLiteral("打开串口");
+const QString OpenError = QStringLiteral("Error opening serial port");
+} // namespace
+
+class PortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void opening_data();
+    void opening();
+    void closing_data();
+    void closing();
+    void portLostWhileOpen();
+    void scanListsPortsThatExist();
+    void naturalOrder_data();
+    void naturalOrder();
+};
+
+void PortTest::opening_data()
+{
+    QTest::addColumn<bool>("openFails");
+    QTest::addColumn<QString>("baud");
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<QStringList>("ops");
+    QTest::addColumn<bool>("open");
+    QTest::addColumn<QString>("message"); // empty: none
+    QTest::addColumn<int>("slave");
+
+    const QStringList wake = {QStringLiteral("name ttyUSB0"), QStringLiteral("baud 110"), QStringLiteral("open"),
+                              QStringLiteral("sleep 50"),     QStringLiteral("write 00"), QStringLiteral("sleep 100"),
+                              QStringLiteral("close")};
+    const QStringList full = wake + QStringList{QStringLiteral("baud 57600"), QStringLiteral("open")};
+    // The window starts each row with SlaveAddress 7 from an earlier open and close.
+    QTest::newRow("opens") << false << u"57600"_s << u"9"_s << full << true << QString() << 9;
+    QTest::newRow("typed rate") << false << u"250000"_s << u"9"_s
+                                << wake + QStringList{QStringLiteral("baud 250000"), QStringLiteral("open")} << true
+                                << QString() << 9;
+    QTest::newRow("terminal 256") << false << u"57600"_s << u"256"_s << full << true << QString() << 0;
+    QTest::newRow("terminal -1") << false << u"57600"_s << u"-1"_s << full << true << QString() << 255;
+    QTest::newRow("terminal 999") << false << u"57600"_s << u"999"_s << full << true << QString() << 231;
+    QTest::newRow("open fails") << true << u"57600"_s << u"9"_s << wake.mid(0, 3) << false << OpenError << 7;
+    QTest::newRow("rate not a number") << false << u"96oo"_s << u"9"_s << wake << false << u"'96oo' is not a valid integer value"_s
+                                       << 7;
+    QTest::newRow("terminal not a number") << false << u"57600"_s << u"x1"_s << full << true
+                                           << u"'x1' is not a valid integer value"_s << 7;
+}
+
+void PortTest::opening()
+{
+    QFETCH(bool, openFails);
+    QFETCH(QString, baud);
+    QFETCH(QString, terminal);
+    QFETCH(QStringList, ops);
+    QFETCH(bool, open);
+    QFETCH(QString, message);
+    QFETCH(int, slave);
+
+    WindowHarness h;
+    h.candidates = {QStringLiteral("ttyUSB0")};
+    TForm1 &w = h.create();
+    w.Edit1->setText(QStringLiteral("7"));
+    w.Button13->click();
+    w.Button13->click();
+    QCOMPARE(w.link.slaveAddress(), quint8(7));
+
+    h.port->ops.clear();
+    h.port->failOpen = openFails;
+    w.ComboBox2->setEditText(baud);
+    w.Edit1->setText(terminal);
+    w.Button13->click();
+
+    QCOMPARE(h.port->ops, ops);
+    QCOMPARE(h.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(w.Button13->text(), open ? Opened : Closed);
+    QCOMPARE(w.portIsOpen(), open);
+    QCOMPARE(w.ComboBox2->isEnabled(), !open);
+    QVERIFY(w.ComSelBox->isEnabled());
+    QCOMPARE(h.port->open, open);
+    QCOMPARE(w.link.slaveAddress(), quint8(slave));
+}
+
+void PortTest::closing_data()
+{
+    QTest::addColumn<QString>("terminal");
+    QTest::addColumn<int>("slave");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("takes the new address") << u"4"_s << 4 << 0;
+    QTest::newRow("address not a number") << u"z"_s << 3 << 1;
+}
+
+void PortTest::closing()
+{
+    QFETCH(QString, terminal);
+    QFETCH(int, slave);
+    QFETCH(int, messages);
+
+    WindowHarness h;
+    TForm1 &w = h.create();
+    w.Edit1->setText(QStringLiteral("3"));
+    w.Button13->click();
+    QVERIFY(w.portIsOpen());
+    h.port->ops.clear();
+    w.Edit1->setText(terminal);
+    w.Button13->click();
+
+    QCOMPARE(h.port->ops, QStringList{QStringLiteral("close")});
+    QCOMPARE(w.Button13->text(), Closed);
+    QVERIFY(w.ComboBox2->isEnabled());
+    QCOMPARE(w.link.slaveAddress(), quint8(slave));
+    QCOMPARE(h.messages.size(), messages);
+}
+
+void PortTest::portLostWhileOpen()
+{
+    WindowHarness h;
+    TForm1 &w = h.create();
+    w.Button13->click();
+    QVERIFY(w.portIsOpen());
+    h.port->open = false;
+    h.port->onPortLost(QStringLiteral("Input/output error"));
+
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY(h.messages.first().contains(QStringLiteral("串口已断开")));
+    QVERIFY(h.messages.first().contains(QStringLiteral("Input/output error")));
+    QCOMPARE(w.Button13->text(), Closed);
+    QVERIFY(w.ComboBox2->isEnabled());
+    // The next press opens again.
+    w.Button13->click();
+    QVERIFY(w.portIsOpen());
+}
+
+void PortTest::scanListsPortsThatExist()
+{
+    WindowHarness h;
+    h.candidates = {QStringLiteral("ttyACM0"), QStringLiteral("ttyS4"), QStringLiteral("ttyUSB0"),
+                    QStringLiteral("ttyUSB1")};
+    h.failingNames = {{QStringLiteral("ttyS4"), ECommsError::Reason::NoSuchPort},
+                      {QStringLiteral("ttyUSB0"), ECommsError::Reason::Other}};
+    TForm1 &w = h.create();
+
+    QStringList listed;
+    for (int i = 0; i < w.ComSelBox->count(); ++i)
+        listed << w.ComSelBox->itemText(i);
+    // A port held by another program is listed; one that does not exist is not.
+    QCOMPARE(listed, (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
+    // Every name is tried once at 9600; a failed opening is followed by a close.
+    const QStringList expected = {
+        QStringLiteral("name ttyACM0"), QStringLiteral("open"), QStringLiteral("close"),
+        QStringLiteral("name ttyS4"),   QStringLiteral("open"),
+        QStringLiteral("name ttyUSB0"), QStringLiteral("open"), QStringLiteral("close"),
+        QStringLiteral("name ttyUSB1"), QStringLiteral("open"), QStringLiteral("close")};
+    QCOMPARE(h.port->ops, expected);
+    QCOMPARE(h.port->baudRate(), 9600u);
+}
+
+void PortTest::naturalOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("ordered");
+    QTest::newRow("numbers by value") << QStringList{u"ttyUSB10"_s, u"ttyUSB2"_s, u"ttyUSB0"_s}
+                                      << QStringList{u"ttyUSB0"_s, u"ttyUSB2"_s, u"ttyUSB10"_s};
+    QTest::newRow("kinds by name") << QStringList{u"ttyUSB0"_s, u"ttyS1"_s, u"ttyACM3"_s, u"ttyS0"_s}
+                                   << QStringList{u"ttyACM3"_s, u"ttyS0"_s, u"ttyS1"_s, u"ttyUSB0"_s};
+    QTest::newRow("no number first") << QStringList{u"ttyX1"_s, u"ttyX"_s} << QStringList{u"ttyX"_s, u"ttyX1"_s};
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+}
+
+void PortTest::naturalOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, ordered);
+    QCOMPARE(naturalPortOrder(names), ordered);
+}
+
+QTEST_MAIN(PortTest)
+#include "tst_port.moc"

@@ -1,0 +1,173 @@
+// isp.ini: read once when the window is created, written at every close.
+#include "WindowHarness.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QVariant stored(const QString &path, const QString &key)
+{
+    return QSettings(path, QSettings::IniFormat).value(key);
+}
+
+const QStringList TwoPorts = {u"ttyUSB0"_s, u"ttyUSB1"_s};
+
+} // namespace
+
+class SettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void readAtCreation_data();
+    void readAtCreation();
+    void writtenAtEveryClose();
+    void roundTrip();
+    void unwritableFolder();
+    void typingLimitedToThree();
+};
+
+void SettingsTest::readAtCreation_data()
+{
+    QTest::addColumn<QStringList>("ports");
+    QTest::addColumn<QByteArray>("ini"); // empty: no file
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("portText");
+    QTest::addColumn<int>("bps");
+    QTest::addColumn<QString>("terminal");
+
+    QTest::newRow("no file") << TwoPorts << QByteArray() << 0 << u"ttyUSB0"_s << 3 << u"1"_s;
+    QTest::newRow("no ports") << QStringList() << QByteArray() << -1 << QString() << 3 << u"1"_s;
+    QTest::newRow("plain utf-8 sections")
+        << TwoPorts << "[通信参数]\ncomnuber=1\nbps=8\n[终端地址]\nrtuno=12\n"_ba << 1 << u"ttyUSB1"_s << 8
+        << u"12"_s;
+    QTest::newRow("port gone since last run") << TwoPorts << "[通信参数]\ncomnuber=2\n"_ba << -1 << QString() << 3
+                                              << u"1"_s;
+    QTest::newRow("nothing selected last time") << TwoPorts << "[通信参数]\ncomnuber=-1\nbps=-1\n"_ba << -1
+                                                << QString() << -1 << u"1"_s;
+    QTest::newRow("bps beyond the list") << TwoPorts << "[通信参数]\nbps=9\n"_ba << 0 << u"ttyUSB0"_s << -1 << u"1"_s;
+    QTest::newRow("not integers") << TwoPorts << "[通信参数]\ncomnuber=first\nbps=fast\n"_ba << 0 << u"ttyUSB0"_s
+                                  << 3 << u"1"_s;
+    QTest::newRow("terminal not a number") << TwoPorts << "[终端地址]\nrtuno=abc\n"_ba << 0 << u"ttyUSB0"_s << 3
+                                           << u"abc"_s;
+    QTest::newRow("terminal longer than three") << TwoPorts << "[终端地址]\nrtuno=12345\n"_ba << 0 << u"ttyUSB0"_s
+                                                << 3 << u"12345"_s;
+}
+
+void SettingsTest::readAtCreation()
+{
+    QFETCH(QStringList, ports);
+    QFETCH(QByteArray, ini);
+    QFETCH(int, port);
+    QFETCH(QString, portText);
+    QFETCH(int, bps);
+    QFETCH(QString, terminal);
+
+    WindowHarness h;
+    h.candidates = ports;
+    if (!ini.isEmpty())
+        writeFile(h.iniPath, ini);
+    TForm1 &w = h.create();
+
+    QCOMPARE(w.ComSelBox->count(), ports.size());
+    QCOMPARE(w.ComSelBox->currentIndex(), port);
+    QCOMPARE(w.ComSelBox->currentText(), portText);
+    QCOMPARE(w.ComboBox2->currentIndex(), bps);
+    if (bps == 3)
+        QCOMPARE(w.ComboBox2->currentText(), u"9600"_s);
+    QCOMPARE(w.Edit1->text(), terminal);
+    QVERIFY(h.messages.isEmpty());
+}
+
+void SettingsTest::writtenAtEveryClose()
+{
+    WindowHarness h;
+    h.candidates = TwoPorts;
+    h.create();
+    QVERIFY(h.form->close());
+    QCOMPARE(stored(h.iniPath, u"通信参数/comnuber"_s).toInt(), 0);
+    QCOMPARE(stored(h.iniPath, u"通信参数/bps"_s).toInt(), 3);
+    QCOMPARE(stored(h.iniPath, u"终端地址/rtuno"_s).toString(), u"1"_s);
+
+    // Changed behind the window's back after it read the file: the next close,
+    // with nothing changed in the window, writes the window's values again.
+    h.create();
+    writeFile(h.iniPath, "[x]\ny=1\n");
+    QVERIFY(h.form->close());
+    QCOMPARE(stored(h.iniPath, u"通信参数/bps"_s).toInt(), 3);
+    QCOMPARE(stored(h.iniPath, u"终端地址/rtuno"_s).toString(), u"1"_s);
+    QVERIFY(h.messages.isEmpty());
+}
+
+void SettingsTest::roundTrip()
+{
+    WindowHarness h;
+    h.candidates = TwoPorts;
+    TForm1 &w = h.create();
+    w.ComSelBox->setCurrentIndex(1);
+    w.ComboBox2->setCurrentIndex(8);
+    w.Edit1->setText(u"a,b"_s); // written as typed, without a test of its form
+    w.Button16->click();        // "关闭"
+    QVERIFY(readFile(h.iniPath).contains("comnuber=1"));
+
+    TForm1 &again = h.create();
+    QCOMPARE(again.ComSelBox->currentIndex(), 1);
+    QCOMPARE(again.ComboBox2->currentText(), u"115200"_s);
+    QCOMPARE(again.Edit1->text(), u"a,b"_s);
+}
+
+void SettingsTest::unwritableFolder()
+{
+    // A folder where the file should be: no write gets through, not even as root.
+    WindowHarness h;
+    QVERIFY(QDir(h.dir.path()).mkdir(u"isp.ini"_s));
+    TForm1 &w = h.create();
+    QCOMPARE(w.ComboBox2->currentIndex(), 3);
+    w.show();
+    QVERIFY(w.close());
+
+    QVERIFY(!w.isVisible());
+    QCOMPARE(h.messages.size(), 1);
+    QVERIFY2(h.messages.first().contains(QDir::toNativeSeparators(h.iniPath)), qPrintable(h.messages.first()));
+    QVERIFY2(h.messages.first().contains(u"文件夹"_s), qPrintable(h.messages.first())); // the reason
+    QVERIFY(QFileInfo(h.iniPath).isDir());
+}
+
+void SettingsTest::typingLimitedToThree()
+{
+    WindowHarness h;
+    TForm1 &w = h.create();
+    w.Edit1->clear();
+    QTest::keyClicks(w.Edit1, u"12345"_s);
+    QCOMPARE(w.Edit1->text(), u"123"_s);
+
+    // A longer text from the settings file stays whole, can be shortened, not grown.
+    w.Edit1->setText(u"12345"_s);
+    QTest::keyClicks(w.Edit1, u"6"_s);
+    QCOMPARE(w.Edit1->text(), u"12345"_s);
+    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
+    QCOMPARE(w.Edit1->text(), u"1234"_s);
+    QTest::keyClicks(w.Edit1, u"5"_s);
+    QCOMPARE(w.Edit1->text(), u"1234"_s);
+}
+
+QTEST_MAIN(SettingsTest)
+#include "tst_settings.moc"

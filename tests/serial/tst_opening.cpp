@@ -1,0 +1,104 @@
+// The main window's port button on a pseudo-terminal with the real serial port:
+// the wake-up byte, the port scan, and a far end that goes away while open.
+#include "Pty.h"
+#include "app/TForm1.h"
+#include "link/ModbusFrames.h"
+#include "link/Watchdog.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class OpeningTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void wakeUpByteBeforeEveryOpening();
+    void scanSkipsMissingDevices();
+    void farEndGoneWhileOpen();
+
+private:
+    std::unique_ptr<TForm1> makeWindow(QStringList candidates = {});
+
+    QTemporaryDir dir_;
+    std::unique_ptr<Pty> pty_;
+    QStringList messages_;
+};
+
+void OpeningTest::init()
+{
+    pty_ = std::make_unique<Pty>();
+    QVERIFY(pty_->isValid());
+    messages_.clear();
+}
+
+void OpeningTest::cleanup() { pty_.reset(); }
+
+std::unique_ptr<TForm1> OpeningTest::makeWindow(QStringList candidates)
+{
+    TForm1Options options; // the real port and the real waits
+    options.iniPath = dir_.filePath(u"isp.ini"_s);
+    options.portCandidates = [candidates] { return candidates; };
+    options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new ManualWatchdog); };
+    auto form = std::make_unique<TForm1>(options);
+    form->messageHook = [this](const QString &text) { messages_ << text; };
+    form->ComSelBox->setEditText(pty_->path()); // typed, as the user may
+    form->Edit1->setText(u"1"_s);
+    return form;
+}
+
+void OpeningTest::wakeUpByteBeforeEveryOpening()
+{
+    auto w = makeWindow();
+    const QByteArray request = readHoldingFrame(1, 0x8000, 1);
+    for (int opening = 0; opening < 2; ++opening) {
+        w->Button13->click();
+        QVERIFY2(w->portIsOpen(), qPrintable(messages_.join(u'\n')));
+        w->link.ModbusReadMulReg(0x8000, 1);
+        // Exactly one zero byte, and it came before anything else.
+        QCOMPARE(pty_->read().toHex(' '), (QByteArray(1, '\0') + request).toHex(' '));
+        w->Button13->click();
+        QVERIFY(!w->portIsOpen());
+    }
+    QVERIFY(messages_.isEmpty());
+}
+
+void OpeningTest::scanSkipsMissingDevices()
+{
+    Pty other;
+    auto w = makeWindow({u"/dev/ttyUSB-none"_s, pty_->path(), other.path()});
+    QStringList listed;
+    for (int i = 0; i < w->ComSelBox->count(); ++i)
+        listed << w->ComSelBox->itemText(i);
+    QCOMPARE(listed, (QStringList{pty_->path(), other.path()}));
+    // The scan sends nothing down the line.
+    QCOMPARE(pty_->read(50), QByteArray());
+}
+
+void OpeningTest::farEndGoneWhileOpen()
+{
+    auto w = makeWindow();
+    w->Button13->click();
+    QVERIFY(w->portIsOpen());
+    QVERIFY(!w->ComboBox2->isEnabled());
+    pty_->closeMaster();
+
+    QTRY_COMPARE(messages_.size(), 1);
+    QVERIFY(messages_.first().contains(u"串口已断开"_s));
+    QCOMPARE(w->Button13->text(), u"打开串口"_s);
+    QVERIFY(w->ComboBox2->isEnabled());
+    QTest::qWait(200);
+    QCOMPARE(messages_.size(), 1);
+    // Opening again fails cleanly: the device is gone.
+    w->Button13->click();
+    QVERIFY(!w->portIsOpen());
+    QCOMPARE(messages_.size(), 2);
+}
+
+QTEST_MAIN(OpeningTest)
+#include "tst_opening.moc"

@@ -1,0 +1,118 @@
+// The serial port on QSerialPort against a pseudo-terminal: what leaves, what
+// arrives, opening failures and a far end that goes away.
+#include "Pty.h"
+#include "link/Errors.h"
+#include "link/QtSerialPort.h"
+
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class QtSerialPortTest : public QObject {
+    Q_OBJECT
+private slots:
+    void bytesBothWays();
+    void closeAndReopen();
+    void openFails_data();
+    void openFails();
+    void heldByAnotherPort();
+    void farEndGone();
+};
+
+void QtSerialPortTest::bytesBothWays()
+{
+    Pty pty;
+    QVERIFY(pty.isValid());
+    QtSerialPort port;
+    QByteArray received;
+    QList<int> lengths;
+    port.onReceiveData = [&](const char *data, quint16 length) {
+        received.append(data, length);
+        lengths << length;
+    };
+    port.setCommName(pty.path());
+    port.setBaudRate(9600);
+    port.startComm();
+
+    const QByteArray frame = QByteArray::fromHex("0103800000370c1c");
+    QVERIFY(port.writeCommData(frame.constData(), quint16(frame.size())));
+    QCOMPARE(pty.read(), frame); // left without the event loop running
+
+    const QByteArray reply = QByteArray::fromHex("01830184f0");
+    QVERIFY(pty.write(reply));
+    QTRY_COMPARE(received, reply);
+    QCOMPARE(lengths, QList<int>(reply.size(), 1)); // one receive event per byte
+}
+
+void QtSerialPortTest::closeAndReopen()
+{
+    Pty pty;
+    QtSerialPort port;
+    port.setCommName(pty.path());
+    port.stopComm(); // harmless when closed
+    port.startComm();
+    port.stopComm();
+    QVERIFY(!port.isOpen());
+    QVERIFY(!port.writeCommData("\x05", 1));
+    port.startComm();
+    QVERIFY(port.writeCommData("\x06", 1));
+    QCOMPARE(pty.read(), QByteArray("\x06"));
+}
+
+void QtSerialPortTest::openFails_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("no such device") << u"/dev/ttyUSB-none"_s;
+    QTest::newRow("no such name") << u"ttyNONE7"_s;
+    QTest::newRow("empty name") << QString();
+}
+
+void QtSerialPortTest::openFails()
+{
+    QFETCH(QString, name);
+    QtSerialPort port;
+    port.setCommName(name);
+    try {
+        port.startComm();
+        QFAIL("opened");
+    } catch (const ECommsError &error) {
+        QCOMPARE(error.message(), u"Error opening serial port"_s);
+        QCOMPARE(error.reason(), ECommsError::Reason::NoSuchPort);
+    }
+    QVERIFY(!port.isOpen());
+}
+
+void QtSerialPortTest::heldByAnotherPort()
+{
+    Pty pty;
+    QtSerialPort first;
+    first.setCommName(pty.path());
+    first.startComm();
+    QtSerialPort second;
+    second.setCommName(pty.path());
+    try {
+        second.startComm();
+        QFAIL("opened twice");
+    } catch (const ECommsError &error) {
+        QCOMPARE(error.reason(), ECommsError::Reason::Other);
+    }
+}
+
+void QtSerialPortTest::farEndGone()
+{
+    Pty pty;
+    QtSerialPort port;
+    QStringList lost;
+    port.onPortLost = [&](const QString &reason) { lost << reason; };
+    port.setCommName(pty.path());
+    port.startComm();
+    pty.closeMaster();
+
+    QTRY_COMPARE(lost.size(), 1);
+    QVERIFY(!port.isOpen());
+    QTest::qWait(200); // a port left open would keep reporting
+    QCOMPARE(lost.size(), 1);
+}
+
+QTEST_GUILESS_MAIN(QtSerialPortTest)
+#include "tst_qtserialport.moc"
