@@ -114,12 +114,12 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     FormCreate();
 
     // Created after the main window, hidden, and kept for the whole run.
-    Form3 = new TForm3(this);
-    Form4 = new TForm4(this);
-    Form5 = new TForm5(this);
-    Form7 = new TForm7(this);
-    Form8 = new TForm8(this);
-    Form9 = new TForm9(this);
+    Form3 = new TForm3(link, this);
+    Form4 = new TForm4(link, this);
+    Form5 = new TForm5(link, this);
+    Form7 = new TForm7(link, this);
+    Form8 = new TForm8(link, this);
+    Form9 = new TForm9(link, this);
 
     connectParams();
     connectModes();

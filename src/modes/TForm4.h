@@ -1,9 +1,33 @@
 #pragma once
 // The internal setpoint dialog: the internal speed setpoint and the heartbeat time.
-#include <QDialog>
+#include "modes/ModeDialog.h"
+#include "modes/WriteChain.h"
 
-class TForm4 : public QDialog {
+#include <array>
+
+class TForm4 : public ModeDialog {
     Q_OBJECT
 public:
-    explicit TForm4(QWidget *parent = nullptr);
+    TForm4(ModbusLink &link, QWidget *parent = nullptr);
+
+    bool Edit1KeyPress(char16_t key);
+    bool Edit2KeyPress(char16_t key);
+    // Writes the fields whose text changed since the opening, one after the other's
+    // acknowledgement; the dialog stays open.
+    void Button1Click();
+    void Button2Click(); // closes
+
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+
+protected:
+    void fillFromImage() override;
+
+private:
+    EntryWrite speedWrite() const;
+    EntryWrite heartbeatWrite() const;
+
+    WriteChain chain_;
+    std::array<QString, 2> opened_; // the texts the opener put into Edit1 and Edit2
 };

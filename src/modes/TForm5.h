@@ -1,9 +1,42 @@
 #pragma once
-// The multi-speed dialog: eight speed segments picked by the inputs X1, X2, X3.
-#include <QDialog>
+// The multi-speed dialog: eight speed segments, segment n chosen when the inputs
+// X1 X2 X3 read n (X1 the high bit), each with a source box and a speed field.
+#include "modes/ModeDialog.h"
+#include "modes/WriteChain.h"
 
-class TForm5 : public QDialog {
+#include <array>
+
+class TForm5 : public ModeDialog {
     Q_OBJECT
 public:
-    explicit TForm5(QWidget *parent = nullptr);
+    TForm5(ModbusLink &link, QWidget *parent = nullptr);
+
+    // Row n holds ComboBox n+1 and Edit n+1.
+    struct Row {
+        QLabel *label = nullptr;
+        QComboBox *ComboBox = nullptr;
+        QLineEdit *Edit = nullptr;
+        QLabel *unit = nullptr;
+    };
+
+    bool EditKeyPress(int segment, char16_t key);
+    // A change of segment n's source box: item 0 or 1 picked, or -1 for typed text.
+    void ComboBoxChange(int segment, int item);
+    // Writes the speed fields whose text changed since the opening, one after the
+    // other's acknowledgement; the dialog stays open.
+    void Button1Click();
+    void Button2Click(); // closes
+
+    QLabel *Label1 = nullptr; // heading "X1   X2   X3"
+    std::array<Row, SegmentCount> rows;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+
+protected:
+    void fillFromImage() override;
+
+private:
+    EntryWrite speedWrite(int segment) const;
+
+    WriteChain chain_;
+    std::array<QString, SegmentCount> opened_;
 };

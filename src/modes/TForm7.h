@@ -1,9 +1,9 @@
 #pragma once
 // The analog torque dialog: the torque current at 5 V on the analog input.
-#include <QDialog>
+#include "modes/TorqueDialog.h"
 
-class TForm7 : public QDialog {
+class TForm7 : public TorqueDialog {
     Q_OBJECT
 public:
-    explicit TForm7(QWidget *parent = nullptr);
+    TForm7(ModbusLink &link, QWidget *parent = nullptr);
 };

@@ -1,9 +1,9 @@
 #pragma once
 // The PWM torque dialog: the torque current at 100 % duty of the PWM input.
-#include <QDialog>
+#include "modes/TorqueDialog.h"
 
-class TForm8 : public QDialog {
+class TForm8 : public TorqueDialog {
     Q_OBJECT
 public:
-    explicit TForm8(QWidget *parent = nullptr);
+    TForm8(ModbusLink &link, QWidget *parent = nullptr);
 };

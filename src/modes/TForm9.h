@@ -1,9 +1,9 @@
 #pragma once
 // The internal torque dialog: the internal torque current setpoint.
-#include <QDialog>
+#include "modes/TorqueDialog.h"
 
-class TForm9 : public QDialog {
+class TForm9 : public TorqueDialog {
     Q_OBJECT
 public:
-    explicit TForm9(QWidget *parent = nullptr);
+    TForm9(ModbusLink &link, QWidget *parent = nullptr);
 };

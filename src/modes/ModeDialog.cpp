@@ -1,0 +1,80 @@
+#include "modes/ModeDialog.h"
+
+#include "link/Guarded.h"
+#include "link/ModbusLink.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+ModeDialog::ModeDialog(ModbusLink &link, const char *objectName, const QString &caption, QSize clientSize,
+                       const QFont &font, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    , link_(link)
+{
+    setObjectName(QLatin1String(objectName));
+    setWindowTitle(caption);
+    setFont(font);
+    setModal(true);
+    setFixedSize(clientSize);
+    setSizeGripEnabled(false);
+}
+
+void ModeDialog::showFromImage()
+{
+    guarded([this] {
+        fillFromImage();
+        setAttribute(Qt::WA_Moved, false); // centred on the main window at every opening
+        exec();
+    });
+}
+
+QLabel *ModeDialog::addLabel(const char *name, const QString &text, QPoint at, QSize size)
+{
+    auto *label = new QLabel(text, this);
+    label->setObjectName(QLatin1String(name));
+    label->move(at);
+    if (size.isValid())
+        label->resize(size);
+    else
+        label->adjustSize();
+    return label;
+}
+
+QLineEdit *ModeDialog::addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress)
+{
+    auto *field = new QLineEdit(this);
+    field->setObjectName(QLatin1String(name));
+    field->setGeometry(geometry);
+    FieldKeyFilter::install(field, std::move(keyPress));
+    return field;
+}
+
+QPushButton *ModeDialog::addButton(const char *name, const QString &text, QRect geometry)
+{
+    auto *button = new QPushButton(text, this);
+    button->setObjectName(QLatin1String(name));
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    return button;
+}
+
+bool ModeDialog::fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write)
+{
+    if (!filter(key))
+        return false;
+    if (key == 13)
+        guarded(write);
+    return true;
+}
+
+void ModeDialog::guarded(const std::function<void()> &work)
+{
+    runGuarded(link_.window(), work);
+}
+
+void ModeDialog::sendAndStage(const EntryWrite &write)
+{
+    ::sendAndStage(link_, write);
+}

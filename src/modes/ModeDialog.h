@@ -1,0 +1,44 @@
+#pragma once
+// What the six input-mode dialogs share: built once and reused, modal, centred on
+// the main window, a fixed client area, entry fields behind key filters, and
+// buttons that Enter never presses (a line edit's Enter would otherwise also
+// click the dialog's default button).
+#include "modes/ModeEntries.h"
+#include "params/FieldKeyFilter.h"
+
+#include <QDialog>
+#include <functional>
+
+class ModbusLink;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class ModeDialog : public QDialog {
+    Q_OBJECT
+public:
+    // The opener: fills the fields from the image, then shows the dialog modally
+    // and returns when it is closed. A fill that fails reports its error and the
+    // dialog is not shown.
+    void showFromImage();
+
+protected:
+    ModeDialog(ModbusLink &link, const char *objectName, const QString &caption, QSize clientSize,
+               const QFont &font, QWidget *parent);
+
+    // Puts the image's values into the fields; may throw a ReportedError.
+    virtual void fillFromImage() = 0;
+
+    QLabel *addLabel(const char *name, const QString &text, QPoint at, QSize size = {});
+    QLineEdit *addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress);
+    QPushButton *addButton(const char *name, const QString &text, QRect geometry);
+
+    // A key press in a field: the filter decides; Enter also runs the write.
+    bool fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write);
+    // Runs the work as an event handler: a ReportedError becomes a message box.
+    void guarded(const std::function<void()> &work);
+    void sendAndStage(const EntryWrite &write);
+
+    ModbusLink &link_;
+};

@@ -1,0 +1,91 @@
+#include "modes/ModeEntries.h"
+
+#include "link/ModbusLink.h"
+#include "params/Conversions.h"
+
+#include <QCoreApplication>
+#include <limits>
+
+namespace {
+
+QString text(const char *source)
+{
+    return QCoreApplication::translate("ModeEntries", source);
+}
+
+} // namespace
+
+void sendAndStage(ModbusLink &link, const EntryWrite &write)
+{
+    if (write.kind == EntryWrite::Count) {
+        link.writeCount(write.reg, write.value);
+        link.StageLong(write.reg, write.value);
+    } else {
+        link.ModbusSetSigReg(write.reg, static_cast<qint16>(write.value));
+        link.StageWord(write.reg, static_cast<quint16>(write.value));
+    }
+}
+
+void requireSpeedScale(const ParameterImage &image)
+{
+    if (image.speedScale() == 0)
+        throw ReportedError(text("速度换算系数为0，请先读取驱动器参数"));
+}
+
+QString shownSpeed(const ParameterImage &image, quint16 reg)
+{
+    return SpeedForm(image.count(reg), image.speedScale());
+}
+
+QString shownCurrent(const ParameterImage &image, quint16 reg)
+{
+    return HundredthsForm(image.signedWord(reg));
+}
+
+bool SignedKeyFilter(char16_t key)
+{
+    return IntegerKeyFilter(key) || key == u'-';
+}
+
+// Speeds and the heartbeat convert as the main window's speed and integer fields do.
+EntryWrite speedEntry(const ParameterImage &image, quint16 reg, const QString &typed)
+{
+    const EntryField field{"speed", reg, EntryKind::Speed, false};
+    return {EntryWrite::Count, reg, entryValue(field, typed, image).count};
+}
+
+EntryWrite heartbeatEntry(const QString &typed)
+{
+    const EntryField field{"heartbeat", RegHeartbeat, EntryKind::Integer, false};
+    return {EntryWrite::Word, RegHeartbeat, entryValue(field, typed, ParameterImage()).word};
+}
+
+EntryWrite currentEntry(quint16 reg, const QString &typed)
+{
+    const qint64 hundredths = StrToHundredths(typed);
+    constexpr qint64 low = std::numeric_limits<qint16>::min();
+    constexpr qint64 high = std::numeric_limits<qint16>::max();
+    if (hundredths < low || hundredths > high)
+        throw ERangeError(text("输入值超出范围，允许范围 %1 ~ %2").arg(HundredthsForm(low), HundredthsForm(high)));
+    return {EntryWrite::Word, reg, static_cast<qint32>(static_cast<quint16>(hundredths))};
+}
+
+int segmentSourceItem(quint16 word, int segment)
+{
+    const int field = (word >> (2 * segment)) & 3;
+    return field <= 1 ? field : -1;
+}
+
+quint16 segmentSourceWord(quint16 word, int segment, int item)
+{
+    if (item != 0 && item != 1)
+        return word;
+    const int shift = 2 * segment;
+    word = static_cast<quint16>(word & ~(3u << shift));
+    return static_cast<quint16>(word | (static_cast<unsigned>(item) << shift));
+}
+
+EntryWrite segmentSourceEntry(const ParameterImage &image, int segment, int item)
+{
+    return {EntryWrite::Word, RegSegmentSource, segmentSourceWord(image.word(RegSegmentSource), segment, item)};
+}
