@@ -8,6 +8,8 @@
 #include "link/Watchdog.h"
 #include "link/WindowServices.h"
 #include "params/ParameterImage.h"
+#include "params/ReadBack.h" // read-back state
+#include "modes/InputModes.h" // selector state
 #include "commands/Download.h" // download state
 #include "commands/DriveCommands.h"
 
@@ -33,6 +35,8 @@ class TForm5;
 class TForm7;
 class TForm8;
 class TForm9;
+struct EntryField;
+struct PolarityCombo;
 
 // What a test (or the program) hands the window at creation. Empty members take
 // the program's defaults.
@@ -80,9 +84,23 @@ public:
     void Comm1PortLost(const QString &reason);
 
     // ---- Read-back and display; main-window editing (src/params) ----
+    void Button12Click();
     void ServoPrarDisplay();
+    void ServoReadWriteData_PrarDisplay();
+    // Key press in one of the eleven entry fields (CpKeyPress .. StopVelKeyPress):
+    // whether the character may reach the field; Enter also writes the field.
+    bool EntryKeyPress(const EntryField &field, char16_t key);
+    // ComboBox5Click, ComboBox6Click, ComboBox7Click.
+    void SignalPolarityClick(const PolarityCombo &combo, int item);
+    void HallPolarSelect();
+    void PolePairNumSelect();
+    ReadBack readBack; // DisplayValid
 
     // ---- Input-mode selector and mode dialogs (src/modes) ----
+    void BuildModeSelector(quint16 mask, quint8 code);
+    void ComboBox4Change(int item); // the item the user picked or typed; -1 for none
+    InputModeSelector modeSelector; // OfferedModes
+    void connectModeSelector(); // called from connectParams: the display drives the selector
 
     // ---- Drive commands, parameter files and download (src/commands) ----
     void Button17Click(); // save to EEPROM

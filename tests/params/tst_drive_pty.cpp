@@ -1,0 +1,194 @@
+// The main window against the simulated drive, a libmodbus RTU slave on a
+// pseudo-terminal: a read fills the window, and every field and combo writes its
+// register with its value.
+#include "DriveServer.h"
+#include "app/Shape.h"
+#include "app/TForm1.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int ReplyWaitMs = 3000;
+} // namespace
+
+class DrivePtyTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<DriveModel> model;
+    std::unique_ptr<DriveServer> server;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+
+    void setModel(quint16 reg, quint16 value) { model->setWord(reg, value); }
+    void setModelCount(quint16 reg, qint32 count)
+    {
+        setModel(reg, quint16(quint32(count) & 0xFFFF));
+        setModel(quint16(reg + 1), quint16(quint32(count) >> 16));
+    }
+    qint32 modelCount(quint16 reg) const
+    {
+        return qint32(quint32(model->word(reg)) | quint32(model->word(quint16(reg + 1))) << 16);
+    }
+
+    void read()
+    {
+        form->Gauge1->setValue(0);
+        form->Button12->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Gauge1->value(), 100, ReplyWaitMs);
+    }
+
+    // Types into a field and presses Enter.
+    void enter(QLineEdit *field, const QString &text)
+    {
+        field->clear();
+        QTest::keyClicks(field, text);
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+
+    void select(QComboBox *combo, int item)
+    {
+        const std::size_t before = server->requestCount();
+        combo->setCurrentIndex(item);
+        emit combo->activated(item);
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), before + 1, ReplyWaitMs);
+    }
+
+private slots:
+    void init()
+    {
+        model = std::make_unique<DriveModel>();
+        server = std::make_unique<DriveServer>(*model);
+        QVERIFY2(server->start(), qPrintable(server->errorString()));
+        TForm1Options options;
+        options.iniPath = dir.filePath(u"isp.ini"_s);
+        const QString path = server->path();
+        options.portCandidates = [path] { return QStringList{path}; };
+        form = std::make_unique<TForm1>(options);
+        messages.clear();
+        form->messageHook = [this](const QString &text) { messages << text; };
+        form->Button13->click();
+        QCOMPARE(form->Button13->text(), u"关闭串口"_s);
+    }
+    void cleanup()
+    {
+        form.reset();
+        server->stop();
+        server.reset();
+        model.reset();
+    }
+
+    void readFillsTheWindow()
+    {
+        setModel(RegCommand, 0x0823);
+        setModel(RegCurrentGain, 321);
+        setModel(RegCurrentIntegral, 45);
+        setModel(RegPeakCurrent, 1234);
+        setModel(RegContinuousCurrent, 567);
+        setModel(RegI2tTime, 1500);
+        setModel(RegSpeedGain, 654);
+        setModel(RegSpeedIntegral, 32);
+        setModelCount(RegSpeedLimit, 100000);
+        setModel(RegAccelTime, 125);
+        setModel(RegDecelTime, 75);
+        setModelCount(RegThresholdSpeed, -100);
+        setModel(RegMotorConfig, 0x0108);
+        setModel(RegInputMode, 13);
+        setModel(RegSignalPolarity, 5);
+        setModel(RegSpeedScale, 4000);
+        setModel(RegRevision, 0x0A1B);
+        read();
+
+        QVERIFY(messages.isEmpty());
+        const QHash<QString, QString> parameters = {
+            {u"Cp"_s, u"321"_s}, {u"Ci"_s, u"45"_s}, {u"Ip"_s, u"12.34"_s}, {u"Ic"_s, u"5.67"_s},
+            {u"Iit"_s, u"1500"_s}, {u"Vp"_s, u"654"_s}, {u"Vi"_s, u"32"_s}, {u"MaxVelLit"_s, u"1500"_s},
+            {u"VelAccTime"_s, u"1.25"_s}, {u"VelDecTime"_s, u"0.75"_s}, {u"StopVel"_s, u"-2"_s},
+        };
+        for (auto it = parameters.begin(); it != parameters.end(); ++it)
+            QCOMPARE(form->findChild<QLineEdit *>(it.key())->text(), it.value());
+        QCOMPARE(form->HallPolar->currentText(), u"Deg_240"_s);
+        QCOMPARE(form->PolePairNum->currentText(), u"8对极"_s);
+        QCOMPARE(form->ComboBox4->currentText(), u"速度PWM输入\r\n"_s);
+        QCOMPARE(form->ComboBox5->currentIndex(), 1);
+        QCOMPARE(form->ComboBox7->currentIndex(), 0);
+        QCOMPARE(form->ComboBox6->currentIndex(), 1);
+        const QStringList log = form->Memo1->toPlainText().split(u'\n');
+        QCOMPARE(log.mid(log.size() - 3), (QStringList{u"1 35"_s, u"0441"_s, u"0A1B"_s}));
+
+        // Live values as the drive reported them in this reply.
+        const ParameterImage &image = form->image;
+        const auto hundredths = [](int v) { return QString::number(v / 100.0, 'f', 2); };
+        QCOMPARE(form->Vbus->text(), hundredths(image.word(RegBusVoltage)) + u" V"_s);
+        QCOMPARE(form->Label56->text(), hundredths(image.signedWord(RegFeedbackCurrent)) + u" A"_s);
+        QCOMPARE(form->ExAnlInput->text(), hundredths(image.word(RegAnalogInputVoltage)) + u" V"_s);
+        QVERIFY(form->PWM_input->text().endsWith(u'%'));
+        QCOMPARE(form->ActVel->text(), QString::number(qRound64(image.count(RegSpeedActual) * 3 / 200.0)));
+        for (QLabel *level : {form->Label12, form->Label25, form->Label26})
+            QVERIFY(level->text() == u"Hi-1"_s || level->text() == u"Low-0"_s);
+        QCOMPARE(form->Label28->text().size(), 3);
+        QCOMPARE(form->Label27->text().size(), 3);
+        for (Shape *lamp : {form->Shape1, form->Shape2, form->Shape3, form->Shape4, form->Shape5, form->Shape6})
+            QCOMPARE(lamp->fillColor(), QColor(0, 128, 0));
+        QCOMPARE(form->image.speedScale(), quint16(1000));
+    }
+
+    void everyFieldAndComboWritesItsRegister()
+    {
+        setModel(RegCommand, 0x0223); // class 2: currents limited to 10 A
+        read();
+
+        struct Entry {
+            QLineEdit *field;
+            QString text;
+            quint16 reg;
+            bool pair;
+            qint32 value;
+        };
+        const QList<Entry> entries = {
+            {form->Cp, u"111"_s, RegCurrentGain, false, 111},
+            {form->Ci, u"22"_s, RegCurrentIntegral, false, 22},
+            {form->Vp, u"1234"_s, RegSpeedGain, false, 1234},
+            {form->Vi, u"56"_s, RegSpeedIntegral, false, 56},
+            {form->Iit, u"3000"_s, RegI2tTime, false, 3000},
+            {form->Ic, u"0.125"_s, RegContinuousCurrent, false, 12},
+            {form->Ip, u"12"_s, RegPeakCurrent, false, 1000}, // above the class limit: the limit
+            {form->VelAccTime, u"2.5"_s, RegAccelTime, false, 250},
+            {form->VelDecTime, u"0.3"_s, RegDecelTime, false, 30},
+            {form->MaxVelLit, u"3000"_s, RegSpeedLimit, true, 200000},
+            {form->StopVel, u"15"_s, RegThresholdSpeed, true, 1000},
+        };
+        for (const Entry &e : entries) {
+            enter(e.field, e.text);
+            // The image takes the value only once the drive's echo is in.
+            const auto committed = [&] { return e.pair ? form->image.count(e.reg) : qint32(form->image.word(e.reg)); };
+            QTRY_COMPARE_WITH_TIMEOUT(committed(), e.value, ReplyWaitMs);
+            QCOMPARE(e.pair ? modelCount(e.reg) : qint32(model->word(e.reg)), e.value);
+        }
+        QCOMPARE(messages, QStringList{u"最大保护电流10A"_s});
+
+        setModel(RegSignalPolarity, 0);
+        select(form->ComboBox6, 1);
+        select(form->ComboBox5, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(model->word(RegSignalPolarity), quint16(0x0005), ReplyWaitMs);
+        select(form->HallPolar, 1);
+        select(form->PolePairNum, 3);
+        QTRY_COMPARE_WITH_TIMEOUT(model->word(RegMotorConfig), quint16(0x0104), ReplyWaitMs);
+        select(form->ComboBox4, 2);
+        QTRY_COMPARE_WITH_TIMEOUT(model->word(RegInputMode), quint16(2), ReplyWaitMs);
+        QCOMPARE(messages.size(), 1);
+    }
+};
+
+QTEST_MAIN(DrivePtyTest)
+#include "tst_drive_pty.moc"

@@ -1,0 +1,226 @@
+// The read button and the display of a full read on the main window, the
+// input-mode selector included.
+#include "MainWindowFixture.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+using namespace Qt::StringLiterals;
+
+using Words = QHash<quint16, quint16>;
+using Shown = QHash<QString, QString>;
+Q_DECLARE_METATYPE(Words)
+Q_DECLARE_METATYPE(Shown)
+
+namespace {
+const QString Red = QStringLiteral("#ff0000");
+const QString Green = QStringLiteral("#008000");
+
+// Every control the display fills.
+QStringList displayedControls()
+{
+    QStringList names;
+    for (const DisplayRow &row : DisplayRows)
+        names << QString::fromLatin1(row.control);
+    for (const AlarmRow &alarm : AlarmRows)
+        names << QString::fromLatin1(alarm.label) << QString::fromLatin1(alarm.lamp);
+    for (const LevelRow &level : LevelRows)
+        names << QString::fromLatin1(level.label);
+    names << u"ComboBox5"_s << u"ComboBox6"_s << u"ComboBox7"_s;
+    names.removeAll(QString());
+    return names;
+}
+
+QStringList shownAll(const MainWindowFixture &f, const QStringList &names)
+{
+    QStringList shown;
+    for (const QString &name : names)
+        shown << name + u'=' + f.shown(name);
+    return shown;
+}
+
+QStringList lastLines(const QPlainTextEdit *memo, int n)
+{
+    return memo->toPlainText().split(QLatin1Char('\n')).mid(memo->blockCount() - n);
+}
+} // namespace
+
+class ReadBackTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void display_data()
+    {
+        QTest::addColumn<Words>("words");
+        QTest::addColumn<Shown>("shown");
+        QTest::newRow("integers and hundredths")
+            << Words{{RegCurrentGain, 300}, {RegCurrentIntegral, 65535}, {RegSpeedGain, 0}, {RegSpeedIntegral, 12},
+                     {RegPeakCurrent, 5}, {RegContinuousCurrent, 1000}, {RegI2tTime, 250}, {RegAccelTime, 150},
+                     {RegDecelTime, 65535}}
+            << Shown{{u"Cp"_s, u"300"_s}, {u"Ci"_s, u"65535"_s}, {u"Vp"_s, u"0"_s}, {u"Vi"_s, u"12"_s}, {u"Ip"_s, u"0.05"_s}, {u"Ic"_s, u"10.00"_s},
+                     {u"Iit"_s, u"250"_s}, {u"VelAccTime"_s, u"1.50"_s}, {u"VelDecTime"_s, u"655.35"_s}};
+        // The drive's own scale is ignored: K is 1000 before any speed is shown.
+        QTest::newRow("speeds at K 1000")
+            << Words{{RegSpeedScale, 7}, {RegSpeedLimit, 0x0D40}, {RegSpeedLimit + 1, 3},
+                     {RegThresholdSpeed, 100}, {RegSpeedCommand, 0xFF9C}, {RegSpeedCommand + 1, 0xFFFF},
+                     {RegSpeedActual, 300}}
+            << Shown{{u"MaxVelLit"_s, u"3000"_s}, {u"StopVel"_s, u"2"_s}, {u"VelCmd"_s, u"-2"_s}, {u"ActVel"_s, u"4"_s}};
+        QTest::newRow("measured values")
+            << Words{{RegFeedbackCurrent, 0xFF9C}, {RegBusVoltage, 2400}, {RegAnalogInputVoltage, 5},
+                     {RegPwmDuty, 1024}}
+            << Shown{{u"Label56"_s, u"-1.00 A"_s}, {u"Vbus"_s, u"24.00 V"_s}, {u"ExAnlInput"_s, u"0.05 V"_s}, {u"PWM_input"_s, u"3.13%"_s}};
+        QTest::newRow("duty 200 %") << Words{{RegPwmDuty, 65535}} << Shown{{u"PWM_input"_s, u"200.00%"_s}};
+        QTest::newRow("motor 0x0108") << Words{{RegMotorConfig, 0x0108}}
+                                      << Shown{{u"HallPolar"_s, u"1:Deg_240"_s}, {u"PolePairNum"_s, u"6:8对极"_s}};
+        QTest::newRow("motor 0x0207 clears both") << Words{{RegMotorConfig, 0x0207}}
+                                                  << Shown{{u"HallPolar"_s, u"-1:"_s}, {u"PolePairNum"_s, u"-1:"_s}};
+        QTest::newRow("pole code 0") << Words{{RegMotorConfig, 0x0000}}
+                                     << Shown{{u"HallPolar"_s, u"0:Deg_120"_s}, {u"PolePairNum"_s, u"-1:"_s}};
+        QTest::newRow("polarity 5")
+            << Words{{RegSignalPolarity, 5}}
+            << Shown{{u"ComboBox5"_s, u"1:低电平有效"_s}, {u"ComboBox6"_s, u"1:高电平正转"_s}, {u"ComboBox7"_s, u"0:低电平刹车"_s}};
+        QTest::newRow("polarity 2")
+            << Words{{RegSignalPolarity, 2}}
+            << Shown{{u"ComboBox5"_s, u"0:高电平有效"_s}, {u"ComboBox6"_s, u"0:低电平正转"_s}, {u"ComboBox7"_s, u"1:高电平刹车"_s}};
+        QTest::newRow("inputs 0x0029, hall 6")
+            << Words{{RegInputState, 0x0029}, {RegHallState, 6}}
+            << Shown{{u"Label12"_s, u"Hi-1"_s}, {u"Label26"_s, u"Low-0"_s}, {u"Label25"_s, u"Low-0"_s}, {u"Label28"_s, u"101"_s},
+                     {u"Label27"_s, u"110"_s}};
+        QTest::newRow("inputs 0x0016")
+            << Words{{RegInputState, 0x0016}, {RegHallState, 0xFFF9}}
+            << Shown{{u"Label12"_s, u"Low-0"_s}, {u"Label26"_s, u"Hi-1"_s}, {u"Label25"_s, u"Hi-1"_s}, {u"Label28"_s, u"010"_s},
+                     {u"Label27"_s, u"001"_s}};
+        QTest::newRow("alarm 0x0040")
+            << Words{{RegAlarm, 0x0040}}
+            << Shown{{u"Label37"_s, u"否"_s}, {u"Label38"_s, u"否"_s}, {u"Label39"_s, u"否"_s}, {u"Label40"_s, u"否"_s}, {u"Label41"_s, u"否"_s},
+                     {u"Label42"_s, u"否"_s}, {u"Label54"_s, u"是"_s}, {u"Shape1"_s, Green}, {u"Shape2"_s, Green}, {u"Shape3"_s, Green},
+                     {u"Shape4"_s, Green}, {u"Shape5"_s, Green}, {u"Shape6"_s, Green}, {u"Shape8"_s, Red}};
+        QTest::newRow("alarm 0x0009")
+            << Words{{RegAlarm, 0x0009}}
+            << Shown{{u"Label37"_s, u"是"_s}, {u"Shape1"_s, Red}, {u"Label38"_s, u"否"_s}, {u"Shape2"_s, Green}, {u"Label40"_s, u"是"_s},
+                     {u"Shape4"_s, Red}, {u"Label54"_s, u"否"_s}, {u"Shape8"_s, Green}};
+        QTest::newRow("mode 11") << Words{{RegInputMode, 11}} << Shown{{u"ComboBox4"_s, u"4:速度内部给定\r\n"_s}};
+        QTest::newRow("mode 0x010D: low byte") << Words{{RegInputMode, 0x010D}}
+                                               << Shown{{u"ComboBox4"_s, u"5:速度PWM输入\r\n"_s}};
+        QTest::newRow("mode 12 is not offered") << Words{{RegInputMode, 12}} << Shown{{u"ComboBox4"_s, u"-1:"_s}};
+        QTest::newRow("drive type 0x0304") << Words{{RegDriveType, 0x0304}, {RegCurrentGain, 9}}
+                                           << Shown{{u"Cp"_s, u"9"_s}, {u"eec"_s, u""_s}};
+    }
+    void display()
+    {
+        QFETCH(Words, words);
+        QFETCH(Shown, shown);
+        MainWindowFixture f;
+        f.deliverFullRead(words);
+        for (auto it = shown.begin(); it != shown.end(); ++it)
+            QCOMPARE(f.shown(it.key()), it.value());
+        QVERIFY(f.form->readBack.DisplayValid);
+        QCOMPARE(f.form->image.speedScale(), quint16(1000));
+    }
+
+    void selectorOffersTheFirstSixModesInTableOrder()
+    {
+        MainWindowFixture f;
+        f.deliverFullRead({{RegInputMode, 11}});
+        QStringList items;
+        for (int i = 0; i < f.form->ComboBox4->count(); ++i)
+            items << f.form->ComboBox4->itemText(i);
+        QCOMPARE(items, (QStringList{u"电流内部给定\r\n"_s, u"电流PWM输入\r\n"_s, u"力矩模拟输入\r\n"_s, u"速度IO给定\r\n"_s,
+                                     u"速度内部给定\r\n"_s, u"速度PWM输入\r\n"_s}));
+    }
+
+    // The display selects from code: no selection event, so nothing leaves the port.
+    void displaySendsNothing()
+    {
+        MainWindowFixture f;
+        f.deliverFullRead({{RegInputMode, 11}, {RegSignalPolarity, 7}, {RegMotorConfig, 0x0104}});
+        f.deliverFullRead({{RegInputMode, 2}, {RegSignalPolarity, 0}, {RegMotorConfig, 0x0001}});
+        QCOMPARE(f.shown(QStringLiteral("ComboBox4")), QStringLiteral("2:力矩模拟输入\r\n"));
+        QVERIFY(f.port->ops.isEmpty());
+    }
+
+    void identityIsLogged_data()
+    {
+        QTest::addColumn<int>("identity");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("0x8123") << 0x8123 << u"16 291"_s;
+        QTest::newRow("0x0123") << 0x0123 << u"0 291"_s;
+    }
+    void identityIsLogged()
+    {
+        QFETCH(int, identity);
+        QFETCH(QString, line);
+        MainWindowFixture f;
+        f.deliverFullRead({{RegCommand, quint16(identity)}, {RegRevision, 0x1a2}});
+        QCOMPARE(lastLines(f.form->Memo1, 3), (QStringList{line, u"0441"_s, u"01A2"_s}));
+    }
+
+    void unsupportedDriveOnlyLogsAndMarks()
+    {
+        MainWindowFixture f;
+        const QStringList controls = displayedControls();
+        const QStringList before = shownAll(f, controls);
+        f.deliverFullRead({{RegDriveType, 0x0305}, {RegCurrentGain, 9}, {RegInputMode, 11}, {RegAlarm, 1},
+                           {RegSignalPolarity, 7}, {RegMotorConfig, 0x0104}, {RegInputState, 0x3F}});
+        QCOMPARE(lastLines(f.form->Memo1, 2), (QStringList{u"0305"_s, u"0000"_s}));
+        QCOMPARE(f.shown(u"eec"_s), u"1"_s);
+        QCOMPARE(shownAll(f, controls), before);
+        QVERIFY(!f.form->readBack.DisplayValid);
+        // The image holds the words all the same, K forced.
+        QCOMPARE(f.form->image.word(RegCurrentGain), quint16(9));
+        QCOMPARE(f.form->image.speedScale(), quint16(1000));
+
+        f.deliverFullRead({{RegCurrentGain, 10}});
+        QCOMPARE(f.shown(QStringLiteral("Cp")), QStringLiteral("10"));
+        QCOMPARE(f.shown(QStringLiteral("eec")), QStringLiteral("1"));
+        QVERIFY(f.form->readBack.DisplayValid);
+    }
+
+    void typedTextIsOverwritten()
+    {
+        MainWindowFixture f;
+        QTest::keyClicks(f.form->Vp, QStringLiteral("77"));
+        f.deliverFullRead({{RegSpeedGain, 5}});
+        QCOMPARE(f.form->Vp->text(), QStringLiteral("5"));
+    }
+
+    void readButtonWithThePortClosed()
+    {
+        MainWindowFixture f(false);
+        f.form->Button12->click();
+        QCOMPARE(f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
+        QVERIFY(f.port->ops.isEmpty());
+        QCOMPARE(f.form->Gauge1->value(), 0);
+        QVERIFY(!f.watchdog->isArmed());
+    }
+
+    void readButtonStartsAWatchedRead()
+    {
+        MainWindowFixture f;
+        f.form->Button12->click();
+        QCOMPARE(f.port->ops, (QStringList{u"write 01 03 80 00 00 37 2D DC"_s, u"sleep 20"_s}));
+        QCOMPARE(f.form->Gauge1->value(), 50);
+        QVERIFY(f.watchdog->isArmed());
+        QCOMPARE(f.watchdog->period(), 300);
+        QCOMPARE(f.form->link.AckContinuation.name, "GaugeFull");
+        QCOMPARE(f.form->link.TimeoutContinuation.name, "ReadRetry");
+
+        f.deliverFullRead({{RegCurrentGain, 42}});
+        QCOMPARE(f.form->Cp->text(), QStringLiteral("42"));
+        QCOMPARE(f.form->Gauge1->value(), 100);
+    }
+
+    void unansweredReadIsResent()
+    {
+        MainWindowFixture f;
+        f.form->Button12->click();
+        f.port->ops.clear();
+        QVERIFY(f.watchdog->tick());
+        QCOMPARE(f.port->ops, QStringList{u"write 01 03 80 00 00 37 2D DC"_s});
+        QCOMPARE(f.form->Gauge1->value(), 50);
+    }
+};
+
+QTEST_MAIN(ReadBackTest)
+#include "tst_readback.moc"
