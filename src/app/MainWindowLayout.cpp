@@ -1,6 +1,7 @@
 // The controls of the main window: one table, in the page's keyboard order, with
 // every control's kind, parent group, place, text, list items and look.
 #include "app/DesignFont.h"
+#include "app/Gauge.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
 #include "app/TypingLimit.h"
@@ -30,14 +31,15 @@ enum Look : unsigned {
     Px16 = 1 << 5,      // 16-pixel font
 };
 
-// Creates the widget under its parent and stores it in its member.
+// Creates the widget under its parent and stores it in its member; Made, when
+// given, is a class derived from the member's type.
 using Maker = std::function<QWidget *(TForm1 &, QWidget *parent)>;
 
-template <typename W>
+template <typename W, typename Made = W>
 Maker member(W *TForm1::*slot)
 {
     return [slot](TForm1 &form, QWidget *parent) {
-        auto *widget = new W(parent);
+        auto *widget = new Made(parent);
         form.*slot = widget;
         return widget;
     };
@@ -78,7 +80,7 @@ const std::vector<Row> &pageRows()
         {M(Button4), "GroupBox10", 22, 52, 73, 21, TEXT("软件禁能")},
         {M(Button5), "GroupBox10", 116, 52, 73, 21, TEXT("软件使能")},
         {M(Button17), "GroupBox10", 222, 51, 109, 21, TEXT("保存EEPROM")},
-        {M(Gauge1), "GroupBox10", 384, 52, 137, 21, nullptr},
+        {member<QProgressBar, Gauge>(&TForm1::Gauge1), "Gauge1", "GroupBox10", 384, 52, 137, 21, nullptr},
 
         {M(GroupBox5), nullptr, 197, 129, 169, 205, TEXT("速度相关的参数")},
         {{}, nullptr, "GroupBox5", 6, 28, 0, 0, TEXT("速度比例:")},
