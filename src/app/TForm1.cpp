@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 
+#include "app/SerialSettings.h"
+#include "app/SimulatedDrivePort.h"
 #include "link/Guarded.h"
 #include "link/PortScan.h"
 #include "link/QtSerialPort.h"
@@ -25,19 +27,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTextCursor>
 #include <QThread>
 
 namespace {
-
-// Section names are file content, not UI text: never translated.
-const char *const SectionComm = "通信参数";
-const char *const SectionTerminal = "终端地址";
-
-QString keyOf(const char *section, const char *key)
-{
-    return QString::fromUtf8(section) + QLatin1Char('/') + QLatin1String(key);
-}
 
 TForm1Options withDefaults(TForm1Options options)
 {
@@ -46,31 +40,17 @@ TForm1Options withDefaults(TForm1Options options)
     if (!options.portCandidates)
         options.portCandidates = systemPortCandidates;
     if (!options.makePort)
-        options.makePort = [] { return std::unique_ptr<SerialPort>(new QtSerialPort); };
+        options.makePort = [] {
+            // The drive's EEPROM of the built-in simulated drive, kept between runs.
+            const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                                      .filePath(QStringLiteral("simulated-drive.esp"));
+            return std::unique_ptr<SerialPort>(new SimulatedDrivePort(std::make_unique<QtSerialPort>(), store));
+        };
     if (!options.makeWatchdog)
         options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new TimerWatchdog(150)); };
     if (!options.sleep)
         options.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     return options;
-}
-
-// An INI integer, or the default when missing or not an integer.
-int iniInteger(const QSettings &ini, const QString &key, int fallback)
-{
-    bool ok = false;
-    const int value = ini.value(key).toString().trimmed().toInt(&ok);
-    return ok ? value : fallback;
-}
-
-// An INI text as it stands. QSettings reads an unquoted comma as a list separator.
-QString iniText(const QSettings &ini, const QString &key, const QString &fallback)
-{
-    const QVariant value = ini.value(key);
-    if (!value.isValid())
-        return fallback;
-    if (value.userType() == QMetaType::QStringList)
-        return value.toStringList().join(QLatin1Char(','));
-    return value.toString();
 }
 
 void selectIndex(QComboBox *combo, int index)
@@ -167,20 +147,22 @@ void TForm1::FormCreate()
 {
     ComSelBox->clear();
     ComSelBox->addItems(scanPorts(*Comm1, options_.portCandidates()));
+    // A port that can serve the built-in simulated drive offers it last.
+    if (dynamic_cast<SimulatedDrivePort *>(Comm1.get()))
+        ComSelBox->addItem(SimulatedDrivePort::simName());
 
     IniFile = std::make_unique<QSettings>(options_.iniPath, QSettings::IniFormat);
-    selectIndex(ComSelBox, iniInteger(*IniFile, keyOf(SectionComm, "comnuber"), 0));
-    selectIndex(ComboBox2, iniInteger(*IniFile, keyOf(SectionComm, "bps"), 3));
-    Edit1->setText(iniText(*IniFile, keyOf(SectionTerminal, "rtuno"), QStringLiteral("1")));
+    const SerialSettings settings = readSerialSettings(*IniFile);
+    selectIndex(ComSelBox, settings.comnuber);
+    selectIndex(ComboBox2, settings.bps);
+    Edit1->setText(settings.rtuno);
 }
 
 void TForm1::FormClose()
 {
     if (!IniFile)
         return;
-    IniFile->setValue(keyOf(SectionComm, "comnuber"), ComSelBox->currentIndex());
-    IniFile->setValue(keyOf(SectionComm, "bps"), ComboBox2->currentIndex());
-    IniFile->setValue(keyOf(SectionTerminal, "rtuno"), Edit1->text());
+    writeSerialSettings(*IniFile, {ComSelBox->currentIndex(), ComboBox2->currentIndex(), Edit1->text()});
     IniFile->sync();
     const bool failed = IniFile->status() != QSettings::NoError;
     IniFile.reset();

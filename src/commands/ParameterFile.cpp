@@ -24,7 +24,10 @@ QString SaveParameterFile(const ParameterImage &image, const QString &fileName)
 {
     const char *const what = "参数文件 %1 保存失败：%2";
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered, so a short write (disk full, file-size limit) shows in write()'s
+    // count: a buffered QSaveFile can lose that error in its final flush and then
+    // commit a truncated file over the good one.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failure(what, fileName, file.errorString());
     const QByteArray bytes = image.toFileBytes();
     if (file.write(bytes) != bytes.size()) {

@@ -1,0 +1,55 @@
+#include "app/SimulatedDrivePort.h"
+
+#include "DriveModel.h"
+#include "DriveServer.h"
+#include "link/Errors.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+QString SimulatedDrivePort::simName()
+{
+    return QStringLiteral("SIM");
+}
+
+SimulatedDrivePort::SimulatedDrivePort(std::unique_ptr<SerialPort> real, QString storePath)
+    : real_(std::move(real))
+    , storePath_(std::move(storePath))
+{
+    real_->onReceiveData = [this](const char *data, quint16 length) {
+        if (onReceiveData)
+            onReceiveData(data, length);
+    };
+    real_->onPortLost = [this](const QString &reason) {
+        if (onPortLost)
+            onPortLost(reason);
+    };
+}
+
+SimulatedDrivePort::~SimulatedDrivePort()
+{
+    real_->stopComm();
+    if (server_)
+        server_->stop();
+}
+
+void SimulatedDrivePort::startComm()
+{
+    if (name_ != simName()) {
+        real_->setCommName(name_);
+        real_->startComm();
+        return;
+    }
+    if (!server_) {
+        if (!storePath_.isEmpty())
+            QDir().mkpath(QFileInfo(storePath_).absolutePath());
+        auto model = std::make_unique<DriveModel>(storePath_);
+        auto server = std::make_unique<DriveServer>(*model);
+        if (!server->start())
+            throw ECommsError(QStringLiteral("Error opening serial port"), ECommsError::Reason::Other);
+        model_ = std::move(model);
+        server_ = std::move(server);
+    }
+    real_->setCommName(server_->path());
+    real_->startComm();
+}

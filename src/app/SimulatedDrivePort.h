@@ -1,0 +1,42 @@
+#pragma once
+// The port entry "SIM": a simulated drive served over Modbus RTU on a pseudo-terminal
+// of its own, reached through the real serial port, so the program talks to it
+// exactly as it talks to a drive on a cable. Any other name goes straight to the
+// real port.
+#include "link/SerialPort.h"
+
+#include <memory>
+
+class DriveModel;
+class DriveServer;
+
+class SimulatedDrivePort : public SerialPort {
+public:
+    static QString simName();
+
+    // storePath: where the simulated drive keeps its EEPROM between runs; empty keeps
+    // it in memory.
+    SimulatedDrivePort(std::unique_ptr<SerialPort> real, QString storePath);
+    ~SimulatedDrivePort() override;
+
+    void setCommName(const QString &name) override { name_ = name; }
+    QString commName() const override { return name_; }
+    void setBaudRate(quint32 baud) override { real_->setBaudRate(baud); }
+    quint32 baudRate() const override { return real_->baudRate(); }
+    void startComm() override;
+    void stopComm() override { real_->stopComm(); }
+    bool writeCommData(const char *data, quint16 length) override { return real_->writeCommData(data, length); }
+
+    // The simulated drive, once "SIM" has been opened; null before.
+    DriveModel *model() const { return model_.get(); }
+    DriveServer *server() const { return server_.get(); }
+
+private:
+    std::unique_ptr<SerialPort> real_;
+    QString storePath_;
+    QString name_;
+    // Started at the first opening of "SIM" and kept for the whole run, so the drive
+    // keeps its registers when the port is closed and opened again.
+    std::unique_ptr<DriveModel> model_;
+    std::unique_ptr<DriveServer> server_;
+};

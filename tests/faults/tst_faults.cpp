@@ -1,0 +1,229 @@
+// A drive that misbehaves on a real line: the window's serial port on a
+// pseudo-terminal, the simulated drive served by libmodbus with a fault switched
+// on. Each fault ends as the link promises, and nothing reaches the image or the
+// drive that should not.
+#include "DriveModel.h"
+#include "DriveServer.h"
+#include "app/TForm1.h"
+#include "commands/ParameterFile.h"
+
+#include <QPushButton>
+#include <QComboBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+enum class Action { Write06, Write16, WatchedRead };
+
+} // namespace
+Q_DECLARE_METATYPE(ServerFault)
+Q_DECLARE_METATYPE(Action)
+
+class FaultsTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<DriveModel> model;
+    std::unique_ptr<DriveServer> server;
+    std::unique_ptr<TForm1> form;
+    ManualWatchdog *watchdog = nullptr;
+    QStringList messages;
+
+    // Waits until the drive has seen `count` requests and the line has gone quiet.
+    void settle(std::size_t count)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= count, 5000);
+        QTest::qWait(100);
+    }
+
+private slots:
+    void init()
+    {
+        model = std::make_unique<DriveModel>();
+        server = std::make_unique<DriveServer>(*model);
+        ServerOptions options;
+        options.splitPauseMs = 300;
+        QVERIFY2(server->start(options), qPrintable(server->errorString()));
+
+        TForm1Options windowOptions;
+        windowOptions.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+        windowOptions.portCandidates = [] { return QStringList(); };
+        windowOptions.makeWatchdog = [this] {
+            auto w = std::make_unique<ManualWatchdog>();
+            watchdog = w.get();
+            return std::unique_ptr<Watchdog>(std::move(w));
+        };
+        form = std::make_unique<TForm1>(windowOptions);
+        messages.clear();
+        form->messageHook = [this](const QString &text) { messages << text; };
+        form->ComSelBox->setEditText(server->path());
+        form->Button13Click();
+        QVERIFY(form->portIsOpen());
+        settle(0);
+        server->clearRequests();
+    }
+
+    void cleanup()
+    {
+        form.reset();
+        server.reset();
+        model.reset();
+    }
+
+    void faults_data()
+    {
+        QTest::addColumn<ServerFault>("fault");
+        QTest::addColumn<Action>("action");
+        QTest::addColumn<QStringList>("beforePeriod");
+        QTest::addColumn<QStringList>("afterPeriod");
+        QTest::addColumn<bool>("committed");
+        QTest::addColumn<bool>("driveTookIt");
+        const QStringList none;
+        const QStringList timeout{QStringLiteral("通信超时")};
+        QTest::newRow("no reply to a write") << ServerFault::NoReply << Action::Write06 << none << none << false << true;
+        QTest::newRow("wrong CRC on 06") << ServerFault::BadCrc << Action::Write06
+                                         << QStringList{QStringLiteral("返回帧格式错误!")}
+                                         << QStringList{QStringLiteral("返回帧格式错误!")} << false << true;
+        QTest::newRow("wrong CRC on 16") << ServerFault::BadCrc << Action::Write16
+                                         << QStringList{QStringLiteral("接收校验错")}
+                                         << QStringList{QStringLiteral("接收校验错")} << false << true;
+        QTest::newRow("wrong CRC on 03") << ServerFault::BadCrc << Action::WatchedRead << none << none << false << true;
+        QTest::newRow("exception reply") << ServerFault::Exception << Action::Write06 << none << timeout << false << false;
+        QTest::newRow("reply split past the watchdog") << ServerFault::Split << Action::Write06 << none << timeout << true << true;
+        QTest::newRow("garbage before the reply") << ServerFault::Garbage << Action::Write06 << none << none << true << true;
+        QTest::newRow("reply from another slave") << ServerFault::WrongSlave << Action::Write06 << none << timeout << false << true;
+    }
+    void faults()
+    {
+        QFETCH(ServerFault, fault);
+        QFETCH(Action, action);
+        QFETCH(QStringList, beforePeriod);
+        QFETCH(QStringList, afterPeriod);
+        QFETCH(bool, committed);
+        QFETCH(bool, driveTookIt);
+
+        const ParameterImage before = form->image;
+        const DriveModel::Words driveBefore = model->snapshot();
+        server->setFault(fault, 1);
+        switch (action) {
+        case Action::Write06:
+            form->link.ModbusSetSigReg(RegSpeedGain, 1234);
+            form->link.StageWord(RegSpeedGain, 1234);
+            break;
+        case Action::Write16:
+            form->link.writeCount(RegSpeedLimit, 123456);
+            form->link.StageLong(RegSpeedLimit, 123456);
+            break;
+        case Action::WatchedRead:
+            form->Button12Click();
+            break;
+        }
+        settle(1);
+        QCOMPARE(messages, beforePeriod);
+        watchdog->tick(); // one period passes
+        QTest::qWait(fault == ServerFault::Split ? 500 : 50);
+        QCOMPARE(messages, afterPeriod);
+
+        switch (action) {
+        case Action::Write06:
+            QCOMPARE(form->image.word(RegSpeedGain) == 1234, committed);
+            QCOMPARE(model->word(RegSpeedGain) == 1234, driveTookIt);
+            break;
+        case Action::Write16:
+            QCOMPARE(form->image.count(RegSpeedLimit) == 123456, committed);
+            QCOMPARE(model->word(RegSpeedLimit) == (123456 & 0xFFFF), driveTookIt);
+            break;
+        case Action::WatchedRead:
+            // Dropped silently: nothing copied, the gauge left at 50, no retry.
+            QCOMPARE(form->image.words(), before.words());
+            QCOMPARE(form->gauge(), 50);
+            QCOMPARE(server->requestCount(), std::size_t(1));
+            break;
+        }
+        // Nothing else reached the drive.
+        const DriveModel::Words driveAfter = model->snapshot();
+        for (const quint16 reg : {RegCurrentGain, RegSpeedIntegral, RegAlarm, RegSignalPolarity})
+            QCOMPARE(driveAfter[reg - RegFirst], driveBefore[reg - RegFirst]);
+    }
+
+    void watchedReadWithoutReplyGivesUpAfter51Sends()
+    {
+        server->setFault(ServerFault::NoReply);
+        form->link.ReadRetryCounter = 0;
+        form->Button12Click();
+        for (std::size_t sent = 1; messages.isEmpty(); ++sent) {
+            QVERIFY(sent <= 51);
+            settle(sent);
+            watchdog->tick();
+        }
+        QCOMPARE(server->requestCount(), std::size_t(51));
+        QCOMPARE(messages, QStringList{QStringLiteral("通信超时")});
+        QCOMPARE(form->gauge(), 0);
+        QCOMPARE(form->link.ReadRetryCounter, 0);
+    }
+
+    // The drive's line goes away in the middle of a download: the window says so and
+    // returns to the closed state; the image keeps the file's values, the drive keeps
+    // the writes it acknowledged, and nothing more is sent.
+    void peerVanishesDuringDownload()
+    {
+        DriveModel::Words file = DriveModel::defaults();
+        file[RegCurrentGain - RegFirst] = 4321;
+        file[RegSpeedIntegral - RegFirst] = 77;
+        ParameterImage loaded;
+        for (int i = 0; i < ImageWords; ++i)
+            loaded.setWord(quint16(RegFirst + i), file[std::size_t(i)]);
+        const QString path = dir.filePath(QStringLiteral("set.esp"));
+        QCOMPARE(SaveParameterFile(loaded, path), QString());
+
+        server->setReplyDelay(5);
+        form->chooseOpenFile = [path] { return path; };
+        form->Button11Click();
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 10, 5000);
+        server->stop();
+
+        QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
+        QVERIFY(!form->portIsOpen());
+        QCOMPARE(form->Button13->text(), QStringLiteral("打开串口"));
+        QVERIFY(form->ComboBox2->isEnabled());
+        QCOMPARE(form->image.words(), loaded.words());
+        QVERIFY(form->download.DownloadPosition < 35);
+        QCOMPARE(model->word(RegCurrentGain), quint16(4321)); // row 1 went through
+        QCOMPARE(messages.size(), 1);
+    }
+
+    // A save that cannot complete (here: the file-size limit, which root cannot
+    // bypass) says so and leaves the file that was there as it was.
+    void failedSaveKeepsTheOldFile()
+    {
+        const QString path = dir.filePath(QStringLiteral("old.esp"));
+        ParameterImage old;
+        old.setWord(RegCurrentGain, 0x1111);
+        QCOMPARE(SaveParameterFile(old, path), QString());
+
+        form->image.setWord(RegCurrentGain, 0x2222);
+        form->chooseSaveFile = [path] { return path; };
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        auto *previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 100;
+        setrlimit(RLIMIT_FSIZE, &small);
+        form->Button15Click();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previous);
+
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().contains(path));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old.toFileBytes());
+    }
+};
+
+QTEST_MAIN(FaultsTest)
+#include "tst_faults.moc"

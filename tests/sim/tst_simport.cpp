@@ -1,0 +1,92 @@
+// The port entry "SIM" end to end: the program opens its built-in simulated drive
+// through the real serial port and a pseudo-terminal, and every kind of request
+// lands in the drive's registers.
+#include "DriveModel.h"
+#include "DriveServer.h"
+#include "app/SimulatedDrivePort.h"
+#include "app/TForm1.h"
+#include "commands/ParameterFile.h"
+#include "link/QtSerialPort.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class SimPortTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void wholeSessionAgainstTheSimulatedDrive()
+    {
+        QTemporaryDir dir;
+        TForm1Options options;
+        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+        options.portCandidates = [] { return QStringList(); };
+        const QString store = dir.filePath(QStringLiteral("eeprom.esp"));
+        options.makePort = [store] {
+            return std::unique_ptr<SerialPort>(new SimulatedDrivePort(std::make_unique<QtSerialPort>(), store));
+        };
+        TForm1 form(options);
+        QStringList messages;
+        form.messageHook = [&](const QString &text) { messages << text; };
+
+        // No serial port on the machine: "SIM" is the only entry and chosen at first start.
+        QCOMPARE(form.ComSelBox->count(), 1);
+        QCOMPARE(form.ComSelBox->currentText(), QStringLiteral("SIM"));
+        form.Button13Click();
+        QVERIFY(form.portIsOpen());
+        DriveModel *drive = static_cast<SimulatedDrivePort *>(form.Comm1.get())->model();
+        QVERIFY(drive);
+
+        // Read: the window shows the drive's registers.
+        form.Button12Click();
+        QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
+        QCOMPARE(form.Cp->text(), QString::number(drive->word(RegCurrentGain)));
+        QCOMPARE(form.image.word(RegDriveType), quint16(0x0441));
+
+        // Edit a gain: the drive holds it, the image commits it on the acknowledgement.
+        form.Vp->clear();
+        QTest::keyClicks(form.Vp, QStringLiteral("456"));
+        QTest::keyClick(form.Vp, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(form.image.word(RegSpeedGain), quint16(456), 5000);
+        QCOMPARE(drive->word(RegSpeedGain), quint16(456));
+
+        // Save to EEPROM: the drive's store holds the gain.
+        form.Button17->click();
+        QTRY_COMPARE_WITH_TIMEOUT(drive->storedWords()[RegSpeedGain - RegFirst], quint16(456), 5000);
+
+        // Restore defaults, twice on the line, and the gain is the factory one again.
+        // Replies are not paired with requests: the second write's acknowledgement
+        // has to be in before the next request, or it would run that one's follow-up.
+        DriveServer *server = static_cast<SimulatedDrivePort *>(form.Comm1.get())->server();
+        const std::size_t before = server->requestCount();
+        const quint16 factoryGain = DriveModel::defaults()[RegSpeedGain - RegFirst];
+        form.Button1->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), before + 2, 5000);
+        QCOMPARE(drive->word(RegSpeedGain), factoryGain);
+        QTest::qWait(100);
+
+        // Download a parameter file: the drive takes its parameters.
+        ParameterImage file = form.image;
+        file.setWord(RegCurrentIntegral, 77);
+        file.setCount(RegSpeedLimit, 123456);
+        const QString path = dir.filePath(QStringLiteral("set.esp"));
+        QCOMPARE(SaveParameterFile(file, path), QString());
+        form.chooseOpenFile = [path] { return path; };
+        form.Button11->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.Ci->text(), QStringLiteral("77"), 5000);
+        QCOMPARE(drive->word(RegCurrentIntegral), quint16(77));
+        QCOMPARE(drive->word(RegSpeedLimit), quint16(123456 & 0xFFFF));
+        QCOMPARE(drive->lastUnlockAccepted(), std::optional<bool>(true));
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
+
+        form.Button13Click();
+        QVERIFY(!form.portIsOpen());
+    }
+};
+
+QTEST_MAIN(SimPortTest)
+#include "tst_simport.moc"
