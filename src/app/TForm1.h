@@ -97,6 +97,8 @@ public:
     ReadBack readBack; // DisplayValid
 
     // ---- Input-mode selector and mode dialogs (src/modes) ----
+    // Mode dialogs: "配置" opens the dialog of the mode chosen in ComboBox4.
+    void Button2Click();
     void BuildModeSelector(quint16 mask, quint8 code);
     void ComboBox4Change(int item); // the item the user picked or typed; -1 for none
     InputModeSelector modeSelector; // OfferedModes
