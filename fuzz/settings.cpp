@@ -25,13 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         const QSettings ini(path, QSettings::IniFormat);
         read = readSerialSettings(ini);
     }
-    {
-        QSettings ini(path, QSettings::IniFormat);
-        writeSerialSettings(ini, read);
-        ini.sync();
-        if (ini.status() != QSettings::NoError)
-            std::abort();
-    }
+    if (!storeSerialSettings(path, read))
+        std::abort();
     const QSettings again(path, QSettings::IniFormat);
     const SerialSettings reread = readSerialSettings(again);
     if (reread.comnuber != read.comnuber || reread.bps != read.bps || reread.rtuno != read.rtuno)

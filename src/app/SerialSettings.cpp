@@ -1,5 +1,6 @@
 #include "app/SerialSettings.h"
 
+#include <QFile>
 #include <QSettings>
 #include <QStringList>
 
@@ -40,9 +41,26 @@ SerialSettings readSerialSettings(const QSettings &ini)
     return s;
 }
 
-void writeSerialSettings(QSettings &ini, const SerialSettings &settings)
+namespace {
+
+QSettings::Status writeSettings(const QString &path, const SerialSettings &settings)
 {
+    QSettings ini(path, QSettings::IniFormat);
     ini.setValue(comnuberKey, settings.comnuber);
     ini.setValue(bpsKey, settings.bps);
     ini.setValue(rtunoKey, settings.rtuno);
+    ini.sync();
+    return ini.status();
+}
+
+} // namespace
+
+bool storeSerialSettings(const QString &path, const SerialSettings &settings)
+{
+    QSettings::Status status = writeSettings(path, settings);
+    // QSettings finds a file it cannot parse when it merges before writing, and
+    // then leaves the file as it is.
+    if (status == QSettings::FormatError && QFile::remove(path))
+        status = writeSettings(path, settings);
+    return status == QSettings::NoError;
 }

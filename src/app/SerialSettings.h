@@ -13,4 +13,7 @@ struct SerialSettings {
 
 // A missing key, or a value that is not an integer, gives that key's default.
 SerialSettings readSerialSettings(const QSettings &ini);
-void writeSerialSettings(QSettings &ini, const SerialSettings &settings);
+// Writes the settings to the INI file at path and reports whether that worked. A file
+// that cannot be parsed as INI is written afresh: QSettings would otherwise refuse to
+// touch it, and the settings would be lost at every close.
+bool storeSerialSettings(const QString &path, const SerialSettings &settings);

@@ -162,10 +162,8 @@ void TForm1::FormClose()
 {
     if (!IniFile)
         return;
-    writeSerialSettings(*IniFile, {ComSelBox->currentIndex(), ComboBox2->currentIndex(), Edit1->text()});
-    IniFile->sync();
-    const bool failed = IniFile->status() != QSettings::NoError;
     IniFile.reset();
+    const bool failed = !storeSerialSettings(options_.iniPath, {ComSelBox->currentIndex(), ComboBox2->currentIndex(), Edit1->text()});
     if (!failed)
         return;
     // QSettings does not say why; the file system does.

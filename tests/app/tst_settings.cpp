@@ -42,6 +42,7 @@ private slots:
     void writtenAtEveryClose();
     void roundTrip();
     void unwritableFolder();
+    void malformedFileRewrittenAtClose();
     void typingLimitedToThree();
 };
 
@@ -132,6 +133,20 @@ void SettingsTest::roundTrip()
     QCOMPARE(again.ComSelBox->currentIndex(), 1);
     QCOMPARE(again.ComboBox2->currentText(), u"115200"_s);
     QCOMPARE(again.Edit1->text(), u"a,b"_s);
+}
+
+// A file QSettings cannot parse reads as the defaults and is written afresh at
+// close, without a message; otherwise it would never be written again.
+void SettingsTest::malformedFileRewrittenAtClose()
+{
+    WindowHarness h;
+    writeFile(h.iniPath, QByteArray::fromHex("5be7bb8800000000001e63b0e59d805d0a727422e7abafe59cb0e59d76a2f5"));
+    TForm1 &w = h.create();
+    QCOMPARE(w.ComboBox2->currentIndex(), 3);
+    w.ComboBox2->setCurrentIndex(5);
+    QVERIFY(w.close());
+    QVERIFY(h.messages.isEmpty());
+    QCOMPARE(stored(h.iniPath, u"通信参数/bps"_s).toInt(), 5);
 }
 
 void SettingsTest::unwritableFolder()
