@@ -3,6 +3,7 @@
 // same settings at the next start.
 #include "app/SerialSettings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -11,7 +12,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    static QTemporaryDir dir;
+    // In memory where the machine has it: the target is the parser, not the disk.
+    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
+                               + QStringLiteral("/esp-fuzz-XXXXXX"));
     static const QString path = dir.filePath(QStringLiteral("isp.ini"));
     {
         QFile file(path);
