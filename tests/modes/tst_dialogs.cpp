@@ -3,6 +3,7 @@
 // while acknowledgements commit. Each dialog runs modally; the test acts from
 // inside its event loop and leaves with "退出".
 #include "../params/MainWindowFixture.h"
+#include "ConfigureDialog.h"
 #include "modes/TForm3.h"
 #include "modes/TForm4.h"
 #include "modes/TForm5.h"
@@ -10,7 +11,6 @@
 #include "modes/TForm8.h"
 #include "modes/TForm9.h"
 
-#include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QRegularExpression>
@@ -52,23 +52,9 @@ void readAndChoose(MainWindowFixture &f, int code, QHash<quint16, quint16> words
     f.messages.clear();
 }
 
-// Presses "配置" and runs `inside` while the dialog it opened is shown; "退出"
-// closes it afterwards. Returns the dialog's name, empty when none was shown.
 QString configure(MainWindowFixture &f, const std::function<void(ModeDialog *)> &inside = {})
 {
-    QString shown;
-    QObject scope; // drops the timer when no dialog ran it
-    QTimer::singleShot(0, &scope, [&] {
-        auto *dialog = qobject_cast<ModeDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        shown = dialog->objectName();
-        if (inside)
-            inside(dialog);
-        dialog->findChild<QPushButton *>(u"Button2"_s)->click();
-    });
-    f.form->Button2->click();
-    return shown;
+    return configure(*f.form, inside);
 }
 
 QLineEdit *fieldOf(ModeDialog *dialog, const QString &name)

@@ -1,0 +1,28 @@
+#pragma once
+// Drives a mode dialog from inside its modal event loop.
+#include "app/TForm1.h"
+#include "modes/ModeDialog.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+// Presses "配置" and runs `inside` while the dialog it opened is shown; "退出"
+// closes it afterwards. Returns the dialog's name, empty when none was shown.
+inline QString configure(TForm1 &form, const std::function<void(ModeDialog *)> &inside = {})
+{
+    QString shown;
+    QObject scope; // drops the timer when no dialog ran it
+    QTimer::singleShot(0, &scope, [&] {
+        auto *dialog = qobject_cast<ModeDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        shown = dialog->objectName();
+        if (inside)
+            inside(dialog);
+        dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
+    });
+    form.Button2->click();
+    return shown;
+}

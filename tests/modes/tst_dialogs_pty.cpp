@@ -1,0 +1,120 @@
+// The mode dialogs against the simulated drive, a libmodbus RTU slave on a
+// pseudo-terminal: writes reach the drive's registers in order, and the echoes
+// commit the image while the dialog is still open.
+#include "ConfigureDialog.h"
+#include "DriveServer.h"
+#include "modes/TForm4.h"
+#include "modes/TForm5.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+constexpr int ReplyWaitMs = 3000;
+} // namespace
+
+class DialogsPtyTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::unique_ptr<DriveModel> model;
+    std::unique_ptr<DriveServer> server;
+    std::unique_ptr<TForm1> form;
+    QStringList messages;
+
+    qint32 modelCount(quint16 reg) const
+    {
+        return qint32(quint32(model->word(reg)) | quint32(model->word(quint16(reg + 1))) << 16);
+    }
+
+    void readDriveInMode(quint16 mode)
+    {
+        model->setWord(RegInputMode, mode);
+        form->Button12->click();
+        QTRY_COMPARE_WITH_TIMEOUT(form->Gauge1->value(), 100, ReplyWaitMs);
+        server->clearRequests();
+    }
+
+    // The registers written, in the order the drive served them.
+    QList<quint16> writtenRegisters() const
+    {
+        QList<quint16> regs;
+        for (const ServedRequest &request : server->requests())
+            regs << request.address;
+        return regs;
+    }
+
+private slots:
+    void init()
+    {
+        model = std::make_unique<DriveModel>();
+        server = std::make_unique<DriveServer>(*model);
+        QVERIFY2(server->start(), qPrintable(server->errorString()));
+        TForm1Options options;
+        options.iniPath = dir.filePath(u"isp.ini"_s);
+        const QString path = server->path();
+        options.portCandidates = [path] { return QStringList{path}; };
+        form = std::make_unique<TForm1>(options);
+        messages.clear();
+        form->messageHook = [this](const QString &text) { messages << text; };
+        form->Button13->click();
+        QCOMPARE(form->Button13->text(), u"关闭串口"_s);
+    }
+    void cleanup()
+    {
+        form.reset();
+        server->stop();
+        server.reset();
+        model.reset();
+    }
+
+    void okChainsBothFieldsToTheDrive()
+    {
+        readDriveInMode(11);
+        bool committedWhileOpen = false;
+        const QString shown = configure(*form, [&](ModeDialog *dialog) {
+            auto *form4 = static_cast<TForm4 *>(dialog);
+            form4->Edit1->clear();
+            QTest::keyClicks(form4->Edit1, u"1500"_s);
+            form4->Edit2->clear();
+            QTest::keyClicks(form4->Edit2, u"250"_s);
+            form4->Button1->click();
+            QTRY_COMPARE_WITH_TIMEOUT(form->image.word(RegHeartbeat), quint16(250), ReplyWaitMs);
+            committedWhileOpen = dialog->isVisible() && form->image.count(RegInternalSpeed) == 100000;
+        });
+        QCOMPARE(shown, u"Form4"_s);
+        QVERIFY(committedWhileOpen);
+        QCOMPARE(writtenRegisters(), (QList<quint16>{RegInternalSpeed, RegHeartbeat}));
+        QCOMPARE(modelCount(RegInternalSpeed), 100000);
+        QCOMPARE(model->word(RegHeartbeat), quint16(250));
+        QVERIFY(messages.isEmpty());
+    }
+
+    void segmentRowWritesSourceAndSpeed()
+    {
+        readDriveInMode(15);
+        configure(*form, [&](ModeDialog *) {
+            const TForm5::Row &row = form->Form5->rows[3];
+            row.ComboBox->setCurrentIndex(1);
+            emit row.ComboBox->activated(1);
+            QTRY_COMPARE_WITH_TIMEOUT(form->image.word(RegSegmentSource), quint16(0x0040), ReplyWaitMs);
+            row.Edit->clear();
+            QTest::keyClicks(row.Edit, u"-15"_s);
+            QTest::keyClick(row.Edit, Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(form->image.count(segmentSpeedRegister(3)), -1000, ReplyWaitMs);
+        });
+        QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, segmentSpeedRegister(3)}));
+        QCOMPARE(model->word(RegSegmentSource), quint16(0x0040));
+        QCOMPARE(modelCount(segmentSpeedRegister(3)), -1000);
+        QVERIFY(messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(DialogsPtyTest)
+#include "tst_dialogs_pty.moc"
