@@ -13,6 +13,7 @@
 #include "commands/Download.h" // download state
 #include "commands/DriveCommands.h"
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -95,6 +96,8 @@ public:
     void HallPolarSelect();
     void PolePairNumSelect();
     ReadBack readBack; // DisplayValid
+    // Controls the display found by name, so each is looked up once per window.
+    QHash<const char *, QWidget *> displayedControls;
 
     // ---- Input-mode selector and mode dialogs (src/modes) ----
     // Mode dialogs: "配置" opens the dialog of the mode chosen in ComboBox4.

@@ -18,16 +18,20 @@ namespace {
 const QColor LampOn(255, 0, 0);
 const QColor LampOff(0, 128, 0);
 
+// The display's tables name their controls; the names are looked up once per window
+// (a search of the whole widget tree each time costs more than the display itself).
 template <typename Control>
-Control *control(QWidget *window, const char *name)
+Control *control(TForm1 *window, const char *name)
 {
-    auto *found = window->findChild<Control *>(QString::fromLatin1(name));
-    Q_ASSERT_X(found, "control", name);
-    return found;
+    QWidget *&found = window->displayedControls[name];
+    if (!found)
+        found = window->findChild<QWidget *>(QString::fromLatin1(name));
+    Q_ASSERT_X(qobject_cast<Control *>(found), "control", name);
+    return static_cast<Control *>(found);
 }
 
 // Value labels and entry fields alike.
-void showText(QWidget *window, const char *name, const QString &text)
+void showText(TForm1 *window, const char *name, const QString &text)
 {
     QWidget *widget = control<QWidget>(window, name);
     if (auto *field = qobject_cast<QLineEdit *>(widget))

@@ -75,7 +75,8 @@ void OpeningTest::scanSkipsMissingDevices()
     QStringList listed;
     for (int i = 0; i < w->ComSelBox->count(); ++i)
         listed << w->ComSelBox->itemText(i);
-    QCOMPARE(listed, (QStringList{pty_->path(), other.path()}));
+    // The built-in simulated drive is offered after the devices found.
+    QCOMPARE(listed, (QStringList{pty_->path(), other.path(), u"SIM"_s}));
     // The scan sends nothing down the line.
     QCOMPARE(pty_->read(50), QByteArray());
 }

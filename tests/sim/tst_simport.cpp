@@ -54,13 +54,15 @@ private slots:
         QCOMPARE(drive->word(RegSpeedGain), quint16(456));
 
         // Save to EEPROM: the drive's store holds the gain.
+        DriveServer *server = static_cast<SimulatedDrivePort *>(form.Comm1.get())->server();
+        const std::size_t beforeSave = server->requestCount();
         form.Button17->click();
+        QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), beforeSave + 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(drive->storedWords()[RegSpeedGain - RegFirst], quint16(456), 5000);
 
         // Restore defaults, twice on the line, and the gain is the factory one again.
         // Replies are not paired with requests: the second write's acknowledgement
         // has to be in before the next request, or it would run that one's follow-up.
-        DriveServer *server = static_cast<SimulatedDrivePort *>(form.Comm1.get())->server();
         const std::size_t before = server->requestCount();
         const quint16 factoryGain = DriveModel::defaults()[RegSpeedGain - RegFirst];
         form.Button1->click();
