@@ -2,9 +2,7 @@
 // pseudo-terminal, the simulated drive served by libmodbus with a fault switched
 // on. Each fault ends as the link promises, and nothing reaches the image or the
 // drive that should not.
-#include "DriveModel.h"
-#include "DriveServer.h"
-#include "app/TForm1.h"
+#include "DriveOnPty.h"
 #include "commands/ParameterFile.h"
 
 #include <QPushButton>
@@ -23,15 +21,8 @@ enum class Action { Write06, Write16, WatchedRead };
 Q_DECLARE_METATYPE(ServerFault)
 Q_DECLARE_METATYPE(Action)
 
-class FaultsTest : public QObject {
+class FaultsTest : public QObject, DriveOnPty {
     Q_OBJECT
-
-    QTemporaryDir dir;
-    std::unique_ptr<DriveModel> model;
-    std::unique_ptr<DriveServer> server;
-    std::unique_ptr<TForm1> form;
-    ManualWatchdog *watchdog = nullptr;
-    QStringList messages;
 
     // Waits until the drive has seen `count` requests and the line has gone quiet.
     void settle(std::size_t count)
@@ -43,36 +34,14 @@ class FaultsTest : public QObject {
 private slots:
     void init()
     {
-        model = std::make_unique<DriveModel>();
-        server = std::make_unique<DriveServer>(*model);
         ServerOptions options;
         options.splitPauseMs = 300;
-        QVERIFY2(server->start(options), qPrintable(server->errorString()));
-
-        TForm1Options windowOptions;
-        windowOptions.iniPath = dir.filePath(QStringLiteral("isp.ini"));
-        windowOptions.portCandidates = [] { return QStringList(); };
-        windowOptions.makeWatchdog = [this] {
-            auto w = std::make_unique<ManualWatchdog>();
-            watchdog = w.get();
-            return std::unique_ptr<Watchdog>(std::move(w));
-        };
-        form = std::make_unique<TForm1>(windowOptions);
-        messages.clear();
-        form->messageHook = [this](const QString &text) { messages << text; };
-        form->ComSelBox->setEditText(server->path());
-        form->Button13Click();
-        QVERIFY(form->portIsOpen());
+        QVERIFY(start(options, true));
         settle(0);
         server->clearRequests();
     }
 
-    void cleanup()
-    {
-        form.reset();
-        server.reset();
-        model.reset();
-    }
+    void cleanup() { stop(); }
 
     void faults_data()
     {

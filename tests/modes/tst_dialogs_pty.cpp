@@ -2,7 +2,7 @@
 // pseudo-terminal: writes reach the drive's registers in order, and the echoes
 // commit the image while the dialog is still open.
 #include "ConfigureDialog.h"
-#include "DriveServer.h"
+#include "DriveOnPty.h"
 #include "modes/TForm4.h"
 #include "modes/TForm5.h"
 
@@ -19,19 +19,9 @@ namespace {
 constexpr int ReplyWaitMs = 3000;
 } // namespace
 
-class DialogsPtyTest : public QObject {
+class DialogsPtyTest : public QObject, DriveOnPty {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    std::unique_ptr<DriveModel> model;
-    std::unique_ptr<DriveServer> server;
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
-
-    qint32 modelCount(quint16 reg) const
-    {
-        return qint32(quint32(model->word(reg)) | quint32(model->word(quint16(reg + 1))) << 16);
-    }
 
     void readDriveInMode(quint16 mode)
     {
@@ -51,28 +41,8 @@ class DialogsPtyTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        model = std::make_unique<DriveModel>();
-        server = std::make_unique<DriveServer>(*model);
-        QVERIFY2(server->start(), qPrintable(server->errorString()));
-        TForm1Options options;
-        options.iniPath = dir.filePath(u"isp.ini"_s);
-        const QString path = server->path();
-        options.portCandidates = [path] { return QStringList{path}; };
-        form = std::make_unique<TForm1>(options);
-        messages.clear();
-        form->messageHook = [this](const QString &text) { messages << text; };
-        form->Button13->click();
-        QCOMPARE(form->Button13->text(), u"关闭串口"_s);
-    }
-    void cleanup()
-    {
-        form.reset();
-        server->stop();
-        server.reset();
-        model.reset();
-    }
+    void init() { QVERIFY(start()); }
+    void cleanup() { stop(); }
 
     void okChainsBothFieldsToTheDrive()
     {
@@ -91,7 +61,7 @@ private slots:
         QCOMPARE(shown, u"Form4"_s);
         QVERIFY(committedWhileOpen);
         QCOMPARE(writtenRegisters(), (QList<quint16>{RegInternalSpeed, RegHeartbeat}));
-        QCOMPARE(modelCount(RegInternalSpeed), 100000);
+        QCOMPARE(driveCount(RegInternalSpeed), 100000);
         QCOMPARE(model->word(RegHeartbeat), quint16(250));
         QVERIFY(messages.isEmpty());
     }
@@ -111,7 +81,7 @@ private slots:
         });
         QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, segmentSpeedRegister(3)}));
         QCOMPARE(model->word(RegSegmentSource), quint16(0x0040));
-        QCOMPARE(modelCount(segmentSpeedRegister(3)), -1000);
+        QCOMPARE(driveCount(segmentSpeedRegister(3)), -1000);
         QVERIFY(messages.isEmpty());
     }
 };

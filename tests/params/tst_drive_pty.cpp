@@ -1,7 +1,7 @@
 // The main window against the simulated drive, a libmodbus RTU slave on a
 // pseudo-terminal: a read fills the window, and every field and combo writes its
 // register with its value.
-#include "DriveServer.h"
+#include "DriveOnPty.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
 
@@ -21,24 +21,14 @@ namespace {
 constexpr int ReplyWaitMs = 3000;
 } // namespace
 
-class DrivePtyTest : public QObject {
+class DrivePtyTest : public QObject, DriveOnPty {
     Q_OBJECT
-
-    QTemporaryDir dir;
-    std::unique_ptr<DriveModel> model;
-    std::unique_ptr<DriveServer> server;
-    std::unique_ptr<TForm1> form;
-    QStringList messages;
 
     void setModel(quint16 reg, quint16 value) { model->setWord(reg, value); }
     void setModelCount(quint16 reg, qint32 count)
     {
         setModel(reg, quint16(quint32(count) & 0xFFFF));
         setModel(quint16(reg + 1), quint16(quint32(count) >> 16));
-    }
-    qint32 modelCount(quint16 reg) const
-    {
-        return qint32(quint32(model->word(reg)) | quint32(model->word(quint16(reg + 1))) << 16);
     }
 
     void read()
@@ -65,28 +55,8 @@ class DrivePtyTest : public QObject {
     }
 
 private slots:
-    void init()
-    {
-        model = std::make_unique<DriveModel>();
-        server = std::make_unique<DriveServer>(*model);
-        QVERIFY2(server->start(), qPrintable(server->errorString()));
-        TForm1Options options;
-        options.iniPath = dir.filePath(u"isp.ini"_s);
-        const QString path = server->path();
-        options.portCandidates = [path] { return QStringList{path}; };
-        form = std::make_unique<TForm1>(options);
-        messages.clear();
-        form->messageHook = [this](const QString &text) { messages << text; };
-        form->Button13->click();
-        QCOMPARE(form->Button13->text(), u"关闭串口"_s);
-    }
-    void cleanup()
-    {
-        form.reset();
-        server->stop();
-        server.reset();
-        model.reset();
-    }
+    void init() { QVERIFY(start()); }
+    void cleanup() { stop(); }
 
     void readFillsTheWindow()
     {
@@ -173,7 +143,7 @@ private slots:
             // The image takes the value only once the drive's echo is in.
             const auto committed = [&] { return e.pair ? form->image.count(e.reg) : qint32(form->image.word(e.reg)); };
             QTRY_COMPARE_WITH_TIMEOUT(committed(), e.value, ReplyWaitMs);
-            QCOMPARE(e.pair ? modelCount(e.reg) : qint32(model->word(e.reg)), e.value);
+            QCOMPARE(e.pair ? driveCount(e.reg) : qint32(model->word(e.reg)), e.value);
         }
         QCOMPARE(messages, QStringList{u"最大保护电流10A"_s});
 
