@@ -76,10 +76,12 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
     SaveDialog1->setNameFilter(QStringLiteral("*.esp"));
     SaveDialog1->setDefaultSuffix(QStringLiteral("esp"));
+    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // a parameter file is replaced as it stands
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    // A typed name is taken as it is; a file that is not there fails to load with a message.
+    OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setNameFilter(QStringLiteral("*.esp"));
 
     Comm1->onReceiveData = [this](const char *data, quint16 length) { Comm1ReceiveData(data, length); };

@@ -118,8 +118,6 @@ public:
     void Button15Click(); // save the image to a parameter file
     void Button11Click(); // load a parameter file and download it
     bool LoadBinFileToServoPra(const QString &fileName);
-    DriveCommands commands{link};
-    Download download{link}; // DownloadPosition, UnlockAnswer
     // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
     std::function<QString()> chooseSaveFile;
     std::function<QString()> chooseOpenFile;
@@ -129,6 +127,9 @@ public:
     std::unique_ptr<SerialPort> Comm1;
     std::unique_ptr<Watchdog> Timer1;
     ModbusLink link;
+    // Built on the link, so declared after it.
+    DriveCommands commands{link};
+    Download download{link}; // DownloadPosition, UnlockAnswer
     QFileDialog *SaveDialog1 = nullptr;
     QFileDialog *OpenDialog1 = nullptr;
     std::unique_ptr<QSettings> IniFile; // open from creation until close

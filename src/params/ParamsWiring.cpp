@@ -87,7 +87,8 @@ void TForm1::Button12Click()
             return;
         }
         link.startWatchedFullRead(50);
-        // The drive needs a moment before the first reply byte; nothing is handled meanwhile.
+        // A short pause on this thread before the continuations go in: no reply can be
+        // handled during it, since replies arrive as events on this thread.
         options_.sleep(20);
         link.AckContinuation = link.GaugeFull;
         link.TimeoutContinuation = link.ReadRetry;
