@@ -140,10 +140,12 @@ private slots:
         };
         for (const Entry &e : entries) {
             enter(e.field, e.text);
-            // The image takes the value only once the drive's echo is in.
+            // The image takes the value only once an echo is in. Echoes are not paired
+            // with requests: the previous write's late echo may commit this value
+            // before the drive has it, so the drive is waited for as well.
             const auto committed = [&] { return e.pair ? form->image.count(e.reg) : qint32(form->image.word(e.reg)); };
             QTRY_COMPARE_WITH_TIMEOUT(committed(), e.value, ReplyWaitMs);
-            QCOMPARE(e.pair ? driveCount(e.reg) : qint32(model->word(e.reg)), e.value);
+            QTRY_COMPARE_WITH_TIMEOUT(e.pair ? driveCount(e.reg) : qint32(model->word(e.reg)), e.value, ReplyWaitMs);
         }
         QCOMPARE(messages, QStringList{u"最大保护电流10A"_s});
 
