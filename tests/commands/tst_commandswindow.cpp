@@ -1,5 +1,5 @@
 // The command, save and load buttons of the main window over a recording port.
-#include "FakeSerialPort.h"
+#include "MainWindowFixture.h"
 #include "app/TForm1.h"
 #include "commands/Unlock.h"
 #include "link/ModbusFrames.h"
@@ -13,31 +13,8 @@
 
 namespace {
 
-// The main window over a recording port that is open, a hand-ticked watchdog, a
-// settings file in a fresh folder and no serial ports; messages are recorded.
-struct Window {
-    QTemporaryDir dir;
-    FakeSerialPort *port = nullptr;
-    QStringList messages;
-    std::unique_ptr<TForm1> form;
-
-    Window()
-    {
-        TForm1Options options;
-        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
-        options.portCandidates = [] { return QStringList(); };
-        options.makePort = [this] {
-            auto fake = std::make_unique<FakeSerialPort>();
-            port = fake.get();
-            return std::unique_ptr<SerialPort>(std::move(fake));
-        };
-        options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new ManualWatchdog); };
-        options.sleep = [](int) {};
-        form = std::make_unique<TForm1>(options);
-        form->messageHook = [this](const QString &text) { messages << text; };
-        port->open = true;
-    }
-
+// The main window over a recording port that is open (see MainWindowFixture).
+struct Window : MainWindowFixture {
     QPushButton *button(const QString &name) const { return form->findChild<QPushButton *>(name); }
 };
 

@@ -2,7 +2,7 @@
 // image, fields write on Enter typed as real keys, and the dialogs stay open
 // while acknowledgements commit. Each dialog runs modally; the test acts from
 // inside its event loop and leaves with "退出".
-#include "../params/MainWindowFixture.h"
+#include "MainWindowFixture.h"
 #include "ConfigureDialog.h"
 #include "modes/TForm3.h"
 #include "modes/TForm4.h"
