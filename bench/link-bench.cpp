@@ -14,7 +14,7 @@
 #include "PeerMaster.h"
 
 #include "DriveServer.h"
-#include "app/DesignFont.h"
+#include "app/ProgramSetup.h"
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
 
@@ -40,15 +40,6 @@ long peakRssKb()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
-}
-
-// The program's own start-up settings (font family and size), as main() makes them.
-void applyProgramFont()
-{
-    QFont font = QApplication::font();
-    font.setFamily(cjkFallbackFamily());
-    font.setPixelSize(11);
-    QApplication::setFont(font);
 }
 
 // From main() entry to the main window shown and one pass of the event loop.

@@ -1,4 +1,4 @@
-#include "app/DesignFont.h"
+#include "app/ProgramSetup.h"
 #include "app/TForm1.h"
 
 #include <QApplication>
@@ -7,13 +7,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-
-    // The windows were drawn for fonts that Linux lacks; a CJK-capable family
-    // keeps the Chinese texts readable at the design sizes.
-    QFont font = QApplication::font();
-    font.setFamily(cjkFallbackFamily());
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    applyProgramFont();
 
     TForm1 form;
     form.show();

@@ -1,0 +1,16 @@
+#include "app/ProgramSetup.h"
+
+#include "app/DesignFont.h"
+
+#include <QApplication>
+#include <QFont>
+
+void applyProgramFont()
+{
+    // The windows were drawn for fonts that Linux lacks; a CJK-capable family
+    // keeps the Chinese texts readable at the design sizes.
+    QFont font = QApplication::font();
+    font.setFamily(cjkFallbackFamily());
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+}
