@@ -3,25 +3,14 @@
 // longer is refused and leaves the image untouched.
 #include "commands/ParameterFile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
+#include "InputFile.h"
 
 #include <cstdlib>
 #include <cstring>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    // In memory where the machine has it: the target is the parser, not the disk.
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                               + QStringLiteral("/esp-fuzz-XXXXXX"));
-    static const QString path = dir.filePath(QStringLiteral("fuzz.esp"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = writeInputFile(QStringLiteral("fuzz.esp"), data, size);
 
     ParameterImage image;
     for (int i = 0; i < ImageWords; ++i)

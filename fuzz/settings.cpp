@@ -3,25 +3,14 @@
 // same settings at the next start.
 #include "app/SerialSettings.h"
 
-#include <QDir>
-#include <QFile>
-#include <QSettings>
-#include <QTemporaryDir>
+#include "InputFile.h"
 
+#include <QSettings>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    // In memory where the machine has it: the target is the parser, not the disk.
-    static QTemporaryDir dir((QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath())
-                               + QStringLiteral("/esp-fuzz-XXXXXX"));
-    static const QString path = dir.filePath(QStringLiteral("isp.ini"));
-    {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            std::abort();
-        file.write(reinterpret_cast<const char *>(data), qint64(size));
-    }
+    const QString path = writeInputFile(QStringLiteral("isp.ini"), data, size);
 
     SerialSettings read;
     {

@@ -21,14 +21,7 @@ public:
 // A watchdog that ticks only when told to: tests and fuzzers drive time by hand.
 class ManualWatchdog : public Watchdog {
 public:
-    void setPeriod(int ms) override
-    {
-        if (ms == period_)
-            return;
-        period_ = ms;
-        if (armed_)
-            ++restarts_;
-    }
+    void setPeriod(int ms) override { period_ = ms; }
     int period() const override { return period_; }
     void arm() override { armed_ = true; }
     void disarm() override { armed_ = false; }
@@ -43,10 +36,8 @@ public:
             onTick();
         return true;
     }
-    int restarts() const { return restarts_; }
 
 private:
     int period_ = 150;
     bool armed_ = false;
-    int restarts_ = 0;
 };
