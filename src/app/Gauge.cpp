@@ -6,6 +6,22 @@ Gauge::Gauge(QWidget *parent) : QProgressBar(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     text_.setTextFormat(Qt::PlainText);
+    frame_.setSingleShot(true);
+    frame_.setInterval(FrameMs);
+    // Turning updates back on schedules the ordinary deferred update.
+    connect(&frame_, &QTimer::timeout, this, [this] { setUpdatesEnabled(true); });
+}
+
+void Gauge::setValue(int value)
+{
+    if (value == this->value())
+        return;
+    // QProgressBar::setValue skips its repaint while updates are off. They stay off
+    // until the frame is over, so the values set meanwhile are painted once.
+    setUpdatesEnabled(false);
+    QProgressBar::setValue(value);
+    if (!frame_.isActive())
+        frame_.start();
 }
 
 void Gauge::paintEvent(QPaintEvent *)

@@ -80,7 +80,7 @@ const std::vector<Row> &pageRows()
         {M(Button4), "GroupBox10", 22, 52, 73, 21, TEXT("软件禁能")},
         {M(Button5), "GroupBox10", 116, 52, 73, 21, TEXT("软件使能")},
         {M(Button17), "GroupBox10", 222, 51, 109, 21, TEXT("保存EEPROM")},
-        {member<QProgressBar, Gauge>(&TForm1::Gauge1), "Gauge1", "GroupBox10", 384, 52, 137, 21, nullptr},
+        {member<Gauge>(&TForm1::Gauge1), "Gauge1", "GroupBox10", 384, 52, 137, 21, nullptr},
 
         {M(GroupBox5), nullptr, 197, 129, 169, 205, TEXT("速度相关的参数")},
         {{}, nullptr, "GroupBox5", 6, 28, 0, 0, TEXT("速度比例:")},

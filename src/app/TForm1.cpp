@@ -1,5 +1,7 @@
 #include "app/TForm1.h"
 
+#include "app/FrameLog.h"
+#include "app/Gauge.h"
 #include "app/SerialSettings.h"
 #include "app/SimulatedDrivePort.h"
 #include "link/Guarded.h"
@@ -24,11 +26,9 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTextCursor>
 #include <QThread>
 
 namespace {
@@ -70,6 +70,7 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form1"));
     buildControls();
+    frameLog_ = std::make_unique<FrameLog>(Memo1);
 
     SaveDialog1 = new QFileDialog(this);
     SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
@@ -131,15 +132,9 @@ void TForm1::showMessage(const QString &text)
 void TForm1::setGauge(int value) { Gauge1->setValue(value); }
 int TForm1::gauge() const { return Gauge1->value(); }
 QString TForm1::terminalNumberText() const { return Edit1->text(); }
-void TForm1::logLine(const QString &line) { Memo1->appendPlainText(line); }
-
-void TForm1::logAppend(const QString &text)
-{
-    QTextCursor cursor = Memo1->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
-    Memo1->setTextCursor(cursor);
-}
+void TForm1::logLine(const QString &line) { frameLog_->addLine(line); }
+void TForm1::logAppend(const QString &text) { frameLog_->continueLine(text); }
+void TForm1::flushFrameLog() { frameLog_->flush(); }
 
 void TForm1::displayFullRead() { ServoPrarDisplay(); }
 

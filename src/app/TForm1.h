@@ -25,10 +25,11 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QSettings;
 class QTabWidget;
+class FrameLog;
+class Gauge;
 class Shape;
 class TForm3;
 class TForm4;
@@ -66,6 +67,8 @@ public:
     void logLine(const QString &line) override;
     void logAppend(const QString &text) override;
     void displayFullRead() override;
+    // Brings Memo1 up to date now rather than a moment later.
+    void flushFrameLog();
 
     // Set by tests: called instead of the modal message box. Nested event loops
     // may run inside it.
@@ -161,7 +164,7 @@ public:
     // Parameter operations.
     QPushButton *Button12 = nullptr, *Button11 = nullptr, *Button15 = nullptr, *Button16 = nullptr;
     QPushButton *Button4 = nullptr, *Button5 = nullptr, *Button17 = nullptr;
-    QProgressBar *Gauge1 = nullptr;
+    Gauge *Gauge1 = nullptr;
 
     // Speed and current parameters.
     QLineEdit *Vp = nullptr, *Vi = nullptr, *MaxVelLit = nullptr, *VelAccTime = nullptr,
@@ -199,6 +202,8 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    std::unique_ptr<FrameLog> frameLog_; // what goes into Memo1
+
     void buildControls();          // MainWindowLayout.cpp
     void setPortClosedState();
     void connectParams();          // src/params/ParamsWiring.cpp

@@ -1,6 +1,7 @@
 // The main window as built: every control with its kind, parent, place, text and
 // list items; the keyboard order; the fixed size; the help text; the dialogs.
 #include "WindowHarness.h"
+#include "app/Gauge.h"
 #include "app/Shape.h"
 
 #include <QComboBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QtTest>
@@ -209,6 +209,7 @@ private slots:
     void keyboardOrder();
     void window();
     void startState();
+    void gaugePaintsItsLastValue();
     void helpPage();
     void dialogs_data();
     void dialogs();
@@ -339,7 +340,12 @@ void WindowTest::startState()
     w.logAppend(u" tail"_s);
     w.logLine(u"01 03"_s);
     w.logAppend(u" 80 00"_s);
+    w.flushFrameLog();
     QCOMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00"_s);
+    // Without a flush the text reaches the box by itself a moment later.
+    w.logAppend(u" 12"_s);
+    w.logLine(u"5  "_s);
+    QTRY_COMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00 12\n5  "_s);
     QCOMPARE(w.terminalNumberText(), w.Edit1->text());
 
     QCOMPARE(w.Timer1->period(), 150);
@@ -348,6 +354,30 @@ void WindowTest::startState()
     QCOMPARE(w.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(w.OpenDialog1->nameFilters(), QStringList{u"*.esp"_s});
     QCOMPARE(w.SaveDialog1->parent(), &w);
+}
+
+// A burst of values (a download on a fast line) is painted once, with the last.
+void WindowTest::gaugePaintsItsLastValue()
+{
+    WindowHarness own;
+    TForm1 &w = own.create();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    struct PaintLog : QObject {
+        QList<int> painted;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted << static_cast<QProgressBar *>(watched)->value();
+            return false;
+        }
+    } log;
+    w.Gauge1->installEventFilter(&log);
+    for (int value : {10, 20, 30})
+        w.setGauge(value);
+    QTRY_VERIFY(!log.painted.isEmpty());
+    QTest::qWait(4 * Gauge::FrameMs);
+    QCOMPARE(log.painted, QList<int>{30});
 }
 
 void WindowTest::helpPage()

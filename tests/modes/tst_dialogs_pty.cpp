@@ -3,12 +3,12 @@
 // commit the image while the dialog is still open.
 #include "ConfigureDialog.h"
 #include "DriveOnPty.h"
+#include "app/Gauge.h"
 #include "modes/TForm4.h"
 #include "modes/TForm5.h"
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QProgressBar>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>

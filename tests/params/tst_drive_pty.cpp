@@ -2,6 +2,7 @@
 // pseudo-terminal: a read fills the window, and every field and combo writes its
 // register with its value.
 #include "DriveOnPty.h"
+#include "app/Gauge.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
 
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -93,6 +93,7 @@ private slots:
         QCOMPARE(form->ComboBox5->currentIndex(), 1);
         QCOMPARE(form->ComboBox7->currentIndex(), 0);
         QCOMPARE(form->ComboBox6->currentIndex(), 1);
+        form->flushFrameLog();
         const QStringList log = form->Memo1->toPlainText().split(u'\n');
         QCOMPARE(log.mid(log.size() - 3), (QStringList{u"1 35"_s, u"0441"_s, u"0A1B"_s}));
 

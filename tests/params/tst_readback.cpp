@@ -1,10 +1,10 @@
 // The read button and the display of a full read on the main window, the
 // input-mode selector included.
 #include "MainWindowFixture.h"
+#include "app/Gauge.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 
 using namespace Qt::StringLiterals;
 
@@ -40,9 +40,10 @@ QStringList shownAll(const MainWindowFixture &f, const QStringList &names)
     return shown;
 }
 
-QStringList lastLines(const QPlainTextEdit *memo, int n)
+QStringList lastLines(TForm1 &form, int n)
 {
-    return memo->toPlainText().split(QLatin1Char('\n')).mid(memo->blockCount() - n);
+    form.flushFrameLog();
+    return form.Memo1->toPlainText().split(QLatin1Char('\n')).mid(form.Memo1->blockCount() - n);
 }
 } // namespace
 
@@ -153,7 +154,7 @@ private slots:
         QFETCH(QString, line);
         MainWindowFixture f;
         f.deliverFullRead({{RegCommand, quint16(identity)}, {RegRevision, 0x1a2}});
-        QCOMPARE(lastLines(f.form->Memo1, 3), (QStringList{line, u"0441"_s, u"01A2"_s}));
+        QCOMPARE(lastLines(*f.form, 3), (QStringList{line, u"0441"_s, u"01A2"_s}));
     }
 
     void unsupportedDriveOnlyLogsAndMarks()
@@ -163,7 +164,7 @@ private slots:
         const QStringList before = shownAll(f, controls);
         f.deliverFullRead({{RegDriveType, 0x0305}, {RegCurrentGain, 9}, {RegInputMode, 11}, {RegAlarm, 1},
                            {RegSignalPolarity, 7}, {RegMotorConfig, 0x0104}, {RegInputState, 0x3F}});
-        QCOMPARE(lastLines(f.form->Memo1, 2), (QStringList{u"0305"_s, u"0000"_s}));
+        QCOMPARE(lastLines(*f.form, 2), (QStringList{u"0305"_s, u"0000"_s}));
         QCOMPARE(f.shown(u"eec"_s), u"1"_s);
         QCOMPARE(shownAll(f, controls), before);
         QVERIFY(!f.form->readBack.DisplayValid);
