@@ -11,11 +11,18 @@ void TForm1::BuildModeSelector(quint16 mask, quint8 code)
 {
     const ModeSelectorItems built = modeSelector.BuildModeSelector(mask, code);
     const QSignalBlocker quiet(ComboBox4);
-    ComboBox4->clear();
-    ComboBox4->addItems(built.items);
+    // Every read rebuilds the list, nearly always with the items it has; refilling
+    // the combo's model costs more than the rest of the display together.
+    QStringList shown;
+    for (int i = 0; i < ComboBox4->count(); ++i)
+        shown << ComboBox4->itemText(i);
+    if (shown != built.items) {
+        ComboBox4->clear();
+        ComboBox4->addItems(built.items);
+    }
     ComboBox4->setCurrentIndex(built.chosen);
-    if (built.chosen < 0)
-        ComboBox4->setEditText(QString());
+    // As after a refill: the field shows the chosen item, or nothing.
+    ComboBox4->setEditText(built.chosen < 0 ? QString() : built.items[built.chosen]);
 }
 
 void TForm1::ComboBox4Change(int item)

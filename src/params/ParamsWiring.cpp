@@ -30,13 +30,16 @@ Control *control(TForm1 *window, const char *name)
     return static_cast<Control *>(found);
 }
 
-// Value labels and entry fields alike.
+// Value labels and entry fields alike. A field that already shows the text is left
+// alone: QLineEdit redoes its layout and repaints even for the same text, and the
+// caret of an engineer typing there stays where it is.
 void showText(TForm1 *window, const char *name, const QString &text)
 {
     QWidget *widget = control<QWidget>(window, name);
-    if (auto *field = qobject_cast<QLineEdit *>(widget))
-        field->setText(text);
-    else if (auto *label = qobject_cast<QLabel *>(widget))
+    if (auto *field = qobject_cast<QLineEdit *>(widget)) {
+        if (field->text() != text)
+            field->setText(text);
+    } else if (auto *label = qobject_cast<QLabel *>(widget))
         label->setText(text);
 }
 
