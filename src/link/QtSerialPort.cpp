@@ -4,6 +4,9 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
+#include <unistd.h>
+
 QtSerialPort::QtSerialPort()
 {
     QObject::connect(&port_, &QSerialPort::readyRead, &port_, [this] { deliverAvailable(); });
@@ -58,6 +61,22 @@ bool QtSerialPort::writeCommData(const char *data, quint16 length)
 {
     if (!port_.isOpen())
         return false;
+    // A frame fits the driver's output buffer, so it is handed to the descriptor at
+    // once. QSerialPort's own path would arm and disarm a write notifier in the
+    // event loop for every frame; it takes over only when bytes are still queued
+    // or the driver took part of the frame, and it reports a failed write.
+    if (port_.bytesToWrite() == 0) {
+        ssize_t written;
+        do
+            written = ::write(static_cast<int>(port_.handle()), data, length);
+        while (written < 0 && errno == EINTR);
+        if (written == length)
+            return true;
+        if (written > 0) {
+            data += written;
+            length = static_cast<quint16>(length - written);
+        }
+    }
     port_.write(data, length);
     // QSerialPort writes from the event loop; flushing hands the bytes to the
     // driver now, so a blocking wait after this call still lets them leave.

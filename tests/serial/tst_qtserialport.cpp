@@ -12,6 +12,7 @@ class QtSerialPortTest : public QObject {
     Q_OBJECT
 private slots:
     void bytesBothWays();
+    void framesKeepTheirOrder();
     void closeAndReopen();
     void openFails_data();
     void openFails();
@@ -42,6 +43,31 @@ void QtSerialPortTest::bytesBothWays()
     QVERIFY(pty.write(reply));
     QTRY_COMPARE(received, reply);
     QCOMPARE(lengths, QList<int>(reply.size(), 1)); // one receive event per byte
+}
+
+void QtSerialPortTest::framesKeepTheirOrder()
+{
+    // Frame after frame while the far end reads nothing yet (within what the
+    // pseudo-terminal buffers): each leaves whole and in order.
+    Pty pty;
+    QtSerialPort port;
+    port.setCommName(pty.path());
+    port.startComm();
+    QByteArray sent;
+    for (int i = 0; i < 100; ++i) {
+        QByteArray frame(100, char(i));
+        frame[0] = char(i >> 8);
+        QVERIFY(port.writeCommData(frame.constData(), quint16(frame.size())));
+        sent += frame;
+    }
+    QByteArray arrived;
+    QDeadlineTimer deadline(10000);
+    while (arrived.size() < sent.size() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents();
+        arrived += pty.read(5);
+    }
+    QCOMPARE(arrived.size(), sent.size());
+    QVERIFY(arrived == sent);
 }
 
 void QtSerialPortTest::closeAndReopen()
