@@ -1,5 +1,6 @@
 #include "OurMaster.h"
 
+#include "app/Gauge.h"
 #include "commands/ParameterFile.h"
 #include "params/ReadBack.h"
 
@@ -124,6 +125,8 @@ std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
     samples.reserve(static_cast<std::size_t>(calls));
     for (int i = 0; i < calls; ++i) {
         window_->image = changeValues && (i & 1) ? second : first;
+        // The window has painted what the last call changed, as between two reads.
+        idle(2 * Gauge::FrameMs);
         const auto start = Clock::now();
         window_->ServoPrarDisplay();
         samples.push_back(microseconds(start, Clock::now()));
