@@ -13,16 +13,19 @@ void TForm1::BuildModeSelector(quint16 mask, quint8 code)
     const QSignalBlocker quiet(ComboBox4);
     // Every read rebuilds the list, nearly always with the items it has; refilling
     // the combo's model costs more than the rest of the display together.
-    QStringList shown;
+    QStringList held;
     for (int i = 0; i < ComboBox4->count(); ++i)
-        shown << ComboBox4->itemText(i);
-    if (shown != built.items) {
+        held << ComboBox4->itemText(i);
+    if (held != built.items) {
         ComboBox4->clear();
         ComboBox4->addItems(built.items);
     }
-    ComboBox4->setCurrentIndex(built.chosen);
     // As after a refill: the field shows the chosen item, or nothing.
-    ComboBox4->setEditText(built.chosen < 0 ? QString() : built.items[built.chosen]);
+    const QString shownText = built.chosen < 0 ? QString() : built.items[built.chosen];
+    if (ComboBox4->currentIndex() == built.chosen && ComboBox4->currentText() == shownText)
+        return;
+    ComboBox4->setCurrentIndex(built.chosen);
+    ComboBox4->setEditText(shownText);
 }
 
 void TForm1::ComboBox4Change(int item)

@@ -44,9 +44,12 @@ void showText(TForm1 *window, const char *name, const QString &text)
 }
 
 // A selection made by the display is no user choice: no selection event, and no
-// item leaves the text empty.
+// item leaves the text empty. A combo that already shows the item is left alone
+// (QComboBox lays its field out again even for the same index).
 void selectFromCode(QComboBox *combo, int item)
 {
+    if (combo->currentIndex() == item && combo->currentText() == (item < 0 ? QString() : combo->itemText(item)))
+        return;
     const QSignalBlocker quiet(combo);
     combo->setCurrentIndex(item);
     if (item < 0)

@@ -178,12 +178,20 @@ private slots:
         QVERIFY(f.form->readBack.DisplayValid);
     }
 
+    // Also when the read brings back what the controls held before the typing.
     void typedTextIsOverwritten()
     {
         MainWindowFixture f;
+        f.deliverFullRead({{RegSpeedGain, 5}});
+        const QString mode = f.form->ComboBox4->currentText();
+        const QString polarity = f.form->ComboBox5->currentText();
         QTest::keyClicks(f.form->Vp, QStringLiteral("77"));
+        f.form->ComboBox4->setEditText(QStringLiteral("x"));
+        f.form->ComboBox5->setEditText(QStringLiteral("y"));
         f.deliverFullRead({{RegSpeedGain, 5}});
         QCOMPARE(f.form->Vp->text(), QStringLiteral("5"));
+        QCOMPARE(f.form->ComboBox4->currentText(), mode);
+        QCOMPARE(f.form->ComboBox5->currentText(), polarity);
     }
 
     void readButtonWithThePortClosed()
