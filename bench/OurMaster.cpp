@@ -1,5 +1,6 @@
 #include "OurMaster.h"
 
+#include "app/FrameLog.h"
 #include "app/Gauge.h"
 #include "commands/ParameterFile.h"
 #include "params/ReadBack.h"
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <stdexcept>
+#include <time.h>
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -21,10 +23,18 @@ double microseconds(Clock::time_point from, Clock::time_point to)
 
 // A sequence that has not finished by then has lost a reply.
 constexpr int GiveUpMs = 5000;
+
+double threadCpuMicroseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e6 + double(now.tv_nsec) / 1e3;
+}
 } // namespace
 
 void BenchWindow::displayFullRead()
 {
+    filledAt = Clock::now();
     TForm1::displayFullRead();
     ++fullReadsDisplayed;
     // The loop ends when this receive event has been handled, acknowledgement included.
@@ -79,7 +89,16 @@ double OurMaster::timeUntilDisplayed(const std::function<void()> &firstRequest)
     const auto end = Clock::now();
 
     window_->waiting = nullptr;
-    return window_->fullReadsDisplayed > before ? microseconds(start, end) : -1;
+    if (window_->fullReadsDisplayed == before)
+        return -1;
+    lastFilledUs = microseconds(start, window_->filledAt);
+
+    // What the window does once the sequence is over: the gauge's next frame, the
+    // frame log's flush and the painting of everything changed.
+    const double cpuBefore = threadCpuMicroseconds();
+    idle(FrameLog::FlushDelayMs + 2 * Gauge::FrameMs);
+    lastAfterwardCpuUs = threadCpuMicroseconds() - cpuBefore;
+    return microseconds(start, end);
 }
 
 double OurMaster::fullRead()

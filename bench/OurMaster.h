@@ -5,6 +5,7 @@
 #include "app/TForm1.h"
 
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -20,6 +21,7 @@ public:
 
     int fullReadsDisplayed = 0;
     QEventLoop *waiting = nullptr;
+    std::chrono::steady_clock::time_point filledAt; // the image filled, display not begun
 };
 
 class OurMaster {
@@ -40,6 +42,13 @@ public:
     double fullRead();
     // Seed read, 35 writes and the final full read of the loaded parameter file.
     double download(const QString &parameterFile);
+
+    // Of the last sequence: microseconds from the first request to the full image,
+    // before the display began.
+    double lastFilledUs = 0;
+    // Of the last sequence: CPU microseconds the window spent after the display on
+    // what it leaves for later (painting the changed controls, the frame log).
+    double lastAfterwardCpuUs = 0;
 
     // Microseconds per ServoPrarDisplay call on the current image, each call timed.
     std::vector<double> displayFill(int calls, bool changeValues);

@@ -64,6 +64,12 @@ struct Samples {
     std::vector<double> download;
 };
 
+// Ours only: where the time goes besides the link.
+struct WindowSamples {
+    Samples filled;    // until the image is filled, before the display
+    Samples afterward; // CPU for painting and the frame log once the sequence is over
+};
+
 // A parameter file: the drive's factory set with a few settings changed.
 QString writeParameterFile(const QTemporaryDir &dir, ParameterImage &parameters)
 {
@@ -136,12 +142,15 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
     PeerMaster peer;
     Samples ourSamples;
     Samples peerSamples;
+    WindowSamples window;
 
     auto runOurs = [&](bool record) {
         ours.open(server.path());
         ours.idle(SettleMs);
         const double read = ours.fullRead();
         check(read, "our full read");
+        const double readFilled = ours.lastFilledUs;
+        const double readAfterward = ours.lastAfterwardCpuUs;
         ours.idle(SettleMs);
         const double download = ours.download(parameterFile);
         check(download, "our download");
@@ -149,6 +158,10 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
         if (record) {
             ourSamples.fullRead.push_back(read);
             ourSamples.download.push_back(download);
+            window.filled.fullRead.push_back(readFilled);
+            window.filled.download.push_back(ours.lastFilledUs);
+            window.afterward.fullRead.push_back(readAfterward);
+            window.afterward.download.push_back(ours.lastAfterwardCpuUs);
         }
     };
     auto runPeer = [&](bool record) {
@@ -199,6 +212,10 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
     std::printf("  (microseconds; per-trans = median / requests in the sequence)\n");
     printComparison("full read", ourSamples.fullRead, peerSamples.fullRead, 1);
     printComparison("download", ourSamples.download, peerSamples.download, DownloadRows + 2);
+    std::printf("ours until the image is filled, before ServoPrarDisplay: median %.0f us (full read), %.0f us (download)\n",
+                summarize(window.filled.fullRead).median, summarize(window.filled.download).median);
+    std::printf("ours afterwards, painting and frame log (CPU): median %.0f us (full read), %.0f us (download)\n",
+                summarize(window.afterward.fullRead).median, summarize(window.afterward.download).median);
     std::printf("start-up to the shown main window: median %.1f ms (min %.1f, max %.1f, %d runs)\n",
                 start.median / 1000, start.min / 1000, start.max / 1000, startupRuns);
     std::printf("ServoPrarDisplay per call: median %.1f us with unchanged values, %.1f us with new values (%d calls each)\n",
