@@ -1,0 +1,58 @@
+#pragma once
+// The dialogs of one entry field: a prompt, the field, its unit, "确定" writing the
+// field as Enter does, and "退出" closing. The PWM speed dialog and the three
+// torque dialogs are this form; they differ in texts, places, font, the characters
+// the field takes and how its text becomes a register value.
+#include "modes/ModeDialog.h"
+
+struct SingleFieldLayout {
+    const char *objectName;
+    const char *caption;     // translated in the dialog's own context, as the prompt
+    QSize clientSize;
+    const char *fontFamily;
+    const char *prompt;      // Label1
+    QPoint promptAt;
+    QSize promptSize;        // invalid: as large as the text
+    QRect fieldGeometry;     // Edit1
+    const char *unit;        // Label2
+    QPoint unitAt;
+    QSize unitSize;          // invalid: as large as the text
+    QRect okGeometry;        // Button1 "确定"
+    QRect exitGeometry;      // Button2 "退出"
+};
+
+class SingleFieldDialog : public ModeDialog {
+    Q_OBJECT
+public:
+    bool Edit1KeyPress(char16_t key);
+    void Button1Click(); // writes the field as Enter does; the dialog stays open
+    void Button2Click(); // closes
+
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit *Edit1 = nullptr;
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+
+protected:
+    SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, KeyFilter filter,
+                      QWidget *parent);
+
+    // The write of what the field holds; throws a ReportedError for text it cannot take.
+    virtual EntryWrite fieldWrite() const = 0;
+
+private:
+    KeyFilter filter_;
+};
+
+// The torque dialogs: a current in amperes with two decimals for one signed
+// register of hundredths.
+class TorqueDialog : public SingleFieldDialog {
+    Q_OBJECT
+protected:
+    TorqueDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, quint16 reg,
+                 QWidget *parent);
+    void fillFromImage() override;
+    EntryWrite fieldWrite() const override;
+
+private:
+    quint16 reg_;
+};
