@@ -1,6 +1,6 @@
 // Opening and closing the port with Button13, the wake-up byte, the port scan and
 // a port lost while open, over the recording port.
-#include "WindowHarness.h"
+#include "MainWindowFixture.h"
 #include "link/PortScan.h"
 
 #include <QComboBox>
@@ -68,7 +68,7 @@ void PortTest::opening()
     QFETCH(QString, message);
     QFETCH(int, slave);
 
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = {QStringLiteral("ttyUSB0")};
     TForm1 &w = h.create();
     w.Edit1->setText(QStringLiteral("7"));
@@ -107,7 +107,7 @@ void PortTest::closing()
     QFETCH(int, slave);
     QFETCH(int, messages);
 
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
     w.Edit1->setText(QStringLiteral("3"));
     w.Button13->click();
@@ -125,7 +125,7 @@ void PortTest::closing()
 
 void PortTest::portLostWhileOpen()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
     w.Button13->click();
     QVERIFY(w.portIsOpen());
@@ -144,7 +144,7 @@ void PortTest::portLostWhileOpen()
 
 void PortTest::scanListsPortsThatExist()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = {QStringLiteral("ttyACM0"), QStringLiteral("ttyS4"), QStringLiteral("ttyUSB0"),
                     QStringLiteral("ttyUSB1")};
     h.failingNames = {{QStringLiteral("ttyS4"), ECommsError::Reason::NoSuchPort},

@@ -1,5 +1,5 @@
 // isp.ini: read once when the window is created, written at every close.
-#include "WindowHarness.h"
+#include "MainWindowFixture.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -82,7 +82,7 @@ void SettingsTest::readAtCreation()
     QFETCH(int, bps);
     QFETCH(QString, terminal);
 
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = ports;
     if (!ini.isEmpty())
         writeFile(h.iniPath, ini);
@@ -100,7 +100,7 @@ void SettingsTest::readAtCreation()
 
 void SettingsTest::writtenAtEveryClose()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = TwoPorts;
     h.create();
     QVERIFY(h.form->close());
@@ -120,7 +120,7 @@ void SettingsTest::writtenAtEveryClose()
 
 void SettingsTest::roundTrip()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = TwoPorts;
     TForm1 &w = h.create();
     w.ComSelBox->setCurrentIndex(1);
@@ -139,7 +139,7 @@ void SettingsTest::roundTrip()
 // close, without a message; otherwise it would never be written again.
 void SettingsTest::malformedFileRewrittenAtClose()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     writeFile(h.iniPath, QByteArray::fromHex("5be7bb8800000000001e63b0e59d805d0a727422e7abafe59cb0e59d76a2f5"));
     TForm1 &w = h.create();
     QCOMPARE(w.ComboBox2->currentIndex(), 3);
@@ -152,7 +152,7 @@ void SettingsTest::malformedFileRewrittenAtClose()
 void SettingsTest::unwritableFolder()
 {
     // A folder where the file should be: no write gets through, not even as root.
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     QVERIFY(QDir(h.dir.path()).mkdir(u"isp.ini"_s));
     TForm1 &w = h.create();
     QCOMPARE(w.ComboBox2->currentIndex(), 3);
@@ -168,7 +168,7 @@ void SettingsTest::unwritableFolder()
 
 void SettingsTest::typingLimitedToThree()
 {
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
     w.Edit1->clear();
     QTest::keyClicks(w.Edit1, u"12345"_s);

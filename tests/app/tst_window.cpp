@@ -1,6 +1,6 @@
 // The main window as built: every control with its kind, parent, place, text and
 // list items; the keyboard order; the fixed size; the help text; the dialogs.
-#include "WindowHarness.h"
+#include "MainWindowFixture.h"
 #include "app/Gauge.h"
 #include "app/Shape.h"
 
@@ -215,7 +215,7 @@ private slots:
     void dialogs();
 
 private:
-    WindowHarness h;
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
 };
 
 // One window for the checks that only look; building one takes a while.
@@ -315,7 +315,7 @@ void WindowTest::window()
 
 void WindowTest::startState()
 {
-    WindowHarness own; // this one gets changed
+    MainWindowFixture own{MainWindowFixture::NoWindowYet}; // this one gets changed
     TForm1 &w = own.create();
     QCOMPARE(w.Gauge1->minimum(), 0);
     QCOMPARE(w.Gauge1->maximum(), 100);
@@ -359,7 +359,7 @@ void WindowTest::startState()
 // A burst of values (a download on a fast line) is painted once, with the last.
 void WindowTest::gaugePaintsItsLastValue()
 {
-    WindowHarness own;
+    MainWindowFixture own{MainWindowFixture::NoWindowYet};
     TForm1 &w = own.create();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

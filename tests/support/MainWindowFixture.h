@@ -1,6 +1,7 @@
 #pragma once
-// The main window over a recording port (opened with the port button) and a
-// hand-ticked watchdog; message boxes are recorded, waits only noted.
+// The main window over a recording port and a hand-ticked watchdog, with its
+// settings file in a fresh folder; message boxes are recorded, not shown, and
+// waits only noted.
 #include "FakeSerialPort.h"
 #include "LinkFixture.h"
 #include "app/Shape.h"
@@ -14,18 +15,38 @@
 
 struct MainWindowFixture {
     QTemporaryDir dir;
+    QString iniPath = dir.filePath(QStringLiteral("isp.ini"));
+    QStringList candidates;                        // what the port scan finds
+    QHash<QString, ECommsError::Reason> failingNames; // applied before the port scan
     FakeSerialPort *port = nullptr;
     ManualWatchdog *watchdog = nullptr;
     QStringList messages;
     std::unique_ptr<TForm1> form;
 
+    // A window, by default with its port opened by the port button; the recordings
+    // start empty.
     explicit MainWindowFixture(bool openPort = true)
     {
+        create();
+        if (openPort)
+            form->Button13->click();
+        port->ops.clear();
+        port->written.clear();
+    }
+
+    // No window yet: the test sets the port names and the settings file, then calls create().
+    enum Later { NoWindowYet };
+    explicit MainWindowFixture(Later) {}
+
+    // A new window over the same settings file (the previous one, if any, goes).
+    TForm1 &create()
+    {
         TForm1Options options;
-        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
-        options.portCandidates = [] { return QStringList(); };
+        options.iniPath = iniPath;
+        options.portCandidates = [this] { return candidates; };
         options.makePort = [this] {
             auto fake = std::make_unique<FakeSerialPort>();
+            fake->failingNames = failingNames;
             port = fake.get();
             return std::unique_ptr<SerialPort>(std::move(fake));
         };
@@ -34,13 +55,11 @@ struct MainWindowFixture {
             watchdog = manual.get();
             return std::unique_ptr<Watchdog>(std::move(manual));
         };
+        // Waits are recorded among the port operations, in their place.
         options.sleep = [this](int ms) { port->ops << QStringLiteral("sleep %1").arg(ms); };
         form = std::make_unique<TForm1>(options);
         form->messageHook = [this](const QString &text) { messages << text; };
-        if (openPort)
-            form->Button13->click();
-        port->ops.clear();
-        port->written.clear();
+        return *form;
     }
 
     // The drive answers a full read with these words over the defaults of a supported drive.
