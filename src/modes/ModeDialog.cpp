@@ -60,6 +60,19 @@ QPushButton *ModeDialog::addButton(const char *name, const QString &text, QRect 
     return button;
 }
 
+void ModeDialog::addButtons(QRect okGeometry, QRect exitGeometry)
+{
+    Button1 = addButton("Button1", tr("确定"), okGeometry);
+    Button2 = addButton("Button2", tr("退出"), exitGeometry);
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+    connect(Button2, &QPushButton::clicked, this, &ModeDialog::Button2Click);
+}
+
+void ModeDialog::Button2Click()
+{
+    close();
+}
+
 bool ModeDialog::fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write)
 {
     if (!filter(key))

@@ -23,6 +23,11 @@ public:
     // dialog is not shown.
     void showFromImage();
 
+    // "确定" and "退出" at the foot of every mode dialog; "退出" closes.
+    virtual void Button1Click() = 0;
+    void Button2Click();
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
+
 protected:
     ModeDialog(ModbusLink &link, const char *objectName, const QString &caption, QSize clientSize,
                const QFont &font, QWidget *parent);
@@ -33,6 +38,7 @@ protected:
     QLabel *addLabel(const char *name, const QString &text, QPoint at, QSize size = {});
     QLineEdit *addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress);
     QPushButton *addButton(const char *name, const QString &text, QRect geometry);
+    void addButtons(QRect okGeometry, QRect exitGeometry);
 
     // A key press in a field: the filter decides; Enter also runs the write.
     bool fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write);

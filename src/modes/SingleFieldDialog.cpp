@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 SingleFieldDialog::SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context,
                                      KeyFilter filter, QWidget *parent)
@@ -18,10 +17,7 @@ SingleFieldDialog::SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &
                       layout.promptSize);
     Edit1 = addField("Edit1", layout.fieldGeometry, [this](char16_t key) { return Edit1KeyPress(key); });
     Label2 = addLabel("Label2", QString::fromLatin1(layout.unit), layout.unitAt, layout.unitSize);
-    Button1 = addButton("Button1", QCoreApplication::translate(context, "确定"), layout.okGeometry);
-    Button2 = addButton("Button2", QCoreApplication::translate(context, "退出"), layout.exitGeometry);
-    connect(Button1, &QPushButton::clicked, this, &SingleFieldDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &SingleFieldDialog::Button2Click);
+    addButtons(layout.okGeometry, layout.exitGeometry);
 }
 
 bool SingleFieldDialog::Edit1KeyPress(char16_t key)
@@ -32,11 +28,6 @@ bool SingleFieldDialog::Edit1KeyPress(char16_t key)
 void SingleFieldDialog::Button1Click()
 {
     guarded([this] { sendAndStage(fieldWrite()); });
-}
-
-void SingleFieldDialog::Button2Click()
-{
-    close();
 }
 
 TorqueDialog::TorqueDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, quint16 reg,

@@ -25,12 +25,10 @@ class SingleFieldDialog : public ModeDialog {
     Q_OBJECT
 public:
     bool Edit1KeyPress(char16_t key);
-    void Button1Click(); // writes the field as Enter does; the dialog stays open
-    void Button2Click(); // closes
+    void Button1Click() override; // writes the field as Enter does; the dialog stays open
 
     QLabel *Label1 = nullptr, *Label2 = nullptr;
     QLineEdit *Edit1 = nullptr;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
     SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, KeyFilter filter,

@@ -4,7 +4,6 @@
 #include "link/ModbusLink.h"
 
 #include <QLineEdit>
-#include <QPushButton>
 
 TForm4::TForm4(ModbusLink &link, QWidget *parent)
     : ModeDialog(link, "Form4", tr("内部给定设置"), {282, 168}, designFont(QStringLiteral("MS Sans Serif"), 11), parent)
@@ -17,10 +16,7 @@ TForm4::TForm4(ModbusLink &link, QWidget *parent)
     Edit2 = addField("Edit2", {120, 74, 93, 21}, [this](char16_t key) { return Edit2KeyPress(key); });
     Edit2->setText(QStringLiteral("0"));
     Label4 = addLabel("Label4", QStringLiteral("ms"), {224, 77});
-    Button1 = addButton("Button1", tr("确定"), {36, 122, 81, 21});
-    Button2 = addButton("Button2", tr("退出"), {150, 122, 85, 21});
-    connect(Button1, &QPushButton::clicked, this, &TForm4::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm4::Button2Click);
+    addButtons({36, 122, 81, 21}, {150, 122, 85, 21});
 }
 
 void TForm4::fillFromImage()
@@ -52,11 +48,6 @@ void TForm4::Button1Click()
             writes.push_back(heartbeatWrite());
         chain_.start(std::move(writes));
     });
-}
-
-void TForm4::Button2Click()
-{
-    close();
 }
 
 EntryWrite TForm4::speedWrite() const

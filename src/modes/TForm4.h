@@ -14,12 +14,10 @@ public:
     bool Edit2KeyPress(char16_t key);
     // Writes the fields whose text changed since the opening, one after the other's
     // acknowledgement; the dialog stays open.
-    void Button1Click();
-    void Button2Click(); // closes
+    void Button1Click() override;
 
     QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
     QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
     void fillFromImage() override;

@@ -6,7 +6,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QSignalBlocker>
 
 namespace {
@@ -68,10 +67,7 @@ TForm5::TForm5(ModbusLink &link, QWidget *parent)
         row.unit = addLabel(numbered("RpmLabel", n + 1).constData(), QStringLiteral("RPM"), {440, place.labelY});
     }
 
-    Button1 = addButton("Button1", tr("确定"), {96, 328, 101, 25});
-    Button2 = addButton("Button2", tr("退出"), {270, 328, 105, 25});
-    connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm5::Button2Click);
+    addButtons({96, 328, 101, 25}, {270, 328, 105, 25});
 }
 
 void TForm5::fillFromImage()
@@ -107,11 +103,6 @@ void TForm5::Button1Click()
         }
         chain_.start(std::move(writes));
     });
-}
-
-void TForm5::Button2Click()
-{
-    close();
 }
 
 EntryWrite TForm5::speedWrite(int segment) const

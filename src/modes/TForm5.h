@@ -24,12 +24,10 @@ public:
     void ComboBoxChange(int segment, int item);
     // Writes the speed fields whose text changed since the opening, one after the
     // other's acknowledgement; the dialog stays open.
-    void Button1Click();
-    void Button2Click(); // closes
+    void Button1Click() override;
 
     QLabel *Label1 = nullptr; // heading "X1   X2   X3"
     std::array<Row, SegmentCount> rows;
-    QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
     void fillFromImage() override;
