@@ -193,7 +193,7 @@ void DriveModel::applyWrite(quint16 reg, quint16 value)
 
 void DriveModel::command(quint16 value)
 {
-    if (value == UnlockAnswer(regs_.word(RegUnlockSeed))) {
+    if (value == unlockAnswer(regs_.word(RegUnlockSeed))) {
         lastUnlock_ = true;
         newUnlockSeed();
     } else if (value == CmdSaveEeprom) {
@@ -217,8 +217,8 @@ void DriveModel::newUnlockSeed()
     quint16 seed;
     do {
         seed = static_cast<quint16>(nextRandom() >> 16);
-    } while (seed == old || UnlockAnswer(seed) == CmdSaveEeprom
-             || UnlockAnswer(seed) == CmdRestoreDefaults);
+    } while (seed == old || unlockAnswer(seed) == CmdSaveEeprom
+             || unlockAnswer(seed) == CmdRestoreDefaults);
     regs_.setWord(RegUnlockSeed, seed);
 }
 

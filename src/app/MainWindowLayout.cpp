@@ -1,6 +1,6 @@
 // The controls of the main window: one table, in the page's keyboard order, with
 // every control's kind, parent group, place, text, list items and look.
-#include "app/DesignFont.h"
+#include "params/DesignFontView.h"
 #include "app/Gauge.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"

@@ -1,6 +1,6 @@
 #include "app/ProgramSetup.h"
 
-#include "app/DesignFont.h"
+#include "params/DesignFontView.h"
 
 #include <QApplication>
 #include <QFont>

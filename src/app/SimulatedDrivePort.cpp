@@ -2,7 +2,6 @@
 
 #include "DriveModel.h"
 #include "DriveServer.h"
-#include "link/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +45,7 @@ void SimulatedDrivePort::startComm()
         auto model = std::make_unique<DriveModel>(storePath_);
         auto server = std::make_unique<DriveServer>(*model);
         if (!server->start())
-            throw ECommsError(QStringLiteral("Error opening serial port"), ECommsError::Reason::Other);
+            throw ECommsError::opening(ECommsError::Reason::Other, server->errorString());
         model_ = std::move(model);
         server_ = std::move(server);
     }

@@ -4,7 +4,7 @@
 #include "app/Gauge.h"
 #include "app/SerialSettings.h"
 #include "app/SimulatedDrivePort.h"
-#include "link/Guarded.h"
+#include "app/TForm1Bindings.h"
 #include "link/PortScan.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"
@@ -14,7 +14,7 @@
 #include "modes/TForm7.h"
 #include "modes/TForm8.h"
 #include "modes/TForm9.h"
-#include "params/Conversions.h"
+#include "session/DriveSession.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -64,11 +64,10 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
     , options_(withDefaults(std::move(options)))
-    , Comm1(options_.makePort())
-    , Timer1(options_.makeWatchdog())
-    , link(image, *Comm1, *Timer1, *this)
 {
     setObjectName(QStringLiteral("Form1"));
+    session_ = std::make_unique<DriveSession>(options_.makePort(), options_.makeWatchdog(),
+                                              DriveSession::Options{options_.sleep});
     buildControls();
     frameLog_ = std::make_unique<FrameLog>(Memo1);
 
@@ -85,39 +84,43 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     OpenDialog1->setFileMode(QFileDialog::AnyFile);
     OpenDialog1->setNameFilter(QStringLiteral("*.esp"));
 
-    Comm1->onReceiveData = [this](const char *data, quint16 length) { Comm1ReceiveData(data, length); };
-    Comm1->onPortLost = [this](const QString &reason) { Comm1PortLost(reason); };
-    Timer1->setPeriod(150);
-    Timer1->disarm();
-    Timer1->onTick = [this] { Timer1Timer(); };
-
-    connect(Button13, &QPushButton::clicked, this, &TForm1::Button13Click);
-    connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
+    // What the session reports, painted here.
+    DriveSession &s = *session_;
+    connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
+    connect(&s, &DriveSession::gaugeChanged, this, &TForm1::setGauge);
+    connect(&s, &DriveSession::messageRequested, this, &TForm1::showMessage);
+    connect(&s, &DriveSession::portStateChanged, this, &TForm1::paintPortState);
+    connect(&s, &DriveSession::frameLogged, this, [this](const QString &text, bool newLine) {
+        if (newLine)
+            frameLog_->addLine(text);
+        else
+            frameLog_->continueLine(text);
+    });
+    // The terminal number the session addresses its requests to is Edit1's text.
+    connect(Edit1, &QLineEdit::textChanged, &s, &DriveSession::setTerminalNumberText);
+    s.setTerminalNumberText(Edit1->text());
 
     FormCreate();
 
     // Created after the main window, hidden, and kept for the whole run.
-    Form3 = new TForm3(link, this);
-    Form4 = new TForm4(link, this);
-    Form5 = new TForm5(link, this);
-    Form7 = new TForm7(link, this);
-    Form8 = new TForm8(link, this);
-    Form9 = new TForm9(link, this);
+    Form3 = new TForm3(s, this);
+    Form4 = new TForm4(s, this);
+    Form5 = new TForm5(s, this);
+    Form7 = new TForm7(s, this);
+    Form8 = new TForm8(s, this);
+    Form9 = new TForm9(s, this);
 
-    connectParams();
-    connectModes();
-    connectCommands();
+    bindControls();
+    connectHandlers();
 }
 
-TForm1::~TForm1()
-{
-    // The port's callbacks point into this window.
-    Comm1->onReceiveData = nullptr;
-    Comm1->onPortLost = nullptr;
-    Timer1->onTick = nullptr;
-}
 
-// ---- WindowServices ----
+TForm1::~TForm1() = default;
+
+bool TForm1::portIsOpen() const { return session_->portIsOpen(); }
+QString TForm1::iniPath() const { return options_.iniPath; }
+
+// ---- What the session reports ----
 
 void TForm1::showMessage(const QString &text)
 {
@@ -131,21 +134,22 @@ void TForm1::showMessage(const QString &text)
 
 void TForm1::setGauge(int value) { Gauge1->setValue(value); }
 int TForm1::gauge() const { return Gauge1->value(); }
-QString TForm1::terminalNumberText() const { return Edit1->text(); }
-void TForm1::logLine(const QString &line) { frameLog_->addLine(line); }
-void TForm1::logAppend(const QString &text) { frameLog_->continueLine(text); }
 void TForm1::flushFrameLog() { frameLog_->flush(); }
 
-void TForm1::displayFullRead() { ServoPrarDisplay(); }
+void TForm1::paintPortState(bool open)
+{
+    Button13->setText(open ? tr("关闭串口") : tr("打开串口"));
+    ComboBox2->setEnabled(!open); // the rate cannot change while the port is open
+}
 
 // ---- Start and close ----
 
 void TForm1::FormCreate()
 {
     ComSelBox->clear();
-    ComSelBox->addItems(scanPorts(*Comm1, options_.portCandidates()));
+    ComSelBox->addItems(session_->scanPorts(options_.portCandidates()));
     // A port that can serve the built-in simulated drive offers it last.
-    if (dynamic_cast<SimulatedDrivePort *>(Comm1.get()))
+    if (dynamic_cast<SimulatedDrivePort *>(&session_->port()))
         ComSelBox->addItem(SimulatedDrivePort::simName());
 
     IniFile = std::make_unique<QSettings>(options_.iniPath, QSettings::IniFormat);
@@ -183,51 +187,10 @@ void TForm1::Button16Click() { close(); }
 
 // ---- Serial port ----
 
-bool TForm1::portIsOpen() const { return Button13->text() == tr("关闭串口"); }
-
-void TForm1::setPortClosedState()
-{
-    Button13->setText(tr("打开串口"));
-    ComboBox2->setEnabled(true);
-}
-
 void TForm1::Button13Click()
 {
-    runGuarded(*this, [this] {
-        if (!portIsOpen()) {
-            Comm1->setCommName(ComSelBox->currentText());
-            // Wake-up: one zero byte at 110 baud holds the line low for about 82 ms.
-            Comm1->setBaudRate(110);
-            Comm1->startComm();
-            options_.sleep(50);
-            const char zero = 0;
-            Comm1->writeCommData(&zero, 1);
-            options_.sleep(100); // the byte takes about 91 ms; closing drops what is unsent
-            Comm1->stopComm();
-            Comm1->setBaudRate(static_cast<quint32>(StrToInt(ComboBox2->currentText())));
-            Comm1->startComm();
-            Button13->setText(tr("关闭串口"));
-            ComboBox2->setEnabled(false);
-        } else {
-            setPortClosedState();
-            Comm1->stopComm();
-        }
-        link.refreshSlaveAddress();
-    });
-}
-
-void TForm1::Comm1PortLost(const QString &reason)
-{
-    setPortClosedState();
-    showMessage(tr("串口已断开：%1").arg(reason));
-}
-
-void TForm1::Comm1ReceiveData(const char *buffer, quint16 length)
-{
-    runGuarded(*this, [&] { link.Comm1ReceiveData(buffer, length); });
-}
-
-void TForm1::Timer1Timer()
-{
-    runGuarded(*this, [this] { link.Timer1Timer(); });
+    if (!session_->portIsOpen())
+        session_->openPort(ComSelBox->currentText(), ComboBox2->currentText());
+    else
+        session_->closePort();
 }

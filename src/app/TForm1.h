@@ -1,24 +1,22 @@
 #pragma once
-// The main window: the page of parameter, status and command controls, the help
-// page, the serial port with its opening sequence, and the settings file isp.ini.
-// Other areas add their handlers in their own files (src/params, src/modes,
-// src/commands) and wire them in connectParams / connectModes / connectCommands.
-#include "link/ModbusLink.h"
+// The main window: the page of parameter, status and command controls and the help
+// page. It is a view over the drive session: each handler forwards to the session,
+// and what the session reports (a full read, the gauge, messages, the frame log,
+// the port state) is painted here.
+#include "commands/DriveCommands.h"
 #include "link/SerialPort.h"
 #include "link/Watchdog.h"
-#include "link/WindowServices.h"
-#include "params/ParameterImage.h"
-#include "params/ReadBack.h" // read-back state
-#include "modes/InputModes.h" // selector state
-#include "commands/Download.h" // download state
-#include "commands/DriveCommands.h"
+#include "params/EntryFields.h"
+#include "params/SettingCombos.h"
 
-#include <QHash>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 #include <memory>
 
+class DriveSession;
+class FrameLog;
+class Gauge;
 class QComboBox;
 class QFileDialog;
 class QGroupBox;
@@ -28,8 +26,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QSettings;
 class QTabWidget;
-class FrameLog;
-class Gauge;
 class Shape;
 class TForm3;
 class TForm4;
@@ -37,80 +33,61 @@ class TForm5;
 class TForm7;
 class TForm8;
 class TForm9;
-struct EntryField;
-struct PolarityCombo;
 
 // What a test (or the program) hands the window at creation. Empty members take
 // the program's defaults.
 struct TForm1Options {
-    QString iniPath;                                       // default: isp.ini beside the executable
-    std::function<QStringList()> portCandidates;           // default: systemPortCandidates()
-    std::function<std::unique_ptr<SerialPort>()> makePort; // default: QtSerialPort
+    QString iniPath;                                         // default: isp.ini beside the executable
+    std::function<QStringList()> portCandidates;             // default: systemPortCandidates()
+    std::function<std::unique_ptr<SerialPort>()> makePort;   // default: QtSerialPort with "SIM"
     std::function<std::unique_ptr<Watchdog>()> makeWatchdog; // default: TimerWatchdog(150)
-    std::function<void(int ms)> sleep;                     // default: QThread::msleep
+    std::function<void(int ms)> sleep;                       // default: QThread::msleep
 };
 
-class TForm1 : public QWidget, public WindowServices {
+class TForm1 : public QWidget {
     Q_OBJECT
-    // First, so the port and the watchdog below can be made from it.
-    TForm1Options options_;
-
 public:
     explicit TForm1(TForm1Options options = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
-    // WindowServices
-    void showMessage(const QString &text) override;
-    void setGauge(int value) override;
-    int gauge() const override;
-    QString terminalNumberText() const override;
-    void logLine(const QString &line) override;
-    void logAppend(const QString &text) override;
-    void displayFullRead() override;
-    // Brings Memo1 up to date now rather than a moment later.
-    void flushFrameLog();
-
-    // Set by tests: called instead of the modal message box. Nested event loops
-    // may run inside it.
-    std::function<void(const QString &)> messageHook;
-
-    // The port state lives in Button13's caption.
+    // ---- Bindings ----
+    DriveSession &session() { return *session_; }
+    // The port state is the session's; Button13's caption shows it.
     bool portIsOpen() const;
-    QString iniPath() const { return options_.iniPath; }
+    QString iniPath() const;
+    // Set by tests: called instead of the modal message box. Nested event loops may
+    // run inside it.
+    std::function<void(const QString &)> messageHook;
+    // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
+    std::function<QString()> chooseSaveFile;
+    std::function<QString()> chooseOpenFile;
 
-    // ---- Application shell and serial port ----
+    // ---- Handlers: application shell and serial port ----
     void FormCreate();
     void FormClose();
     void Button13Click();
     void Button16Click();
-    void Comm1ReceiveData(const char *buffer, quint16 length);
-    void Timer1Timer();
-    void Comm1PortLost(const QString &reason);
 
-    // ---- Read-back and display; main-window editing (src/params) ----
+    // ---- Handlers: read-back, display and editing ----
     void Button12Click();
+    // A full read arrived: the drive's identity is logged; a supported drive's
+    // parameters are shown, an unsupported one only marks eec.
     void ServoPrarDisplay();
     void ServoReadWriteData_PrarDisplay();
-    // Key press in one of the eleven entry fields (CpKeyPress .. StopVelKeyPress):
-    // whether the character may reach the field; Enter also writes the field.
-    bool EntryKeyPress(const EntryField &field, char16_t key);
+    // CpKeyPress .. StopVelKeyPress: whether the character may reach the field;
+    // Enter also writes the field.
+    bool EntryKeyPress(Entry entry, char16_t key);
     // ComboBox5Click, ComboBox6Click, ComboBox7Click.
-    void SignalPolarityClick(const PolarityCombo &combo, int item);
+    void SignalPolarityClick(Polarity polarity, int item);
     void HallPolarSelect();
     void PolePairNumSelect();
-    ReadBack readBack; // DisplayValid
-    // Controls the display found by name, so each is looked up once per window.
-    QHash<const char *, QWidget *> displayedControls;
 
-    // ---- Input-mode selector and mode dialogs (src/modes) ----
-    // Mode dialogs: "配置" opens the dialog of the mode chosen in ComboBox4.
-    void Button2Click();
-    void BuildModeSelector(quint16 mask, quint8 code);
+    // ---- Handlers: input-mode selector and mode dialogs ----
+    void BuildModeSelector();       // paints the selector the session built
     void ComboBox4Change(int item); // the item the user picked or typed; -1 for none
-    InputModeSelector modeSelector; // OfferedModes
-    void connectModeSelector(); // called from connectParams: the display drives the selector
+    void Button2Click();            // "配置": the dialog of the chosen mode
 
-    // ---- Drive commands, parameter files and download (src/commands) ----
+    // ---- Handlers: commands, parameter files, download ----
     void Button17Click(); // save to EEPROM
     void Button4Click();  // software disable
     void Button5Click();  // software enable
@@ -121,22 +98,15 @@ public:
     void Button15Click(); // save the image to a parameter file
     void Button11Click(); // load a parameter file and download it
     bool LoadBinFileToServoPra(const QString &fileName);
-    // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
-    std::function<QString()> chooseSaveFile;
-    std::function<QString()> chooseOpenFile;
 
-    // Non-visual parts. The link is built over the image, the port and the watchdog.
-    ParameterImage image;
-    std::unique_ptr<SerialPort> Comm1;
-    std::unique_ptr<Watchdog> Timer1;
-    ModbusLink link;
-    // Built on the link, so declared after it.
-    DriveCommands commands{link};
-    Download download{link}; // DownloadPosition, UnlockAnswer
-    QFileDialog *SaveDialog1 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr;
-    std::unique_ptr<QSettings> IniFile; // open from creation until close
+    // ---- Painting what the session reports ----
+    void showMessage(const QString &text);
+    void setGauge(int value);
+    int gauge() const;
+    // Brings Memo1 up to date now rather than a moment later.
+    void flushFrameLog();
 
+    // ---- Controls ----
     // The mode dialogs, created hidden once and reused.
     TForm3 *Form3 = nullptr;
     TForm4 *Form4 = nullptr;
@@ -144,6 +114,8 @@ public:
     TForm7 *Form7 = nullptr;
     TForm8 *Form8 = nullptr;
     TForm9 *Form9 = nullptr;
+    QFileDialog *SaveDialog1 = nullptr;
+    QFileDialog *OpenDialog1 = nullptr;
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
@@ -202,11 +174,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    std::unique_ptr<FrameLog> frameLog_; // what goes into Memo1
+    void buildControls();   // MainWindowLayout.cpp
+    void bindControls();           // TForm1Display.cpp: the session's tables onto these controls
+    void connectHandlers();        // TForm1Display.cpp
+    void connectCommandHandlers(); // TForm1Handlers.cpp
+    void paintPortState(bool open);
 
-    void buildControls();          // MainWindowLayout.cpp
-    void setPortClosedState();
-    void connectParams();          // src/params/ParamsWiring.cpp
-    void connectModes();           // src/modes/ModesWiring.cpp
-    void connectCommands();        // src/commands/CommandsWiring.cpp
+    TForm1Options options_;
+    std::unique_ptr<DriveSession> session_;
+    std::unique_ptr<FrameLog> frameLog_;  // what goes into Memo1
+    std::unique_ptr<QSettings> IniFile;   // open from creation until close
+
+    // The controls the session's tables name, looked up once (TForm1Display.cpp).
+    struct Bindings;
+    std::unique_ptr<Bindings> bound_;
 };

@@ -2,8 +2,10 @@
 
 #include "commands/Unlock.h"
 
+#include <QCoreApplication>
+
 namespace {
-constexpr auto Answer = DownloadRow::Source::UnlockAnswer;
+constexpr auto Answer = DownloadRow::Source::Answer;
 constexpr auto Word = DownloadRow::Source::ImageWord;
 } // namespace
 
@@ -56,30 +58,46 @@ Download::Download(ModbusLink &link)
 
 void Download::start()
 {
-    link_.window().setGauge(0);
+    link_.host().setGauge(0);
     DownloadPosition = 0;
-    link_.ModbusReadMulReg(RegUnlockSeed, 1);
-    link_.AckContinuation = UnlockThenDownload;
+    link_.ModbusReadMulReg(RegUnlockSeed, 1, UnlockThenDownload, stepTimeout());
+}
+
+int Download::rowsAcknowledged() const
+{
+    // While row k - 1 waits for its echo, DownloadPosition is k.
+    return DownloadPosition > 0 ? DownloadPosition - 1 : 0;
+}
+
+QString Download::interruptionNote() const
+{
+    return QCoreApplication::translate("Download", "下载中断：已写入 %1/%2 项，驱动器参数不完整，请重新下载")
+        .arg(rowsAcknowledged())
+        .arg(DownloadRows);
+}
+
+Continuation Download::stepTimeout() const
+{
+    return link_.chainTimeout(link_.DoNothing, [this] { return interruptionNote(); });
 }
 
 void Download::unlockThenDownload()
 {
-    UnlockAnswer = ::UnlockAnswer(link_.oneRegisterValue());
+    UnlockAnswer = unlockAnswer(link_.oneRegisterValue());
     downloadStep();
 }
 
 void Download::downloadStep()
 {
     if (DownloadPosition >= DownloadRows) {
-        link_.startWatchedFullRead(GaugeMaximum);
+        link_.watchedFullRead(GaugeMaximum, link_.DoNothing);
         return;
     }
     // The value is taken now, not when the file was loaded.
     const DownloadRow &row = DownloadTable[static_cast<std::size_t>(DownloadPosition)];
-    const quint16 value = row.source == DownloadRow::Source::UnlockAnswer ? UnlockAnswer : link_.image().word(row.reg);
-    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value));
-    link_.AckContinuation = DownloadStep;
+    const quint16 value = row.source == DownloadRow::Source::Answer ? UnlockAnswer : link_.image().word(row.reg);
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value), DownloadStep, stepTimeout());
     const int k = ++DownloadPosition;
-    link_.window().logLine(QString::number(k) + QStringLiteral("  "));
-    link_.window().setGauge((GaugeMaximum - 20) * k / DownloadRows);
+    link_.host().logLine(QString::number(k) + QStringLiteral("  "));
+    link_.host().setGauge((GaugeMaximum - 20) * k / DownloadRows);
 }

@@ -9,7 +9,7 @@
 #include <array>
 
 struct DownloadRow {
-    enum class Source { UnlockAnswer, ImageWord };
+    enum class Source { Answer, ImageWord }; // the unlock answer, or the image word of reg
     quint16 reg;
     Source source;
 };
@@ -29,8 +29,13 @@ public:
     Download &operator=(const Download &) = delete;
 
     // Gauge to 0, position to 0, and the seed read with UnlockThenDownload as its
-    // acknowledgement. The watchdog is not armed.
+    // acknowledgement.
     void start();
+
+    // Rows the drive has acknowledged so far while the download waits for a reply;
+    // what the user is told when it breaks off there.
+    int rowsAcknowledged() const;
+    QString interruptionNote() const;
 
     // Rows of DownloadTable sent in the current download, 0..35. Kept after the
     // download ends or stops; start() sets it back.
@@ -47,6 +52,9 @@ public:
 private:
     void unlockThenDownload();
     void downloadStep();
+    // A step that gets no reply ends the download: one box, and a late reply to the
+    // step moves nothing on.
+    Continuation stepTimeout() const;
 
     ModbusLink &link_;
 };

@@ -30,7 +30,8 @@ const CommandRow &rowOf(DriveCommand command)
 
 DriveCommands::DriveCommands(ModbusLink &link)
     : RepeatRestoreDefaults{"RepeatRestoreDefaults",
-                            [this] { link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdRestoreDefaults)); }}
+                            [this] { link_.writeRegister(RegCommand, CmdRestoreDefaults); },
+                            {}}
     , link_(link)
 {
 }
@@ -38,22 +39,23 @@ DriveCommands::DriveCommands(ModbusLink &link)
 void DriveCommands::send(DriveCommand command)
 {
     const CommandRow &row = rowOf(command);
-    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(row.value));
+    const Continuation *followUp = &link_.DoNothing;
     switch (row.followUp) {
     case CommandFollowUp::None:
         break;
     case CommandFollowUp::Reread:
-        link_.AckContinuation = link_.Reread;
+        followUp = &link_.Reread;
         break;
     case CommandFollowUp::RepeatRestoreDefaults:
-        link_.AckContinuation = RepeatRestoreDefaults;
+        followUp = &RepeatRestoreDefaults;
         break;
     }
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(row.value), *followUp, link_.CommTimeout);
 }
 
 void DriveCommands::unlock()
 {
-    link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(UnlockAnswer(link_.image().word(RegUnlockSeed))));
+    link_.writeRegister(RegCommand, unlockAnswer(link_.image().word(RegUnlockSeed)));
 }
 
 void DriveCommands::resetByte()

@@ -8,19 +8,18 @@
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ParameterFile", source);
-}
+struct FileText {
+    Q_DECLARE_TR_FUNCTIONS(ParameterFile)
+};
 
 QString failure(const char *what, const QString &fileName, const QString &reason)
 {
-    return text(what).arg(QDir::toNativeSeparators(fileName), reason);
+    return FileText::tr(what).arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 } // namespace
 
-QString SaveParameterFile(const ParameterImage &image, const QString &fileName)
+QString saveParameterFile(const ParameterImage &image, const QString &fileName)
 {
     const char *const what = "参数文件 %1 保存失败：%2";
     QSaveFile file(fileName);
@@ -45,13 +44,13 @@ QString loadParameterFile(ParameterImage &image, const QString &fileName)
     const char *const what = "参数文件 %1 装载失败：%2";
     QFile file(fileName);
     if (!QFileInfo::exists(fileName))
-        return failure(what, fileName, text("文件不存在"));
+        return failure(what, fileName, FileText::tr("文件不存在"));
     if (!file.open(QIODevice::ReadOnly))
         return failure(what, fileName, file.errorString());
     const qint64 size = file.size();
     if (size > ParameterImage::FileSize)
         return failure(what, fileName,
-                       text("文件长度为 %1 字节，超过 %2 字节").arg(size).arg(ParameterImage::FileSize));
+                       FileText::tr("文件长度为 %1 字节，超过 %2 字节").arg(size).arg(ParameterImage::FileSize));
     const QByteArray bytes = file.read(size);
     if (bytes.size() != size)
         return failure(what, fileName, file.errorString());

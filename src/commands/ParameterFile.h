@@ -9,7 +9,7 @@
 // only when complete, so a failed save leaves any earlier file untouched. Returns an
 // empty string on success, otherwise the message for the user, naming the file and
 // the reason.
-QString SaveParameterFile(const ParameterImage &image, const QString &fileName);
+QString saveParameterFile(const ParameterImage &image, const QString &fileName);
 
 // Copies a file of at most 236 bytes over the start of the image (file byte n onto
 // image byte n; a shorter file leaves the rest of the image as it was). The content

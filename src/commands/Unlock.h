@@ -3,4 +3,4 @@
 #include <QtGlobal>
 
 // ((seed - offset) mod 65536) XOR mask, with the firmware's two constants fixed at build time.
-quint16 UnlockAnswer(quint16 seed);
+quint16 unlockAnswer(quint16 seed);

@@ -1,5 +1,7 @@
 #include "link/ModbusFrames.h"
 
+#include <QCoreApplication>
+
 #include <array>
 #include <stdexcept>
 
@@ -56,12 +58,12 @@ QByteArray header(quint8 slave, quint8 function, quint16 address)
 
 } // namespace
 
-quint16 ModbusCrc16(const quint8 *data, qint16 count)
+quint16 ModbusCrc16(const quint8 *data, qsizetype count)
 {
     const CrcTables &t = tables();
     quint8 low = 0xFF;
     quint8 high = 0xFF;
-    for (qint16 n = 0; n < count; ++n) {
+    for (qsizetype n = 0; n < count; ++n) {
         const quint8 index = data[n] ^ low;
         low = t.low[index] ^ high;
         high = t.high[index];
@@ -71,7 +73,7 @@ quint16 ModbusCrc16(const quint8 *data, qint16 count)
 
 quint16 ModbusCrc16(const QByteArray &bytes)
 {
-    return ModbusCrc16(reinterpret_cast<const quint8 *>(bytes.constData()), static_cast<qint16>(bytes.size()));
+    return ModbusCrc16(reinterpret_cast<const quint8 *>(bytes.constData()), bytes.size());
 }
 
 QByteArray readHoldingFrame(quint8 slave, quint16 address, quint16 count)
@@ -98,6 +100,19 @@ QByteArray writeMultipleFrame(quint8 slave, quint16 address, const quint16 *word
     for (quint16 i = 0; i < count; ++i)
         appendWord(frame, words[i]);
     return withCrc(frame);
+}
+
+QString exceptionMeaning(quint8 code)
+{
+    // The standard's codes for the requests this master sends.
+    static const char *const meanings[] = {
+        QT_TRANSLATE_NOOP("ModbusFrames", "非法功能码"),
+        QT_TRANSLATE_NOOP("ModbusFrames", "非法数据地址"),
+        QT_TRANSLATE_NOOP("ModbusFrames", "非法数据值"),
+        QT_TRANSLATE_NOOP("ModbusFrames", "从站设备故障"),
+    };
+    const char *meaning = code >= 1 && code <= 4 ? meanings[code - 1] : QT_TRANSLATE_NOOP("ModbusFrames", "未知异常");
+    return QCoreApplication::translate("ModbusFrames", meaning);
 }
 
 QString frameLogText(const QByteArray &frame)

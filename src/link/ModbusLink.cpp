@@ -7,31 +7,31 @@
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ModbusLink", source);
-}
-
 // Ends a frame whatever DispatchReply did, a continuation that threw included.
 struct FrameEnd {
     int &length;
     ~FrameEnd() { length = 0; }
 };
 
+bool isOurFunction(quint8 function)
+{
+    return function == FnReadHolding || function == FnWriteSingle || function == FnWriteMultiple;
+}
+
 } // namespace
 
-ModbusLink::ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, WindowServices &window)
-    : DoNothing{"DoNothing", [] {}}
-    , CommTimeout{"CommTimeout", [this] { commTimeout(); }}
-    , ReadRetry{"ReadRetry", [this] { readRetry(); }}
-    , GaugeFull{"GaugeFull", [this] { window_.setGauge(100); }}
-    , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount); }}
-    , CommitWord{"CommitWord", [this] { if (wordStaged_) image_.setWord(wordStageReg_, wordStageValue_); }}
-    , CommitLong{"CommitLong", [this] { if (longStaged_) image_.setCount(longStageReg_, longStageValue_); }}
+ModbusLink::ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, LinkHost &host)
+    : DoNothing{"DoNothing", [] {}, {}}
+    , CommTimeout{"CommTimeout", [this] { commTimeout(); }, {}}
+    , ReadRetry{"ReadRetry", [this] { readRetry(); }, {}}
+    , GaugeFull{"GaugeFull", [this] { host_.setGauge(100); }, {}}
+    , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount, DoNothing, CommTimeout); }, {}}
+    , CommitWord{"CommitWord", [this] { if (wordStaged_) image_.setWord(wordStageReg_, wordStageValue_); }, {}}
+    , CommitLong{"CommitLong", [this] { if (longStaged_) image_.setCount(longStageReg_, longStageValue_); }, {}}
     , image_(image)
     , port_(port)
     , watchdog_(watchdog)
-    , window_(window)
+    , host_(host)
 {
     AckContinuation = DoNothing;
     TimeoutContinuation = DoNothing;
@@ -39,71 +39,118 @@ ModbusLink::ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchd
 
 void ModbusLink::refreshSlaveAddress()
 {
-    slaveAddress_ = static_cast<quint8>(StrToInt(window_.terminalNumberText()) & 0xFF);
+    slaveAddress_ = static_cast<quint8>(StrToInt(host_.terminalNumberText()) & 0xFF);
 }
 
-void ModbusLink::send(const QByteArray &frame, bool continueLogLine)
+void ModbusLink::send(const QByteArray &frame, bool continueLogLine, const Continuation &onAck,
+                      const Continuation &onTimeout)
 {
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
-    AckContinuation = DoNothing;
-    TimeoutContinuation = CommTimeout;
+    AckContinuation = onAck;
+    TimeoutContinuation = onTimeout;
+    ++requestsSent_;
+    pending_ = true;
+    // Every request is watched, writes included: a drive that never answers is
+    // reported instead of leaving the field showing a value it does not hold. A
+    // request gets its whole period, also when the last one was still running.
+    watchdog_.disarm();
+    watchdog_.arm();
     const QString logged = frameLogText(frame);
     if (continueLogLine)
-        window_.logAppend(logged);
+        host_.logAppend(logged);
     else
-        window_.logLine(logged);
+        host_.logLine(logged);
 }
 
-void ModbusLink::ModbusReadMulReg(quint16 address, quint16 len)
+void ModbusLink::ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck,
+                                  const Continuation &onTimeout)
 {
     refreshSlaveAddress();
-    send(readHoldingFrame(slaveAddress_, address, len), false);
+    send(readHoldingFrame(slaveAddress_, address, len), false, onAck, onTimeout);
 }
 
-void ModbusLink::ModbusSetSigReg(quint16 address, qint16 data)
+void ModbusLink::ModbusSetSigReg(quint16 address, qint16 data, const Continuation &onAck,
+                                 const Continuation &onTimeout)
 {
     refreshSlaveAddress();
-    send(writeSingleFrame(slaveAddress_, address, static_cast<quint16>(data)), false);
+    send(writeSingleFrame(slaveAddress_, address, static_cast<quint16>(data)), false, onAck, onTimeout);
 }
 
-void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len)
+void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len, const Continuation &onAck,
+                                const Continuation &onTimeout)
 {
     if (len > MaxWriteRegisters)
         throw std::invalid_argument("ModbusWrMulReg: more than 46 registers");
     refreshSlaveAddress();
-    send(writeMultipleFrame(slaveAddress_, address, datapt, len), true);
+    send(writeMultipleFrame(slaveAddress_, address, datapt, len), true, onAck, onTimeout);
 }
 
-void ModbusLink::writeCount(quint16 address, qint32 count)
+void ModbusLink::writeRegister(quint16 address, quint16 value)
 {
-    const auto bits = static_cast<quint32>(count);
-    const quint16 words[2] = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
-    ModbusWrMulReg(address, words, 2);
+    ModbusSetSigReg(address, static_cast<qint16>(value), DoNothing, CommTimeout);
 }
 
-void ModbusLink::StageWord(quint16 reg, quint16 value)
+std::pair<Continuation, Continuation> ModbusLink::stagedContinuations(const Continuation &commit,
+                                                                     const Continuation &next) const
 {
+    if (!next.run)
+        return {commit, CommTimeout};
+    const Continuation ack{"CommitThenNext",
+                           [commit, next] {
+                               commit.run();
+                               next.run();
+                           },
+                           {}};
+    return {ack, chainTimeout(commit, {})};
+}
+
+void ModbusLink::writeStaged(quint16 reg, quint16 value, const Continuation &next)
+{
+    const auto [ack, timeout] = stagedContinuations(CommitWord, next);
+    ModbusSetSigReg(reg, static_cast<qint16>(value), ack, timeout);
+    // Staged only once the request is out: a terminal number that does not convert
+    // sends nothing and stages nothing.
     wordStageReg_ = reg;
     wordStageValue_ = value;
     wordStaged_ = true;
-    AckContinuation = CommitWord;
 }
 
-void ModbusLink::StageLong(quint16 reg, qint32 count)
+void ModbusLink::writeStagedCount(quint16 reg, qint32 count, const Continuation &next)
 {
+    const auto bits = static_cast<quint32>(count);
+    const quint16 words[2] = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
+    const auto [ack, timeout] = stagedContinuations(CommitLong, next);
+    ModbusWrMulReg(reg, words, 2, ack, timeout);
     longStageReg_ = reg;
     longStageValue_ = count;
     longStaged_ = true;
-    AckContinuation = CommitLong;
 }
 
-void ModbusLink::startWatchedFullRead(int gauge)
+void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 {
-    ModbusReadMulReg(RegFirst, FullReadCount);
+    refreshSlaveAddress(); // before the period changes: an address that fails sends nothing
     watchdog_.setPeriod(WatchedReadPeriodMs);
-    watchdog_.arm();
-    window_.setGauge(gauge);
-    TimeoutContinuation = ReadRetry;
+    ModbusReadMulReg(RegFirst, FullReadCount, onAck, ReadRetry);
+    host_.setGauge(gauge);
+}
+
+void ModbusLink::abandon()
+{
+    watchdog_.disarm();
+    AckContinuation = DoNothing;
+    TimeoutContinuation = DoNothing;
+    pending_ = false;
+}
+
+Continuation ModbusLink::chainTimeout(const Continuation &lateAck, std::function<QString()> note) const
+{
+    auto *self = const_cast<ModbusLink *>(this);
+    return {"ChainTimeout",
+            [self, lateAck, note] {
+                self->commTimeout();
+                self->AckContinuation = lateAck;
+            },
+            note};
 }
 
 void ModbusLink::Timer1Timer()
@@ -116,9 +163,18 @@ void ModbusLink::Timer1Timer()
 
 void ModbusLink::commTimeout()
 {
+    // The note is the chain's, read before anything changes.
+    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
     watchdog_.disarm();
-    window_.showMessage(text("通信超时"));
-    window_.setGauge(0);
+    pending_ = false;
+    // Over: a stray byte later must not bring the message back. A late reply still
+    // runs the acknowledgement that is installed.
+    TimeoutContinuation = DoNothing;
+    QString text = QCoreApplication::translate("ModbusLink", "通信超时");
+    if (!note.isEmpty())
+        text += QLatin1Char('\n') + note;
+    host_.showMessage(text);
+    host_.setGauge(0);
 }
 
 void ModbusLink::readRetry()
@@ -127,11 +183,13 @@ void ModbusLink::readRetry()
     ++ReadRetryCounter;
     if (ReadRetryCounter > ReadRetryLimit) {
         ReadRetryCounter = 0;
-        window_.showMessage(text("通信超时"));
-        window_.setGauge(0);
+        pending_ = false;
+        TimeoutContinuation = DoNothing;
+        host_.showMessage(QCoreApplication::translate("ModbusLink", "通信超时"));
+        host_.setGauge(0);
         return;
     }
-    startWatchedFullRead(50);
+    watchedFullRead(50, DoNothing);
 }
 
 void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
@@ -152,14 +210,17 @@ void ModbusLink::feed(quint8 byte)
         return;
     case AssemblerState::ExpectFunction:
         replyBuffer_[1] = byte;
-        state_ = (byte == FnReadHolding || byte == FnWriteSingle || byte == FnWriteMultiple)
+        // A refusal of one of our requests carries its function code with the high bit set.
+        state_ = isOurFunction(byte) || ((byte & FnExceptionBit) && isOurFunction(byte & ~FnExceptionBit))
             ? AssemblerState::ExpectCount
             : AssemblerState::HuntAddress;
         return;
     case AssemblerState::ExpectCount:
         replyBuffer_[2] = byte;
         replyLength_ = 3;
-        if (replyBuffer_[1] == FnReadHolding) {
+        if (replyBuffer_[1] & FnExceptionBit) {
+            replyRemaining_ = ExceptionReplyLength - 3; // the exception code, then the CRC
+        } else if (replyBuffer_[1] == FnReadHolding) {
             if (byte > MaxReadByteCount) { // would not fit: not a reply of ours
                 replyLength_ = 0;
                 state_ = AssemblerState::HuntAddress;
@@ -175,6 +236,10 @@ void ModbusLink::feed(quint8 byte)
         replyBuffer_[static_cast<std::size_t>(replyLength_++)] = byte;
         if (--replyRemaining_ == 0) {
             state_ = AssemblerState::HuntAddress;
+            if (replyBuffer_[1] & FnExceptionBit) {
+                dispatchException();
+                return;
+            }
             watchdog_.disarm();
             DispatchReply();
         }
@@ -184,9 +249,16 @@ void ModbusLink::feed(quint8 byte)
 
 void ModbusLink::runAck()
 {
+    const quint64 before = requestsSent_;
     const Continuation ack = AckContinuation;
     if (ack.run)
         ack.run();
+    // The reply ended its transaction; unless the acknowledgement sent the next
+    // request, nothing is outstanding and no timeout is left behind.
+    if (requestsSent_ == before) {
+        TimeoutContinuation = DoNothing;
+        pending_ = false;
+    }
 }
 
 void ModbusLink::DispatchReply()
@@ -197,23 +269,32 @@ void ModbusLink::DispatchReply()
 
     const quint8 function = replyBuffer_[1];
     if (function == FnReadHolding) {
-        if (ModbusCrc16(replyBuffer_.data(), static_cast<qint16>(replyLength_)) != 0)
-            return;
-        const int byteCount = replyBuffer_[2];
-        if (byteCount == 2 * FullReadCount) {
-            for (int i = 0; i < FullReadCount; ++i) {
-                const auto value = static_cast<quint16>(replyBuffer_[3 + 2 * i] << 8 | replyBuffer_[4 + 2 * i]);
-                image_.setWord(static_cast<quint16>(RegFirst + i), value);
+        const quint64 before = requestsSent_;
+        if (ModbusCrc16(replyBuffer_.data(), replyLength_) == 0) {
+            const int byteCount = replyBuffer_[2];
+            if (byteCount == 2 * FullReadCount) {
+                for (int i = 0; i < FullReadCount; ++i) {
+                    const auto value = static_cast<quint16>(replyBuffer_[3 + 2 * i] << 8 | replyBuffer_[4 + 2 * i]);
+                    image_.setWord(static_cast<quint16>(RegFirst + i), value);
+                }
+                host_.fullReadArrived();
+                runAck();
+                return;
             }
-            window_.displayFullRead();
-            runAck();
-        } else if (byteCount == 2) {
-            runAck();
+            if (byteCount == 2) {
+                runAck();
+                return;
+            }
+        }
+        // Dropped without a message; the exchange is over all the same.
+        if (requestsSent_ == before) {
+            TimeoutContinuation = DoNothing;
+            pending_ = false;
         }
         return;
     }
 
-    const quint16 expected = ModbusCrc16(replyBuffer_.data(), static_cast<qint16>(replyLength_ - 2));
+    const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
     const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
     if (expected == received) {
         runAck();
@@ -222,5 +303,33 @@ void ModbusLink::DispatchReply()
     // The box runs a nested event loop: the frame is finished before it opens, so
     // bytes arriving meanwhile start a new frame instead of extending this one.
     replyLength_ = 0;
-    window_.showMessage(function == FnWriteMultiple ? text("接收校验错") : text("返回帧格式错误!"));
+    TimeoutContinuation = DoNothing;
+    pending_ = false;
+    host_.showMessage(function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
+                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!"));
+}
+
+void ModbusLink::dispatchException()
+{
+    FrameEnd end{replyLength_};
+    // A garbled refusal is line noise: the request's own timeout follows, the
+    // watchdog armed by the chunk stays armed.
+    if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
+        return;
+    watchdog_.disarm();
+    const quint8 code = replyBuffer_[2];
+    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
+    // The drive answered: the transaction is over, refused, and nothing of it runs.
+    AckContinuation = DoNothing;
+    TimeoutContinuation = DoNothing;
+    pending_ = false;
+    replyLength_ = 0;
+    QString text = QCoreApplication::translate("ModbusLink", "驱动器拒绝了请求：%1 (异常码 %2)")
+                       .arg(exceptionMeaning(code))
+                       .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+    if (!note.isEmpty()) {
+        text += QLatin1Char('\n') + note;
+        host_.setGauge(0);
+    }
+    host_.showMessage(text);
 }

@@ -6,19 +6,29 @@
 //
 // There is no request queue and no pairing of replies with requests: whatever
 // valid reply comes next runs the continuation installed for the latest request.
-// Edits send first and stage after, so the image takes a value only when the
-// drive acknowledges it.
+// Every request is one call that sends the frame and installs both continuations,
+// so no caller can forget one or put them in before the frame. Edits send and
+// stage in one call, so the image takes a value only when the drive acknowledges it.
+#include "link/LinkHost.h"
 #include "link/SerialPort.h"
 #include "link/Watchdog.h"
-#include "link/WindowServices.h"
 #include "params/ParameterImage.h"
 
 #include <array>
 #include <functional>
 
 struct Continuation {
+    Continuation() = default;
+    Continuation(const char *name, std::function<void()> run, std::function<QString()> note = {})
+        : name(name), run(std::move(run)), note(std::move(note))
+    {
+    }
+
     const char *name = "DoNothing";
     std::function<void()> run;
+    // For a chain's timeout: what the user is told besides the reason when the chain
+    // breaks off ("下载中断：已写入 3/35 项..."). Empty for the catalogue.
+    std::function<QString()> note;
 };
 
 class ModbusLink {
@@ -29,18 +39,33 @@ public:
     static constexpr int WatchedReadPeriodMs = 300;
     static constexpr int ReadRetryLimit = 50;
 
-    ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, WindowServices &window);
+    ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, LinkHost &host);
     ModbusLink(const ModbusLink &) = delete;
     ModbusLink &operator=(const ModbusLink &) = delete;
 
-    // Senders. Each refreshes SlaveAddress from the terminal number (EConvertError
-    // when it is not an integer: then nothing is sent, logged or reset), writes the
-    // frame, installs DoNothing / CommTimeout and logs the frame.
-    void ModbusReadMulReg(quint16 address, quint16 len);
-    void ModbusSetSigReg(quint16 address, qint16 data);
-    void ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len);
-    // A speed count as function code 16 to a register pair, low word first.
-    void writeCount(quint16 address, qint32 count);
+    // ---- Requests. Each refreshes SlaveAddress from the terminal number (EConvertError
+    // when it is not an integer: then nothing is sent, logged or installed), writes the
+    // frame, installs the two continuations, arms the watchdog and logs the frame.
+    void ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck, const Continuation &onTimeout);
+    void ModbusSetSigReg(quint16 address, qint16 data, const Continuation &onAck, const Continuation &onTimeout);
+    void ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len, const Continuation &onAck,
+                        const Continuation &onTimeout);
+
+    // A single register, acknowledged by nothing but "通信超时" when no reply comes.
+    void writeRegister(quint16 address, quint16 value);
+    // A write whose acknowledgement commits the value to the image: 06 for a word,
+    // 16 to a register pair (low word first) for a speed count. With a next step
+    // (a chain), the acknowledgement commits and then runs it; a timeout ends the
+    // chain there, and a late echo only commits.
+    void writeStaged(quint16 reg, quint16 value, const Continuation &next = {});
+    void writeStagedCount(quint16 reg, qint32 count, const Continuation &next = {});
+    // Full read of 0x8000..0x8036 watched at 300 ms, with the gauge set to the given
+    // value, ReadRetry on a timeout and onAck on the reply.
+    void watchedFullRead(int gauge, const Continuation &onAck);
+
+    // The port has closed: whatever was outstanding is over. The watchdog is disarmed
+    // and both continuations go back to DoNothing, so nothing of it shows later.
+    void abandon();
 
     // Low 8 bits of the terminal number; throws EConvertError.
     void refreshSlaveAddress();
@@ -51,17 +76,6 @@ public:
     // Watchdog tick: runs the timeout continuation.
     void Timer1Timer();
 
-    // Record a value for the drive's acknowledgement to commit.
-    void StageWord(quint16 reg, quint16 value);
-    void StageLong(quint16 reg, qint32 count);
-
-    // Full read of 0x8000..0x8036 with the watchdog armed at 300 ms, the gauge set
-    // to the given value and ReadRetry as the timeout continuation.
-    void startWatchedFullRead(int gauge);
-
-    Continuation AckContinuation;
-    Continuation TimeoutContinuation;
-
     // The link's catalogue.
     const Continuation DoNothing;
     const Continuation CommTimeout;
@@ -71,7 +85,18 @@ public:
     const Continuation CommitWord;
     const Continuation CommitLong;
 
+    // A timeout for one step of a chain: "通信超时" and the chain's note in one box,
+    // the gauge to 0, and a late reply to the step runs only lateAck (its own commit,
+    // or nothing): the chain does not go on.
+    Continuation chainTimeout(const Continuation &lateAck, std::function<QString()> note) const;
+
     int ReadRetryCounter = 0;
+
+    // Names of the installed continuations, for tests and debugging.
+    const char *ackName() const { return AckContinuation.name; }
+    const char *timeoutName() const { return TimeoutContinuation.name; }
+    // A request went out and neither its reply, its timeout nor a refusal has ended it.
+    bool transactionPending() const { return pending_; }
 
     AssemblerState assemblerState() const { return state_; }
     const std::array<quint8, ReplyBufferSize> &replyBuffer() const { return replyBuffer_; }
@@ -82,12 +107,16 @@ public:
     ParameterImage &image() { return image_; }
     SerialPort &port() { return port_; }
     Watchdog &watchdog() { return watchdog_; }
-    WindowServices &window() { return window_; }
+    LinkHost &host() { return host_; }
 
 private:
-    void send(const QByteArray &frame, bool continueLogLine);
+    // The acknowledgement and timeout of a staged write.
+    std::pair<Continuation, Continuation> stagedContinuations(const Continuation &commit,
+                                                              const Continuation &next) const;
+    void send(const QByteArray &frame, bool continueLogLine, const Continuation &onAck, const Continuation &onTimeout);
     void feed(quint8 byte);
     void DispatchReply();
+    void dispatchException();
     void runAck();
     void commTimeout();
     void readRetry();
@@ -95,7 +124,13 @@ private:
     ParameterImage &image_;
     SerialPort &port_;
     Watchdog &watchdog_;
-    WindowServices &window_;
+    LinkHost &host_;
+
+    // The two slots of the one transaction. Only a request installs them.
+    Continuation AckContinuation;
+    Continuation TimeoutContinuation;
+    quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
+    bool pending_ = false;
 
     quint8 slaveAddress_ = 0;
     AssemblerState state_ = AssemblerState::HuntAddress;

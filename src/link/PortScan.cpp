@@ -1,32 +1,7 @@
 #include "link/PortScan.h"
 
-#include "link/Errors.h"
-
-#include <QFile>
 #include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <algorithm>
-
-namespace {
-
-// ttyS0..ttyS31 exist whether or not a UART is fitted; sysfs gives the UART type,
-// 0 when there is none.
-bool hasUart(const QString &name)
-{
-    QFile type(QStringLiteral("/sys/class/tty/%1/type").arg(name));
-    if (!type.open(QIODevice::ReadOnly))
-        return false;
-    return type.readAll().trimmed().toInt() != 0;
-}
-
-bool isCandidate(const QString &name)
-{
-    if (name.startsWith(QLatin1String("ttyUSB")) || name.startsWith(QLatin1String("ttyACM")))
-        return true;
-    return name.startsWith(QLatin1String("ttyS")) && hasUart(name);
-}
-
-} // namespace
 
 QStringList naturalPortOrder(QStringList names)
 {
@@ -44,17 +19,6 @@ QStringList naturalPortOrder(QStringList names)
         return na < nb;
     });
     return names;
-}
-
-QStringList systemPortCandidates()
-{
-    QStringList names;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (isCandidate(info.portName()))
-            names << info.portName();
-    }
-    names.removeDuplicates();
-    return naturalPortOrder(names);
 }
 
 QStringList scanPorts(SerialPort &port, const QStringList &candidates)

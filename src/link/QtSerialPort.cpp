@@ -1,6 +1,5 @@
 #include "link/QtSerialPort.h"
 
-#include "link/Errors.h"
 
 #include <QMetaObject>
 
@@ -27,7 +26,7 @@ void QtSerialPort::startComm()
         return;
     // No name names no port ("/dev/" itself would otherwise be tried).
     if (name_.trimmed().isEmpty())
-        throw ECommsError(QStringLiteral("Error opening serial port"), ECommsError::Reason::NoSuchPort);
+        throw ECommsError::opening(ECommsError::Reason::NoSuchPort, QString());
     port_.setPortName(name_);
     port_.setBaudRate(static_cast<qint32>(baud_));
     port_.setDataBits(QSerialPort::Data8);
@@ -35,10 +34,16 @@ void QtSerialPort::startComm()
     port_.setStopBits(QSerialPort::OneStop);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     if (!port_.open(QIODevice::ReadWrite)) {
-        const auto reason = port_.error() == QSerialPort::DeviceNotFoundError ? ECommsError::Reason::NoSuchPort
-                                                                               : ECommsError::Reason::Other;
+        // The system's reason goes to the user: a missing device, a permission
+        // (on Debian: not in the group dialout), a device held by another program.
+        ECommsError::Reason reason = ECommsError::Reason::Other;
+        if (port_.error() == QSerialPort::DeviceNotFoundError)
+            reason = ECommsError::Reason::NoSuchPort;
+        else if (port_.error() == QSerialPort::PermissionError)
+            reason = ECommsError::Reason::PermissionDenied;
+        const QString systemReason = port_.errorString();
         port_.clearError();
-        throw ECommsError(QStringLiteral("Error opening serial port"), reason);
+        throw ECommsError::opening(reason, systemReason);
     }
     // Pseudo-terminals have no modem lines; the drive's adapters do. A refusal here
     // is not an opening failure.

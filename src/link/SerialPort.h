@@ -2,9 +2,27 @@
 // The serial component as the program uses it: a port name, a baud rate, open,
 // close, a queued write and a receive event. Nothing else of a serial library
 // reaches the rest of the code.
+#include "params/Errors.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+
+// The serial port could not be opened. The message starts with "Error opening
+// serial port" and goes on with the system's reason.
+class ECommsError : public ReportedError {
+public:
+    enum class Reason { NoSuchPort, PermissionDenied, Other };
+    ECommsError(QString message, Reason reason) : ReportedError(std::move(message)), reason_(reason) {}
+    Reason reason() const { return reason_; }
+
+    // "Error opening serial port", then the system's reason on the next line, and for
+    // a permission error how a Linux user gets access to serial devices.
+    static ECommsError opening(Reason reason, const QString &systemReason);
+
+private:
+    Reason reason_;
+};
 
 class SerialPort {
 public:

@@ -39,3 +39,13 @@ std::optional<quint8> InputModeSelector::codeForItem(int item) const
         return std::nullopt;
     return OfferedModes[static_cast<std::size_t>(item)].code;
 }
+
+std::optional<int> InputModeSelector::entryForItem(int item) const
+{
+    if (!codeForItem(item))
+        return std::nullopt;
+    const int entry = OfferedModes[static_cast<std::size_t>(item)].entry;
+    if (entry < 0 || entry >= int(InputModeTable.size()))
+        return std::nullopt;
+    return entry;
+}

@@ -35,6 +35,8 @@ public:
     // The code to write for a selected item; none before the first build, for no
     // selection, or for an item the last build did not offer.
     std::optional<quint8> codeForItem(int item) const;
+    // The table entry of a selected item, under the same conditions.
+    std::optional<int> entryForItem(int item) const;
 
     std::array<OfferedMode, 7> OfferedModes{};
     int offeredCount = 0; // items of the last build

@@ -1,16 +1,14 @@
 #include "modes/ModeDialog.h"
 
-#include "link/Guarded.h"
-#include "link/ModbusLink.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-ModeDialog::ModeDialog(ModbusLink &link, const char *objectName, const QString &caption, QSize clientSize,
+ModeDialog::ModeDialog(ModeWriter &writer, const char *objectName, const QString &caption, QSize clientSize,
                        const QFont &font, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
-    , link_(link)
+    , writer_(writer)
 {
     setObjectName(QLatin1String(objectName));
     setWindowTitle(caption);
@@ -22,11 +20,14 @@ ModeDialog::ModeDialog(ModbusLink &link, const char *objectName, const QString &
 
 void ModeDialog::showFromImage()
 {
-    guarded([this] {
+    try {
         fillFromImage();
-        setAttribute(Qt::WA_Moved, false); // centred on the main window at every opening
-        exec();
-    });
+    } catch (const ReportedError &error) {
+        writer_.report(error.message());
+        return;
+    }
+    setAttribute(Qt::WA_Moved, false); // centred on the main window at every opening
+    exec();
 }
 
 QLabel *ModeDialog::addLabel(const char *name, const QString &text, QPoint at, QSize size)
@@ -78,16 +79,6 @@ bool ModeDialog::fieldKey(char16_t key, KeyFilter filter, const std::function<vo
     if (!filter(key))
         return false;
     if (key == 13)
-        guarded(write);
+        write();
     return true;
-}
-
-void ModeDialog::guarded(const std::function<void()> &work)
-{
-    runGuarded(link_.window(), work);
-}
-
-void ModeDialog::sendAndStage(const EntryWrite &write)
-{
-    ::sendAndStage(link_, write);
 }

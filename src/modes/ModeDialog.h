@@ -3,13 +3,12 @@
 // the main window, a fixed client area, entry fields behind key filters, and
 // buttons that Enter never presses (a line edit's Enter would otherwise also
 // click the dialog's default button).
-#include "modes/ModeEntries.h"
-#include "params/FieldKeyFilter.h"
+#include "modes/ModeWriter.h"
+#include "params/FieldKeyFilterView.h"
 
 #include <QDialog>
 #include <functional>
 
-class ModbusLink;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -29,7 +28,7 @@ public:
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
-    ModeDialog(ModbusLink &link, const char *objectName, const QString &caption, QSize clientSize,
+    ModeDialog(ModeWriter &writer, const char *objectName, const QString &caption, QSize clientSize,
                const QFont &font, QWidget *parent);
 
     // Puts the image's values into the fields; may throw a ReportedError.
@@ -42,9 +41,6 @@ protected:
 
     // A key press in a field: the filter decides; Enter also runs the write.
     bool fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write);
-    // Runs the work as an event handler: a ReportedError becomes a message box.
-    void guarded(const std::function<void()> &work);
-    void sendAndStage(const EntryWrite &write);
 
-    ModbusLink &link_;
+    ModeWriter &writer_;
 };

@@ -1,6 +1,5 @@
 #include "modes/ModeEntries.h"
 
-#include "link/ModbusLink.h"
 #include "params/Conversions.h"
 
 #include <QCoreApplication>
@@ -8,28 +7,29 @@
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ModeEntries", source);
-}
+struct ModeText {
+    Q_DECLARE_TR_FUNCTIONS(ModeEntries)
+};
 
 } // namespace
 
-void sendAndStage(ModbusLink &link, const EntryWrite &write)
+EntryWrite modeFieldWrite(const ParameterImage &image, const ModeField &field, const QString &typed)
 {
-    if (write.kind == EntryWrite::Count) {
-        link.writeCount(write.reg, write.value);
-        link.StageLong(write.reg, write.value);
-    } else {
-        link.ModbusSetSigReg(write.reg, static_cast<qint16>(write.value));
-        link.StageWord(write.reg, static_cast<quint16>(write.value));
+    switch (field.kind) {
+    case ModeField::Speed:
+        return speedEntry(image, field.reg, typed);
+    case ModeField::Heartbeat:
+        return heartbeatEntry(typed);
+    case ModeField::Current:
+        break;
     }
+    return currentEntry(field.reg, typed);
 }
 
 void requireSpeedScale(const ParameterImage &image)
 {
     if (image.speedScale() == 0)
-        throw ReportedError(text("速度换算系数为0，请先读取驱动器参数"));
+        throw ReportedError(ModeText::tr("速度换算系数为0，请先读取驱动器参数"));
 }
 
 QString shownSpeed(const ParameterImage &image, quint16 reg)
@@ -50,13 +50,13 @@ bool SignedKeyFilter(char16_t key)
 // Speeds and the heartbeat convert as the main window's speed and integer fields do.
 EntryWrite speedEntry(const ParameterImage &image, quint16 reg, const QString &typed)
 {
-    const EntryField field{"speed", reg, EntryKind::Speed, false};
+    const EntryField field{Entry::MaxVelLit, reg, EntryKind::Speed, false};
     return {EntryWrite::Count, reg, entryValue(field, typed, image).count};
 }
 
 EntryWrite heartbeatEntry(const QString &typed)
 {
-    const EntryField field{"heartbeat", RegHeartbeat, EntryKind::Integer, false};
+    const EntryField field{Entry::Iit, RegHeartbeat, EntryKind::Integer, false};
     return {EntryWrite::Word, RegHeartbeat, entryValue(field, typed, ParameterImage()).word};
 }
 
@@ -66,7 +66,7 @@ EntryWrite currentEntry(quint16 reg, const QString &typed)
     constexpr qint64 low = std::numeric_limits<qint16>::min();
     constexpr qint64 high = std::numeric_limits<qint16>::max();
     if (hundredths < low || hundredths > high)
-        throw ERangeError(text("输入值超出范围，允许范围 %1 ~ %2").arg(HundredthsForm(low), HundredthsForm(high)));
+        throw ERangeError(ModeText::tr("输入值超出范围，允许范围 %1 ~ %2").arg(HundredthsForm(low), HundredthsForm(high)));
     return {EntryWrite::Word, reg, static_cast<qint32>(static_cast<quint16>(hundredths))};
 }
 

@@ -8,8 +8,6 @@
 
 #include <QString>
 
-class ModbusLink;
-
 struct EntryWrite {
     enum Kind { Word, Count };
     Kind kind = Word;
@@ -18,8 +16,14 @@ struct EntryWrite {
     bool operator==(const EntryWrite &o) const { return kind == o.kind && reg == o.reg && value == o.value; }
 };
 
-// Sends the write and stages it.
-void sendAndStage(ModbusLink &link, const EntryWrite &write);
+// A field of a mode dialog: what its text means and which register it writes.
+struct ModeField {
+    enum Kind { Speed, Heartbeat, Current };
+    Kind kind;
+    quint16 reg; // the register, or the first of a speed's pair
+};
+// The write a field's text makes; throws as the entries below do.
+EntryWrite modeFieldWrite(const ParameterImage &image, const ModeField &field, const QString &text);
 
 // ---- Openers ----
 // The speed dialogs convert counts with K; a K of 0 (only after loading a

@@ -1,16 +1,16 @@
 #include "modes/SingleFieldDialog.h"
 
-#include "app/DesignFont.h"
-#include "link/ModbusLink.h"
+#include "params/DesignFontView.h"
 
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
-SingleFieldDialog::SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context,
-                                     KeyFilter filter, QWidget *parent)
-    : ModeDialog(link, layout.objectName, QCoreApplication::translate(context, layout.caption), layout.clientSize,
+SingleFieldDialog::SingleFieldDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context,
+                                     KeyFilter filter, ModeField field, QWidget *parent)
+    : ModeDialog(writer, layout.objectName, QCoreApplication::translate(context, layout.caption), layout.clientSize,
                  designFont(QString::fromLatin1(layout.fontFamily), 11), parent)
+    , field_(field)
     , filter_(filter)
 {
     Label1 = addLabel("Label1", QCoreApplication::translate(context, layout.prompt), layout.promptAt,
@@ -22,27 +22,26 @@ SingleFieldDialog::SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &
 
 bool SingleFieldDialog::Edit1KeyPress(char16_t key)
 {
-    return fieldKey(key, filter_, [this] { sendAndStage(fieldWrite()); });
+    return fieldKey(key, filter_, [this] { writeField(); });
 }
 
 void SingleFieldDialog::Button1Click()
 {
-    guarded([this] { sendAndStage(fieldWrite()); });
+    writeField();
 }
 
-TorqueDialog::TorqueDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, quint16 reg,
+void SingleFieldDialog::writeField()
+{
+    writer_.writeField(field_, Edit1->text());
+}
+
+TorqueDialog::TorqueDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context, quint16 reg,
                            QWidget *parent)
-    : SingleFieldDialog(link, layout, context, DecimalKeyFilter, parent)
-    , reg_(reg)
+    : SingleFieldDialog(writer, layout, context, DecimalKeyFilter, {ModeField::Current, reg}, parent)
 {
 }
 
 void TorqueDialog::fillFromImage()
 {
-    Edit1->setText(shownCurrent(link_.image(), reg_));
-}
-
-EntryWrite TorqueDialog::fieldWrite() const
-{
-    return currentEntry(reg_, Edit1->text());
+    Edit1->setText(shownCurrent(writer_.image(), field_.reg));
 }

@@ -31,13 +31,14 @@ public:
     QLineEdit *Edit1 = nullptr;
 
 protected:
-    SingleFieldDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, KeyFilter filter,
-                      QWidget *parent);
+    SingleFieldDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context, KeyFilter filter,
+                      ModeField field, QWidget *parent);
 
-    // The write of what the field holds; throws a ReportedError for text it cannot take.
-    virtual EntryWrite fieldWrite() const = 0;
+    const ModeField field_;
 
 private:
+    void writeField();
+
     KeyFilter filter_;
 };
 
@@ -46,11 +47,7 @@ private:
 class TorqueDialog : public SingleFieldDialog {
     Q_OBJECT
 protected:
-    TorqueDialog(ModbusLink &link, const SingleFieldLayout &layout, const char *context, quint16 reg,
+    TorqueDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context, quint16 reg,
                  QWidget *parent);
     void fillFromImage() override;
-    EntryWrite fieldWrite() const override;
-
-private:
-    quint16 reg_;
 };

@@ -1,7 +1,5 @@
 #include "modes/TForm3.h"
 
-#include "link/ModbusLink.h"
-
 #include <QLineEdit>
 
 namespace {
@@ -11,15 +9,13 @@ const SingleFieldLayout Layout{
     {168, 24, 109, 21}, "RPM", {288, 28}, {24, 13}, {60, 76, 101, 21}, {188, 76, 93, 21}};
 } // namespace
 
-TForm3::TForm3(ModbusLink &link, QWidget *parent) : SingleFieldDialog(link, Layout, "TForm3", IntegerKeyFilter, parent) {}
+TForm3::TForm3(ModeWriter &writer, QWidget *parent)
+    : SingleFieldDialog(writer, Layout, "TForm3", IntegerKeyFilter, {ModeField::Speed, RegPwmFullSpeed}, parent)
+{
+}
 
 void TForm3::fillFromImage()
 {
-    requireSpeedScale(link_.image());
-    Edit1->setText(shownSpeed(link_.image(), RegPwmFullSpeed));
-}
-
-EntryWrite TForm3::fieldWrite() const
-{
-    return speedEntry(link_.image(), RegPwmFullSpeed, Edit1->text());
+    requireSpeedScale(writer_.image());
+    Edit1->setText(shownSpeed(writer_.image(), RegPwmFullSpeed));
 }

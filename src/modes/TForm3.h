@@ -5,9 +5,8 @@
 class TForm3 : public SingleFieldDialog {
     Q_OBJECT
 public:
-    TForm3(ModbusLink &link, QWidget *parent = nullptr);
+    TForm3(ModeWriter &writer, QWidget *parent = nullptr);
 
 protected:
     void fillFromImage() override;
-    EntryWrite fieldWrite() const override;
 };

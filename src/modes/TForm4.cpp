@@ -1,13 +1,16 @@
 #include "modes/TForm4.h"
 
-#include "app/DesignFont.h"
-#include "link/ModbusLink.h"
+#include "params/DesignFontView.h"
 
 #include <QLineEdit>
 
-TForm4::TForm4(ModbusLink &link, QWidget *parent)
-    : ModeDialog(link, "Form4", tr("内部给定设置"), {282, 168}, designFont(QStringLiteral("MS Sans Serif"), 11), parent)
-    , chain_(link)
+namespace {
+const ModeField SpeedField{ModeField::Speed, RegInternalSpeed};
+const ModeField HeartbeatField{ModeField::Heartbeat, RegHeartbeat};
+} // namespace
+
+TForm4::TForm4(ModeWriter &writer, QWidget *parent)
+    : ModeDialog(writer, "Form4", tr("内部给定设置"), {282, 168}, designFont(QStringLiteral("MS Sans Serif"), 11), parent)
 {
     Label1 = addLabel("Label1", tr("内部给定："), {44, 36});
     Edit1 = addField("Edit1", {120, 32, 93, 21}, [this](char16_t key) { return Edit1KeyPress(key); });
@@ -21,41 +24,28 @@ TForm4::TForm4(ModbusLink &link, QWidget *parent)
 
 void TForm4::fillFromImage()
 {
-    requireSpeedScale(link_.image());
-    Edit1->setText(shownSpeed(link_.image(), RegInternalSpeed));
-    Edit2->setText(QString::number(link_.image().word(RegHeartbeat)));
+    requireSpeedScale(writer_.image());
+    Edit1->setText(shownSpeed(writer_.image(), RegInternalSpeed));
+    Edit2->setText(QString::number(writer_.image().word(RegHeartbeat)));
     opened_ = {Edit1->text(), Edit2->text()};
 }
 
 bool TForm4::Edit1KeyPress(char16_t key)
 {
-    return fieldKey(key, IntegerKeyFilter, [this] { sendAndStage(speedWrite()); });
+    return fieldKey(key, IntegerKeyFilter, [this] { writer_.writeField(SpeedField, Edit1->text()); });
 }
 
 bool TForm4::Edit2KeyPress(char16_t key)
 {
-    return fieldKey(key, IntegerKeyFilter, [this] { sendAndStage(heartbeatWrite()); });
+    return fieldKey(key, IntegerKeyFilter, [this] { writer_.writeField(HeartbeatField, Edit2->text()); });
 }
 
 void TForm4::Button1Click()
 {
-    guarded([this] {
-        // Every changed field converts before anything is sent.
-        std::vector<EntryWrite> writes;
-        if (Edit1->text() != opened_[0])
-            writes.push_back(speedWrite());
-        if (Edit2->text() != opened_[1])
-            writes.push_back(heartbeatWrite());
-        chain_.start(std::move(writes));
-    });
-}
-
-EntryWrite TForm4::speedWrite() const
-{
-    return speedEntry(link_.image(), RegInternalSpeed, Edit1->text());
-}
-
-EntryWrite TForm4::heartbeatWrite() const
-{
-    return heartbeatEntry(Edit2->text());
+    std::vector<std::pair<ModeField, QString>> changed;
+    if (Edit1->text() != opened_[0])
+        changed.emplace_back(SpeedField, Edit1->text());
+    if (Edit2->text() != opened_[1])
+        changed.emplace_back(HeartbeatField, Edit2->text());
+    writer_.writeFields(changed);
 }

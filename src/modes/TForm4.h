@@ -1,14 +1,13 @@
 #pragma once
 // The internal setpoint dialog: the internal speed setpoint and the heartbeat time.
 #include "modes/ModeDialog.h"
-#include "modes/WriteChain.h"
 
 #include <array>
 
 class TForm4 : public ModeDialog {
     Q_OBJECT
 public:
-    TForm4(ModbusLink &link, QWidget *parent = nullptr);
+    TForm4(ModeWriter &writer, QWidget *parent = nullptr);
 
     bool Edit1KeyPress(char16_t key);
     bool Edit2KeyPress(char16_t key);
@@ -23,9 +22,5 @@ protected:
     void fillFromImage() override;
 
 private:
-    EntryWrite speedWrite() const;
-    EntryWrite heartbeatWrite() const;
-
-    WriteChain chain_;
     std::array<QString, 2> opened_; // the texts the opener put into Edit1 and Edit2
 };

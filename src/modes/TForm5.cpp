@@ -1,7 +1,6 @@
 #include "modes/TForm5.h"
 
-#include "app/DesignFont.h"
-#include "link/ModbusLink.h"
+#include "params/DesignFontView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -34,12 +33,16 @@ QByteArray numbered(const char *stem, int n)
     return QByteArray(stem) + QByteArray::number(n);
 }
 
+ModeField segmentField(int segment)
+{
+    return {ModeField::Speed, segmentSpeedRegister(segment)};
+}
+
 } // namespace
 
-TForm5::TForm5(ModbusLink &link, QWidget *parent)
-    : ModeDialog(link, "Form5", tr("多段速模式一(译码方式)"), {543, 367}, designFont(QStringLiteral("MS Sans Serif"), 11),
+TForm5::TForm5(ModeWriter &writer, QWidget *parent)
+    : ModeDialog(writer, "Form5", tr("多段速模式一(译码方式)"), {543, 367}, designFont(QStringLiteral("MS Sans Serif"), 11),
                  parent)
-    , chain_(link)
 {
     Label1 = addLabel("Label1", QStringLiteral("X1   X2   X3"), {30, 20}, {102, 24});
     Label1->setFont(designFont(font().family(), 19));
@@ -72,40 +75,36 @@ TForm5::TForm5(ModbusLink &link, QWidget *parent)
 
 void TForm5::fillFromImage()
 {
-    requireSpeedScale(link_.image());
-    const quint16 sources = link_.image().word(RegSegmentSource);
+    requireSpeedScale(writer_.image());
+    const quint16 sources = writer_.image().word(RegSegmentSource);
     for (int n = 0; n < SegmentCount; ++n) {
         Row &row = rows[static_cast<std::size_t>(n)];
         const QSignalBlocker quiet(row.ComboBox);
         row.ComboBox->setCurrentIndex(segmentSourceItem(sources, n));
-        row.Edit->setText(shownSpeed(link_.image(), segmentSpeedRegister(n)));
+        row.Edit->setText(shownSpeed(writer_.image(), segmentSpeedRegister(n)));
         opened_[static_cast<std::size_t>(n)] = row.Edit->text();
     }
 }
 
 bool TForm5::EditKeyPress(int segment, char16_t key)
 {
-    return fieldKey(key, SignedKeyFilter, [this, segment] { sendAndStage(speedWrite(segment)); });
+    return fieldKey(key, SignedKeyFilter, [this, segment] {
+        writer_.writeField(segmentField(segment), rows[static_cast<std::size_t>(segment)].Edit->text());
+    });
 }
 
 void TForm5::ComboBoxChange(int segment, int item)
 {
-    guarded([&] { sendAndStage(segmentSourceEntry(link_.image(), segment, item)); });
+    writer_.writeSegmentSource(segment, item);
 }
 
 void TForm5::Button1Click()
 {
-    guarded([this] {
-        std::vector<EntryWrite> writes;
-        for (int n = 0; n < SegmentCount; ++n) {
-            if (rows[static_cast<std::size_t>(n)].Edit->text() != opened_[static_cast<std::size_t>(n)])
-                writes.push_back(speedWrite(n));
-        }
-        chain_.start(std::move(writes));
-    });
-}
-
-EntryWrite TForm5::speedWrite(int segment) const
-{
-    return speedEntry(link_.image(), segmentSpeedRegister(segment), rows[static_cast<std::size_t>(segment)].Edit->text());
+    std::vector<std::pair<ModeField, QString>> changed;
+    for (int n = 0; n < SegmentCount; ++n) {
+        const QString text = rows[static_cast<std::size_t>(n)].Edit->text();
+        if (text != opened_[static_cast<std::size_t>(n)])
+            changed.emplace_back(segmentField(n), text);
+    }
+    writer_.writeFields(changed);
 }

@@ -2,14 +2,13 @@
 // The multi-speed dialog: eight speed segments, segment n chosen when the inputs
 // X1 X2 X3 read n (X1 the high bit), each with a source box and a speed field.
 #include "modes/ModeDialog.h"
-#include "modes/WriteChain.h"
 
 #include <array>
 
 class TForm5 : public ModeDialog {
     Q_OBJECT
 public:
-    TForm5(ModbusLink &link, QWidget *parent = nullptr);
+    TForm5(ModeWriter &writer, QWidget *parent = nullptr);
 
     // Row n holds ComboBox n+1 and Edit n+1.
     struct Row {
@@ -33,8 +32,5 @@ protected:
     void fillFromImage() override;
 
 private:
-    EntryWrite speedWrite(int segment) const;
-
-    WriteChain chain_;
     std::array<QString, SegmentCount> opened_;
 };

@@ -7,4 +7,4 @@ const SingleFieldLayout Layout{
     {161, 33, 73, 21}, "A", {240, 36}, {}, {54, 78, 70, 22}, {156, 78, 70, 22}};
 } // namespace
 
-TForm7::TForm7(ModbusLink &link, QWidget *parent) : TorqueDialog(link, Layout, "TForm7", RegAnalogFullTorque, parent) {}
+TForm7::TForm7(ModeWriter &writer, QWidget *parent) : TorqueDialog(writer, Layout, "TForm7", RegAnalogFullTorque, parent) {}

@@ -5,5 +5,5 @@
 class TForm7 : public TorqueDialog {
     Q_OBJECT
 public:
-    TForm7(ModbusLink &link, QWidget *parent = nullptr);
+    TForm7(ModeWriter &writer, QWidget *parent = nullptr);
 };

@@ -7,4 +7,4 @@ const SingleFieldLayout Layout{
     {91, 36, 73, 21}, "A", {174, 39}, {}, {54, 78, 70, 22}, {156, 78, 70, 22}};
 } // namespace
 
-TForm8::TForm8(ModbusLink &link, QWidget *parent) : TorqueDialog(link, Layout, "TForm8", RegPwmFullTorque, parent) {}
+TForm8::TForm8(ModeWriter &writer, QWidget *parent) : TorqueDialog(writer, Layout, "TForm8", RegPwmFullTorque, parent) {}

@@ -5,5 +5,5 @@
 class TForm8 : public TorqueDialog {
     Q_OBJECT
 public:
-    TForm8(ModbusLink &link, QWidget *parent = nullptr);
+    TForm8(ModeWriter &writer, QWidget *parent = nullptr);
 };

@@ -7,4 +7,4 @@ const SingleFieldLayout Layout{
     {205, 63, 73, 21}, "A", {284, 66}, {}, {98, 108, 70, 22}, {200, 108, 70, 22}};
 } // namespace
 
-TForm9::TForm9(ModbusLink &link, QWidget *parent) : TorqueDialog(link, Layout, "TForm9", RegInternalTorque, parent) {}
+TForm9::TForm9(ModeWriter &writer, QWidget *parent) : TorqueDialog(writer, Layout, "TForm9", RegInternalTorque, parent) {}

@@ -5,5 +5,5 @@
 class TForm9 : public TorqueDialog {
     Q_OBJECT
 public:
-    TForm9(ModbusLink &link, QWidget *parent = nullptr);
+    TForm9(ModeWriter &writer, QWidget *parent = nullptr);
 };

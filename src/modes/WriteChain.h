@@ -2,8 +2,9 @@
 // Several entry writes, one request at a time: each is sent after the drive has
 // acknowledged the one before, whose staged value the acknowledgement commits
 // first. The link keeps one outstanding request, so a write sent meanwhile by
-// anything else takes over the continuation and the rest of the chain is dropped;
-// so does a write the drive never acknowledges.
+// anything else takes over the continuation and the rest of the chain is dropped.
+// A write that gets no reply ends the chain with one message; its late echo only
+// commits its own value.
 #include "modes/ModeEntries.h"
 
 #include <vector>
@@ -28,3 +29,6 @@ private:
     std::vector<EntryWrite> writes_;
     std::size_t next_ = 0;
 };
+
+// One write, sent and staged: a word with function code 06, a speed count with 16.
+void sendAndStage(ModbusLink &link, const EntryWrite &write);

@@ -1,6 +1,6 @@
 #include "params/Conversions.h"
 
-#include "link/Errors.h"
+#include "params/Errors.h"
 
 #include <QCoreApplication>
 #include <limits>

@@ -1,24 +1,23 @@
 #include "params/EntryFields.h"
 
-#include "link/ModbusLink.h"
 #include "params/Conversions.h"
 
 #include <QCoreApplication>
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace {
 
-QString text(const char *source)
-{
-    return QCoreApplication::translate("EntryFields", source);
-}
+struct EntryText {
+    Q_DECLARE_TR_FUNCTIONS(EntryFields)
+};
 
 constexpr qint64 WordMax = 0xFFFF;
 
 [[noreturn]] void outOfRange(const QString &low, const QString &high)
 {
-    throw ERangeError(text("输入值超出范围，允许范围 %1 ~ %2").arg(low, high));
+    throw ERangeError(EntryText::tr("输入值超出范围，允许范围 %1 ~ %2").arg(low, high));
 }
 
 // The rpm range whose counts fit 32 bits at scale k: the largest magnitude in each
@@ -45,27 +44,27 @@ std::pair<qint64, qint64> rpmRange(quint16 k)
 
 // clang-format off
 const std::array<EntryField, 11> EntryFields = {{
-    {"Cp",         RegCurrentGain,       EntryKind::Integer,    false},
-    {"Ci",         RegCurrentIntegral,   EntryKind::Integer,    false},
-    {"Vp",         RegSpeedGain,         EntryKind::Integer,    false},
-    {"Vi",         RegSpeedIntegral,     EntryKind::Integer,    false},
-    {"Iit",        RegI2tTime,           EntryKind::Integer,    false},
-    {"Ic",         RegContinuousCurrent, EntryKind::Hundredths, true},
-    {"Ip",         RegPeakCurrent,       EntryKind::Hundredths, true},
-    {"VelAccTime", RegAccelTime,         EntryKind::Hundredths, false},
-    {"VelDecTime", RegDecelTime,         EntryKind::Hundredths, false},
-    {"MaxVelLit",  RegSpeedLimit,        EntryKind::Speed,      false},
-    {"StopVel",    RegThresholdSpeed,    EntryKind::Speed,      false},
+    {Entry::Cp,         RegCurrentGain,       EntryKind::Integer,    false},
+    {Entry::Ci,         RegCurrentIntegral,   EntryKind::Integer,    false},
+    {Entry::Vp,         RegSpeedGain,         EntryKind::Integer,    false},
+    {Entry::Vi,         RegSpeedIntegral,     EntryKind::Integer,    false},
+    {Entry::Iit,        RegI2tTime,           EntryKind::Integer,    false},
+    {Entry::Ic,         RegContinuousCurrent, EntryKind::Hundredths, true},
+    {Entry::Ip,         RegPeakCurrent,       EntryKind::Hundredths, true},
+    {Entry::VelAccTime, RegAccelTime,         EntryKind::Hundredths, false},
+    {Entry::VelDecTime, RegDecelTime,         EntryKind::Hundredths, false},
+    {Entry::MaxVelLit,  RegSpeedLimit,        EntryKind::Speed,      false},
+    {Entry::StopVel,    RegThresholdSpeed,    EntryKind::Speed,      false},
 }};
 // clang-format on
 
-const EntryField *entryField(const QString &name)
+const EntryField &entryField(Entry entry)
 {
-    for (const EntryField &field : EntryFields) {
-        if (name == QLatin1String(field.name))
-            return &field;
-    }
-    return nullptr;
+    const auto it = std::find_if(EntryFields.begin(), EntryFields.end(),
+                                 [entry](const EntryField &field) { return field.entry == entry; });
+    if (it == EntryFields.end())
+        throw std::logic_error("entry field missing from EntryFields");
+    return *it;
 }
 
 bool IntegerKeyFilter(char16_t key)
@@ -91,12 +90,12 @@ std::optional<CurrentLimit> currentLimit(quint16 reg, quint8 limitClass)
     case 0x00:
     case 0x02:
     case 0x04:
-        return CurrentLimit{1000, text("最大保护电流10A")};
+        return CurrentLimit{1000, EntryText::tr("最大保护电流10A")};
     case 0x01:
     case 0x03:
     case 0x05:
         // Both currents of these drives are protected at 20 A.
-        return CurrentLimit{2000, text("最大保护电流20A")};
+        return CurrentLimit{2000, EntryText::tr("最大保护电流20A")};
     default:
         return std::nullopt;
     }
@@ -140,18 +139,4 @@ EntryValue entryValue(const EntryField &field, const QString &typed, const Param
         }
     }
     return value;
-}
-
-void writeEntryField(ModbusLink &link, const EntryField &field, const QString &typed)
-{
-    const EntryValue value = entryValue(field, typed, link.image());
-    if (value.limitMessage)
-        link.window().showMessage(*value.limitMessage);
-    if (field.kind == EntryKind::Speed) {
-        link.writeCount(field.reg, value.count);
-        link.StageLong(field.reg, value.count);
-    } else {
-        link.ModbusSetSigReg(field.reg, static_cast<qint16>(value.word));
-        link.StageWord(field.reg, value.word);
-    }
 }

@@ -2,14 +2,15 @@
 // The eleven parameter entry fields of the main window: what each may accept,
 // how its text becomes a register value, the current limits of Ic and Ip, and the
 // write on Enter (send first, stage after, so the image changes on acknowledgement).
-#include "link/Errors.h"
+#include "params/Errors.h"
 #include "params/ParameterImage.h"
 
 #include <QString>
 #include <array>
 #include <optional>
 
-class ModbusLink;
+// The fields, in the order of the table below.
+enum class Entry { Cp, Ci, Vp, Vi, Iit, Ic, Ip, VelAccTime, VelDecTime, MaxVelLit, StopVel };
 
 enum class EntryKind {
     Integer,    // the integer itself, one register
@@ -18,14 +19,14 @@ enum class EntryKind {
 };
 
 struct EntryField {
-    const char *name; // the field's control name
+    Entry entry;
     quint16 reg;      // the register, or the first of the pair
     EntryKind kind;
     bool classLimited; // Ic and Ip: limited by the drive's current-limit class
 };
 
 extern const std::array<EntryField, 11> EntryFields;
-const EntryField *entryField(const QString &name);
+const EntryField &entryField(Entry entry);
 
 // Key filters: whether a typed character may reach a field. Backspace (8),
 // Enter (13) and the digits pass; the decimal filter passes "." as well.
@@ -35,12 +36,6 @@ bool DecimalKeyFilter(char16_t key);
 // Hundredths fields take a decimal point, the others digits only.
 using EntryKeyFilter = bool (*)(char16_t);
 EntryKeyFilter keyFilterOf(const EntryField &field);
-
-// A value that the field's register cannot hold. The message names the allowed range.
-class ERangeError : public ReportedError {
-public:
-    using ReportedError::ReportedError;
-};
 
 struct CurrentLimit {
     quint16 limit; // hundredths of an ampere
@@ -59,7 +54,3 @@ struct EntryValue {
 // Throws EConvertError for text that is not a number and ERangeError for a number
 // its register cannot hold. Above a class limit the value is the limit.
 EntryValue entryValue(const EntryField &field, const QString &text, const ParameterImage &image);
-
-// Enter in a field: compute the value, show the limit message if there is one,
-// send (06, or 16 for a register pair) and stage the same value.
-void writeEntryField(ModbusLink &link, const EntryField &field, const QString &text);

@@ -1,65 +1,45 @@
 #include "params/ReadBack.h"
 
-#include "link/WindowServices.h"
 #include "params/Conversions.h"
 
 #include <QCoreApplication>
 
 namespace {
 using K = DisplayKind;
-
-QString text(const char *source)
-{
-    return QCoreApplication::translate("ReadBack", source);
-}
+using T = DisplayTarget;
 
 constexpr quint16 DisplayedSpeedScale = 1000;
 } // namespace
 
 // clang-format off
 const std::array<DisplayRow, 25> DisplayRows = {{
-    {"Cp",          RegCurrentGain,        K::Integer,          ""},
-    {"Ci",          RegCurrentIntegral,    K::Integer,          ""},
-    {"Vp",          RegSpeedGain,          K::Integer,          ""},
-    {"Vi",          RegSpeedIntegral,      K::Integer,          ""},
-    {"Ip",          RegPeakCurrent,        K::Hundredths,       ""},
-    {"Ic",          RegContinuousCurrent,  K::Hundredths,       ""},
-    {"Iit",         RegI2tTime,            K::Integer,          ""},
-    {"VelAccTime",  RegAccelTime,          K::Hundredths,       ""},
-    {"VelDecTime",  RegDecelTime,          K::Hundredths,       ""},
-    {"MaxVelLit",   RegSpeedLimit,         K::Speed,            ""},
-    {"StopVel",     RegThresholdSpeed,     K::Speed,            ""},
-    {"Vbus",        RegBusVoltage,         K::Hundredths,       " V"},
-    {"VelCmd",      RegSpeedCommand,       K::Speed,            ""},
-    {"ActVel",      RegSpeedActual,        K::Speed,            ""},
-    {"ExAnlInput",  RegAnalogInputVoltage, K::Hundredths,       " V"},
-    {"PWM_input",   RegPwmDuty,            K::Duty,             ""},
-    {"ComboBox4",   RegInputMode,          K::ModeSelector,     ""},
-    {"HallPolar",   RegMotorConfig,        K::HallArrangement,  ""},
-    {"PolePairNum", RegMotorConfig,        K::PolePairs,        ""},
-    {"",            RegAlarm,              K::Alarms,           ""},
-    {"Label56",     RegFeedbackCurrent,    K::SignedHundredths, " A"},
-    {"",            RegSignalPolarity,     K::Polarity,         ""},
-    {"",            RegInputState,         K::InputLevels,      ""},
-    {"Label28",     RegInputState,         K::MultiSpeedBits,   ""},
-    {"Label27",     RegHallState,          K::HallBits,         ""},
+    {T::Cp,          RegCurrentGain,        K::Integer,          ""},
+    {T::Ci,          RegCurrentIntegral,    K::Integer,          ""},
+    {T::Vp,          RegSpeedGain,          K::Integer,          ""},
+    {T::Vi,          RegSpeedIntegral,      K::Integer,          ""},
+    {T::Ip,          RegPeakCurrent,        K::Hundredths,       ""},
+    {T::Ic,          RegContinuousCurrent,  K::Hundredths,       ""},
+    {T::Iit,         RegI2tTime,            K::Integer,          ""},
+    {T::VelAccTime,  RegAccelTime,          K::Hundredths,       ""},
+    {T::VelDecTime,  RegDecelTime,          K::Hundredths,       ""},
+    {T::MaxVelLit,   RegSpeedLimit,         K::Speed,            ""},
+    {T::StopVel,     RegThresholdSpeed,     K::Speed,            ""},
+    {T::Vbus,        RegBusVoltage,         K::Hundredths,       " V"},
+    {T::VelCmd,      RegSpeedCommand,       K::Speed,            ""},
+    {T::ActVel,      RegSpeedActual,        K::Speed,            ""},
+    {T::ExAnlInput,  RegAnalogInputVoltage, K::Hundredths,       " V"},
+    {T::PWM_input,   RegPwmDuty,            K::Duty,             ""},
+    {T::ComboBox4,   RegInputMode,          K::ModeSelector,     ""},
+    {T::HallPolar,   RegMotorConfig,        K::HallArrangement,  ""},
+    {T::PolePairNum, RegMotorConfig,        K::PolePairs,        ""},
+    {T::Alarms,      RegAlarm,              K::Alarms,           ""},
+    {T::Label56,     RegFeedbackCurrent,    K::SignedHundredths, " A"},
+    {T::Polarity,    RegSignalPolarity,     K::Polarity,         ""},
+    {T::InputLevels, RegInputState,         K::InputLevels,      ""},
+    {T::Label28,     RegInputState,         K::MultiSpeedBits,   ""},
+    {T::Label27,     RegHallState,          K::HallBits,         ""},
 }};
 
-const std::array<AlarmRow, 7> AlarmRows = {{
-    {0, "Label37", "Shape1"}, // short circuit
-    {1, "Label38", "Shape2"}, // hall value
-    {2, "Label39", "Shape3"}, // hall phase
-    {3, "Label40", "Shape4"}, // over-current
-    {4, "Label41", "Shape5"}, // bus under-voltage
-    {5, "Label42", "Shape6"}, // bus over-voltage
-    {6, "Label54", "Shape8"}, // software disable
-}};
-
-const std::array<LevelRow, 3> LevelRows = {{
-    {0, "Label12"}, // enable
-    {1, "Label26"}, // brake
-    {2, "Label25"}, // direction
-}};
 // clang-format on
 
 QString displayText(const ParameterImage &image, const DisplayRow &row)
@@ -87,7 +67,7 @@ QString displayText(const ParameterImage &image, const DisplayRow &row)
 
 QString alarmText(bool active)
 {
-    return active ? text("是") : text("否");
+    return active ? QCoreApplication::translate("ReadBack", "是") : QCoreApplication::translate("ReadBack", "否");
 }
 
 QString levelText(bool high)
@@ -105,14 +85,12 @@ QStringList identityLogLines(const ParameterImage &image)
     };
 }
 
-bool ReadBack::acceptFullRead(ParameterImage &image, WindowServices &window)
+bool ReadBack::acceptFullRead(ParameterImage &image)
 {
     // Speeds are shown at the tool's own scale, never the drive's.
     image.setWord(RegSpeedScale, DisplayedSpeedScale);
-    for (const QString &line : identityLogLines(image))
-        window.logLine(line);
-    if (!isSupportedDriveType(image.word(RegDriveType)))
-        return false;
-    DisplayValid = true;
-    return true;
+    lastReadSupported = isSupportedDriveType(image.word(RegDriveType));
+    if (lastReadSupported)
+        DisplayValid = true;
+    return lastReadSupported;
 }

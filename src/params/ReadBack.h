@@ -8,7 +8,14 @@
 #include <QStringList>
 #include <array>
 
-class WindowServices;
+// What the display fills, in the order it fills them. The view maps each target to
+// its control once; rows that fill a group (the alarms, the polarity combos, the
+// input levels) name the group.
+enum class DisplayTarget {
+    Cp, Ci, Vp, Vi, Ip, Ic, Iit, VelAccTime, VelDecTime, MaxVelLit, StopVel,
+    Vbus, VelCmd, ActVel, ExAnlInput, PWM_input,
+    ComboBox4, HallPolar, PolePairNum, Alarms, Label56, Polarity, InputLevels, Label28, Label27,
+};
 
 enum class DisplayKind {
     Integer,         // the word in decimal
@@ -27,7 +34,7 @@ enum class DisplayKind {
 };
 
 struct DisplayRow {
-    const char *control; // control name; empty for rows that fill a group of controls
+    DisplayTarget target;
     quint16 reg;
     DisplayKind kind;
     const char *suffix;
@@ -39,18 +46,11 @@ extern const std::array<DisplayRow, 25> DisplayRows;
 // The text of a row that shows one value (Integer .. Duty, MultiSpeedBits, HallBits).
 QString displayText(const ParameterImage &image, const DisplayRow &row);
 
-struct AlarmRow {
-    int bit;
-    const char *label;
-    const char *lamp;
-};
-extern const std::array<AlarmRow, 7> AlarmRows;
-
-struct LevelRow {
-    int bit;
-    const char *label;
-};
-extern const std::array<LevelRow, 3> LevelRows;
+// RegAlarm bits 0..6, one row each: a text label and a lamp on the window.
+constexpr int AlarmBits = 7;
+// RegInputState bits 0, 1, 2: the enable, brake and direction levels, in the order
+// of their labels (Label12, Label26, Label25).
+constexpr std::array<int, 3> LevelBits = {0, 1, 2};
 
 QString alarmText(bool active); // "是" / "否"
 QString levelText(bool high);   // "Hi-1" / "Low-0"
@@ -62,10 +62,11 @@ QStringList identityLogLines(const ParameterImage &image);
 // Read-back state for the whole run.
 class ReadBack {
 public:
-    // After a full read has been copied into the image: forces K to 1000, logs the
-    // identity, and says whether the drive is one whose parameters are displayed
-    // (then DisplayValid becomes true).
-    bool acceptFullRead(ParameterImage &image, WindowServices &window);
+    // After a full read has been copied into the image: forces K to 1000 and says
+    // whether the drive is one whose parameters are displayed (then DisplayValid
+    // becomes true). The identity lines to log are identityLogLines().
+    bool acceptFullRead(ParameterImage &image);
 
     bool DisplayValid = false;
+    bool lastReadSupported = false; // of the last full read
 };

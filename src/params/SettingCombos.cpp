@@ -1,27 +1,24 @@
 #include "params/SettingCombos.h"
 
-#include "link/ModbusLink.h"
 #include "params/Registers.h"
 
 #include <algorithm>
 
 const std::array<PolarityCombo, 3> PolarityCombos = {{
-    {"ComboBox5", 0}, // enable
-    {"ComboBox7", 1}, // brake
-    {"ComboBox6", 2}, // direction
+    {Polarity::Enable, 0},
+    {Polarity::Brake, 1},
+    {Polarity::Direction, 2},
 }};
+
+const PolarityCombo &polarityCombo(Polarity polarity)
+{
+    return PolarityCombos[static_cast<std::size_t>(polarity)];
+}
 
 quint16 polarityWord(quint16 word, int bit, int item)
 {
     const auto mask = static_cast<quint16>(1u << bit);
     return item == 0 ? static_cast<quint16>(word & ~mask) : static_cast<quint16>(word | mask);
-}
-
-void writePolarity(ModbusLink &link, int bit, int item)
-{
-    ParameterImage &image = link.image();
-    image.setWord(RegSignalPolarity, polarityWord(image.word(RegSignalPolarity), bit, item));
-    link.ModbusSetSigReg(RegSignalPolarity, static_cast<qint16>(image.word(RegSignalPolarity)));
 }
 
 quint16 motorConfigWord(int hallItem, int polePairItem)

@@ -6,18 +6,17 @@
 #include <QtGlobal>
 #include <array>
 
-class ModbusLink;
+enum class Polarity { Enable, Brake, Direction };
 
 struct PolarityCombo {
-    const char *name; // the combo's control name
-    int bit;          // its bit in RegSignalPolarity
+    Polarity polarity;
+    int bit; // its bit in RegSignalPolarity
 };
 extern const std::array<PolarityCombo, 3> PolarityCombos;
+const PolarityCombo &polarityCombo(Polarity polarity);
 
 // Item 0 clears the combo's bit, any other item (the empty third one included) sets it.
 quint16 polarityWord(quint16 word, int bit, int item);
-// Changes the image word, then sends it whole to RegSignalPolarity.
-void writePolarity(ModbusLink &link, int bit, int item);
 
 // High byte: hall item (no item gives 0xFF, as -1 * 256 does); low byte: the
 // pole-pair code of the item, 0 for no item.

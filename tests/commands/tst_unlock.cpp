@@ -1,5 +1,6 @@
 // The write-unlock answer shared by the tool and the simulated drive.
 #include "commands/Unlock.h"
+#include "commands/UnlockConstants.h"
 
 #include <QtTest>
 
@@ -11,8 +12,8 @@ private slots:
     // to the whole word, whatever constants the build was given.
     void answerAroundOffset_data()
     {
-        constexpr quint16 offset = ESP_UNLOCK_OFFSET;
-        constexpr quint16 mask = ESP_UNLOCK_MASK;
+        constexpr quint16 offset = UnlockOffset;
+        constexpr quint16 mask = UnlockMask;
         QTest::addColumn<quint16>("seed");
         QTest::addColumn<quint16>("answer");
         QTest::newRow("seed equals offset") << offset << mask;
@@ -25,7 +26,7 @@ private slots:
     {
         QFETCH(quint16, seed);
         QFETCH(quint16, answer);
-        QCOMPARE(UnlockAnswer(seed), answer);
+        QCOMPARE(unlockAnswer(seed), answer);
     }
 
     // Worked values for the default firmware constants 0x1A2B and 0x5AA5.
@@ -39,11 +40,11 @@ private slots:
     }
     void answerForDefaultConstants()
     {
-        if (ESP_UNLOCK_OFFSET != 0x1A2B || ESP_UNLOCK_MASK != 0x5AA5)
+        if (UnlockOffset != 0x1A2B || UnlockMask != 0x5AA5)
             QSKIP("the build uses other firmware constants");
         QFETCH(quint16, seed);
         QFETCH(quint16, answer);
-        QCOMPARE(UnlockAnswer(seed), answer);
+        QCOMPARE(unlockAnswer(seed), answer);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "params/FieldKeyFilter.h"
+#include "params/FieldKeyFilterView.h"
 
 #include <QEvent>
 #include <QKeyEvent>

@@ -1,7 +1,8 @@
 #pragma once
 // Errors that a handler does not catch itself. They travel up to the edge of the
-// event handler that started the work, which shows the message in a modal box;
-// the handler's remaining steps do not run.
+// work that started them (a button's handler, a received chunk, a watchdog tick),
+// where the message is shown in a modal box; the remaining steps do not run.
+#include <QByteArray>
 #include <QString>
 #include <exception>
 
@@ -22,13 +23,8 @@ public:
     using ReportedError::ReportedError;
 };
 
-// The serial port could not be opened.
-class ECommsError : public ReportedError {
+// A number that its register cannot hold. The message names the allowed range.
+class ERangeError : public ReportedError {
 public:
-    enum class Reason { NoSuchPort, Other };
-    ECommsError(QString message, Reason reason) : ReportedError(std::move(message)), reason_(reason) {}
-    Reason reason() const { return reason_; }
-
-private:
-    Reason reason_;
+    using ReportedError::ReportedError;
 };

@@ -1,4 +1,4 @@
-#include "app/DesignFont.h"
+#include "params/DesignFontView.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,0 +1,29 @@
+#pragma once
+// What the link needs from whoever owns it (the drive session; in tests a recorder):
+// where messages, the gauge and the frame log go, the terminal number to address
+// requests to, and the news that a full read has been copied into the image.
+#include <QString>
+
+class LinkHost {
+public:
+    virtual ~LinkHost() = default;
+
+    // A modal message; returns when the user has closed it. The event loop keeps
+    // running meanwhile, so received bytes and watchdog ticks may be handled inside.
+    virtual void showMessage(const QString &text) = 0;
+
+    // Progress gauge, 0..100.
+    virtual void setGauge(int value) = 0;
+    virtual int gauge() const = 0;
+
+    // The terminal number as the user typed it, read before every request.
+    virtual QString terminalNumberText() const = 0;
+
+    // Frame log: add a new line, or continue the last line.
+    virtual void logLine(const QString &line) = 0;
+    virtual void logAppend(const QString &text) = 0;
+
+    // Registers 0x8000..0x8036 of a full read have just been copied into the image;
+    // the acknowledgement runs after this returns.
+    virtual void fullReadArrived() = 0;
+};

@@ -1,0 +1,143 @@
+#pragma once
+// The tool's session with one drive: everything that is not a widget. It owns the
+// parameter image, the serial port, the reply watchdog and the link, and the state
+// of the read-back, the input-mode selector, the commands, the download and the
+// write chains. The window forwards its handlers here and paints what the session
+// reports through its signals; a session without a window (the simulator's tests,
+// the benchmark) works the same.
+//
+// Every public action is the edge of an event handler: an error it meets (a
+// terminal number that is not a number, a port that cannot be opened) is reported
+// through messageRequested and the action's remaining steps do not run.
+#include "commands/Download.h"
+#include "commands/DriveCommands.h"
+#include "link/LinkHost.h"
+#include "link/ModbusLink.h"
+#include "link/SerialPort.h"
+#include "link/Watchdog.h"
+#include "modes/InputModes.h"
+#include "modes/ModeWriter.h"
+#include "modes/WriteChain.h"
+#include "params/EntryFields.h"
+#include "params/ParameterImage.h"
+#include "params/ReadBack.h"
+#include "params/SettingCombos.h"
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class DriveSession : public QObject, public ModeWriter, private LinkHost {
+    Q_OBJECT
+public:
+    struct Options {
+        // The opening sequence's waits and the read button's pause block the thread;
+        // tests note them instead. Default: QThread::msleep.
+        std::function<void(int ms)> sleep;
+    };
+
+    DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Watchdog> watchdog, Options options = {},
+                 QObject *parent = nullptr);
+    ~DriveSession() override;
+
+    // ---- State ----
+    ParameterImage &image() { return image_; }
+    const ParameterImage &image() const override { return image_; }
+    ModbusLink &link() { return link_; }
+    SerialPort &port() { return *port_; }
+    Watchdog &watchdog() { return *watchdog_; }
+    bool portIsOpen() const { return portOpen_; }
+    int gauge() const override { return gauge_; }
+    quint8 slaveAddress() const { return link_.slaveAddress(); }
+    bool displayValid() const { return readBack_.DisplayValid; }
+    // Whether the last full read came from a drive whose parameters are displayed.
+    bool lastReadSupported() const { return readBack_.lastReadSupported; }
+    const InputModeSelector &modeSelector() const { return modeSelector_; }
+    // The items the selector offers after the last build, and the chosen one.
+    const ModeSelectorItems &modeSelectorItems() const { return selectorItems_; }
+    Download &download() { return download_; }
+
+    // ---- Bindings: what the window holds that the session reads ----
+    // The terminal number as typed in Edit1; converted before every request.
+    void setTerminalNumberText(const QString &text) { terminalNumber_ = text; }
+    QString terminalNumberText() const override { return terminalNumber_; }
+
+    // ---- Serial port ----
+    // The start-up scan: every candidate opened and closed once.
+    QStringList scanPorts(const QStringList &candidates);
+    // Button13 while closed: the wake-up byte at 110 baud, then the working rate.
+    void openPort(const QString &name, const QString &baudText);
+    // Button13 while open.
+    void closePort();
+    // The receive event and the watchdog tick.
+    void Comm1ReceiveData(const char *buffer, quint16 length);
+    void Timer1Timer();
+
+    // ---- Read-back and editing ----
+    // Button12: the watched full read, with the gauge at 50 until it is back.
+    void readAll();
+    // Enter in one of the eleven entry fields.
+    void enterField(Entry entry, const QString &text);
+    // A polarity combo's item picked by the user.
+    void choosePolarity(Polarity polarity, int item);
+    // HallPolar or PolePairNum picked: one word from both.
+    void chooseMotorConfig(int hallItem, int polePairItem);
+    // ComboBox4: the item picked or typed; -1 for none.
+    void chooseInputMode(int item);
+
+    // ---- Commands, files, download ----
+    void sendCommand(DriveCommand command);
+    void unlock();
+    void resetByte();
+    // Writes the image to a parameter file; false (and the reason shown) on failure.
+    bool SaveParameterFile(const QString &fileName);
+    // Loads a parameter file over the image; false (and the reason shown) on failure.
+    bool loadParameterFile(const QString &fileName);
+    void startDownload();
+
+    // ---- ModeWriter: the mode dialogs ----
+    void writeField(const ModeField &field, const QString &text) override;
+    void writeFields(const std::vector<std::pair<ModeField, QString>> &fields) override;
+    void writeSegmentSource(int segment, int item) override;
+    void report(const QString &message) override;
+
+signals:
+    // A full read has been copied into the image, K forced and the identity logged;
+    // lastReadSupported() says whether the window should show it.
+    void fullReadApplied();
+    void gaugeChanged(int value);
+    // A modal message: the receiver returns when the user has closed it.
+    void messageRequested(const QString &text);
+    // A frame-log entry: a new line, or text that continues the last line.
+    void frameLogged(const QString &text, bool newLine);
+    void portStateChanged(bool open);
+
+private:
+    // LinkHost
+    void showMessage(const QString &text) override;
+    void setGauge(int value) override;
+    void logLine(const QString &line) override;
+    void logAppend(const QString &text) override;
+    void fullReadArrived() override;
+
+    // Runs one action as an event handler: an error is shown and ends it.
+    bool handle(const std::function<void()> &action);
+    void portLost(const QString &reason);
+    void setPortOpen(bool open);
+
+    Options options_;
+    ParameterImage image_;
+    std::unique_ptr<SerialPort> port_;
+    std::unique_ptr<Watchdog> watchdog_;
+    ModbusLink link_;
+    DriveCommands commands_{link_};
+    Download download_{link_};
+    WriteChain chain_{link_};
+    ReadBack readBack_;
+    InputModeSelector modeSelector_;
+    ModeSelectorItems selectorItems_;
+    QString terminalNumber_ = QStringLiteral("1");
+    bool portOpen_ = false;
+    int gauge_ = 0;
+};
