@@ -4,6 +4,7 @@
 #include "app/Gauge.h"
 #include "commands/ParameterFile.h"
 #include "params/ReadBack.h"
+#include "session/DriveSession.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -32,14 +33,20 @@ double threadCpuMicroseconds()
 }
 } // namespace
 
-void BenchWindow::displayFullRead()
+BenchWindow::BenchWindow(TForm1Options options) : TForm1(std::move(options))
 {
-    filledAt = Clock::now();
-    TForm1::displayFullRead();
-    ++fullReadsDisplayed;
-    // The loop ends when this receive event has been handled, acknowledgement included.
-    if (waiting)
-        waiting->quit();
+    // The clock stops around the window's own display: the image filled before it,
+    // the controls holding the new values after it.
+    DriveSession &s = session();
+    QObject::disconnect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
+    QObject::connect(&s, &DriveSession::fullReadApplied, this, [this] { filledAt = Clock::now(); });
+    QObject::connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
+    QObject::connect(&s, &DriveSession::fullReadApplied, this, [this] {
+        ++fullReadsDisplayed;
+        // The loop ends when this receive event has been handled, acknowledgement included.
+        if (waiting)
+            waiting->quit();
+    });
 }
 
 OurMaster::OurMaster(const QString &iniPath)
@@ -58,9 +65,10 @@ OurMaster::~OurMaster() { close(); }
 
 void OurMaster::open(const QString &device)
 {
-    window_->Comm1->setCommName(device);
-    window_->Comm1->setBaudRate(9600);
-    window_->Comm1->startComm();
+    SerialPort &port = window_->session().port();
+    port.setCommName(device);
+    port.setBaudRate(9600);
+    port.startComm();
 }
 
 void OurMaster::idle(int ms)
@@ -70,7 +78,7 @@ void OurMaster::idle(int ms)
     loop.exec();
 }
 
-void OurMaster::close() { window_->Comm1->stopComm(); }
+void OurMaster::close() { window_->session().port().stopComm(); }
 
 double OurMaster::timeUntilDisplayed(const std::function<void()> &firstRequest)
 {
@@ -103,28 +111,27 @@ double OurMaster::timeUntilDisplayed(const std::function<void()> &firstRequest)
 
 double OurMaster::fullRead()
 {
-    ModbusLink &link = window_->link;
-    const double us = timeUntilDisplayed([&link] {
-        link.startWatchedFullRead(50);
-        link.AckContinuation = link.GaugeFull;
-    });
+    ModbusLink &link = window_->session().link();
+    const double us = timeUntilDisplayed([&link] { link.watchedFullRead(50, link.GaugeFull); });
     return window_->gauge() == 100 ? us : -1;
 }
 
 double OurMaster::download(const QString &parameterFile)
 {
-    const QString failure = loadParameterFile(window_->image, parameterFile);
+    DriveSession &session = window_->session();
+    const QString failure = loadParameterFile(session.image(), parameterFile);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
-    const double us = timeUntilDisplayed([this] { window_->download.start(); });
-    return window_->download.DownloadPosition == DownloadRows ? us : -1;
+    const double us = timeUntilDisplayed([&session] { session.download().start(); });
+    return session.download().DownloadPosition == DownloadRows ? us : -1;
 }
 
 std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
 {
     // The second image differs in every value the display shows as a number, so
     // every such control gets a new text on every call.
-    const ParameterImage first = window_->image;
+    ParameterImage &image = window_->session().image();
+    const ParameterImage first = image;
     ParameterImage second = first;
     for (const DisplayRow &row : DisplayRows) {
         switch (row.kind) {
@@ -143,14 +150,14 @@ std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
     std::vector<double> samples;
     samples.reserve(static_cast<std::size_t>(calls));
     for (int i = 0; i < calls; ++i) {
-        window_->image = changeValues && (i & 1) ? second : first;
+        image = changeValues && (i & 1) ? second : first;
         // The window has painted what the last call changed, as between two reads.
         idle(2 * Gauge::FrameMs);
         const auto start = Clock::now();
         window_->ServoPrarDisplay();
         samples.push_back(microseconds(start, Clock::now()));
     }
-    window_->image = first;
+    image = first;
     window_->ServoPrarDisplay();
     return samples;
 }

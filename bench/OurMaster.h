@@ -16,8 +16,7 @@ class QEventLoop;
 // event loop can end exactly when the display is done.
 class BenchWindow final : public TForm1 {
 public:
-    using TForm1::TForm1;
-    void displayFullRead() override;
+    explicit BenchWindow(TForm1Options options);
 
     int fullReadsDisplayed = 0;
     QEventLoop *waiting = nullptr;

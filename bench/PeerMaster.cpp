@@ -70,9 +70,9 @@ double PeerMaster::download(const ParameterImage &parameters)
     quint16 seed = 0;
     if (modbus_read_registers(ctx_, RegUnlockSeed, 1, &seed) != 1)
         return -1;
-    const quint16 answer = UnlockAnswer(seed);
+    const quint16 answer = unlockAnswer(seed);
     for (const DownloadRow &row : DownloadTable) {
-        const quint16 value = row.source == DownloadRow::Source::UnlockAnswer ? answer : parameters.word(row.reg);
+        const quint16 value = row.source == DownloadRow::Source::Answer ? answer : parameters.word(row.reg);
         if (modbus_write_register(ctx_, row.reg, value) != 1)
             return -1;
     }

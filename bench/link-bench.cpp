@@ -17,6 +17,7 @@
 #include "app/ProgramSetup.h"
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
+#include "session/DriveSession.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -82,7 +83,7 @@ QString writeParameterFile(const QTemporaryDir &dir, ParameterImage &parameters)
     parameters.setCount(RegSpeedLimit, 180000);
     parameters.setWord(RegAlarm, 0);
     const QString path = dir.filePath(QStringLiteral("bench.esp"));
-    const QString failure = SaveParameterFile(parameters, path);
+    const QString failure = saveParameterFile(parameters, path);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     return path;
@@ -197,7 +198,7 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
     // Both masters must have brought back what the file put into the drive.
     for (std::size_t row = 1; row < DownloadTable.size(); ++row) {
         const quint16 reg = DownloadTable[row].reg;
-        if (ours.window().image.word(reg) != parameters.word(reg) || peer.image().word(reg) != parameters.word(reg))
+        if (ours.window().session().image().word(reg) != parameters.word(reg) || peer.image().word(reg) != parameters.word(reg))
             throw std::runtime_error("read-back differs from the parameter file");
     }
 

@@ -8,8 +8,6 @@
 //   op % 5 == 2: a watched full read starts
 //   op % 5 == 3: a staged write (06 or 16) goes out
 //   op % 5 == 4: a chain: each acknowledgement sends the next write
-#include "link/Errors.h"
-#include "link/Guarded.h"
 #include "link/ModbusLink.h"
 
 #include <cstdlib>
@@ -27,7 +25,7 @@ public:
     bool writeCommData(const char *, quint16 length) override { return length > 0; }
 };
 
-class QuietWindow : public WindowServices {
+class QuietHost : public LinkHost {
 public:
     void showMessage(const QString &) override { ++messages; }
     void setGauge(int value) override { gauge_ = value; }
@@ -35,7 +33,7 @@ public:
     QString terminalNumberText() const override { return terminal; }
     void logLine(const QString &) override {}
     void logAppend(const QString &) override {}
-    void displayFullRead() override { ++displays; }
+    void fullReadArrived() override { ++displays; }
     QString terminal = QStringLiteral("1");
     int messages = 0;
     int displays = 0;
@@ -44,6 +42,17 @@ private:
     int gauge_ = 0;
 };
 
+// The edge of the work, as the session has it: an error is a message.
+template <typename Work>
+void guarded(QuietHost &host, Work &&work)
+{
+    try {
+        work();
+    } catch (const ReportedError &error) {
+        host.showMessage(error.message());
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
@@ -51,23 +60,21 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     ParameterImage image;
     NullPort port;
     ManualWatchdog watchdog;
-    QuietWindow window;
+    QuietHost window;
     ModbusLink link(image, port, watchdog, window);
     link.refreshSlaveAddress();
     int chainLeft = 0;
     Continuation chain;
     chain = {"Chain", [&] {
-                 if (chainLeft-- > 0) {
-                     link.ModbusSetSigReg(quint16(RegFirst + chainLeft), 1);
-                     link.AckContinuation = chain;
-                 }
+                 if (chainLeft-- > 0)
+                     link.ModbusSetSigReg(quint16(RegFirst + chainLeft), 1, chain, link.CommTimeout);
              }};
 
     size_t i = 0;
     auto next = [&]() -> unsigned { return i < size ? data[i++] : 0; };
     while (i < size) {
         const unsigned op = next();
-        runGuarded(window, [&] {
+        guarded(window, [&] {
             switch (op % 5) {
             case 0: {
                 const size_t n = std::min<size_t>(next() % 64 + 1, size - i);
@@ -79,22 +86,17 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 watchdog.tick();
                 break;
             case 2:
-                link.startWatchedFullRead(50);
-                link.AckContinuation = link.GaugeFull;
+                link.watchedFullRead(50, link.GaugeFull);
                 break;
             case 3:
-                if (op & 0x80) {
-                    link.writeCount(RegSpeedLimit, qint32(op * 1000));
-                    link.StageLong(RegSpeedLimit, qint32(op * 1000));
-                } else {
-                    link.ModbusSetSigReg(RegSpeedGain, qint16(op));
-                    link.StageWord(RegSpeedGain, quint16(op));
-                }
+                if (op & 0x80)
+                    link.writeStagedCount(RegSpeedLimit, qint32(op * 1000));
+                else
+                    link.writeStaged(RegSpeedGain, quint16(op));
                 break;
             case 4:
                 chainLeft = 35;
-                link.ModbusReadMulReg(RegUnlockSeed, 1);
-                link.AckContinuation = chain;
+                link.ModbusReadMulReg(RegUnlockSeed, 1, chain, link.chainTimeout(link.DoNothing, [] { return QString(); }));
                 break;
             }
         });

@@ -1,9 +1,13 @@
 #include "link/QtSerialPort.h"
 
 
+#include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
 
 #include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 QtSerialPort::QtSerialPort()
@@ -37,11 +41,22 @@ void QtSerialPort::startComm()
         // The system's reason goes to the user: a missing device, a permission
         // (on Debian: not in the group dialout), a device held by another program.
         ECommsError::Reason reason = ECommsError::Reason::Other;
-        if (port_.error() == QSerialPort::DeviceNotFoundError)
+        QString systemReason = port_.errorString();
+        if (port_.error() == QSerialPort::DeviceNotFoundError) {
             reason = ECommsError::Reason::NoSuchPort;
-        else if (port_.error() == QSerialPort::PermissionError)
-            reason = ECommsError::Reason::PermissionDenied;
-        const QString systemReason = port_.errorString();
+        } else if (port_.error() == QSerialPort::PermissionError) {
+            // Qt reports a device another program holds (its lock) as a permission
+            // error too; only a device this user may not open is one.
+            // QSerialPort takes a bare name as a device in /dev.
+            const QString location = name_.startsWith(QLatin1Char('/')) ? name_ : QStringLiteral("/dev/") + name_;
+            const QByteArray device = QFile::encodeName(location);
+            if (::faccessat(AT_FDCWD, device.constData(), R_OK | W_OK, AT_EACCESS) != 0) {
+                reason = ECommsError::Reason::PermissionDenied;
+                systemReason = QString::fromLocal8Bit(std::strerror(errno));
+            } else {
+                systemReason = QCoreApplication::translate("QtSerialPort", "设备正被其他程序使用");
+            }
+        }
         port_.clearError();
         throw ECommsError::opening(reason, systemReason);
     }

@@ -74,7 +74,7 @@ void PortTest::opening()
     w.Edit1->setText(QStringLiteral("7"));
     w.Button13->click();
     w.Button13->click();
-    QCOMPARE(w.link.slaveAddress(), quint8(7));
+    QCOMPARE(w.session().slaveAddress(), quint8(7));
 
     h.port->ops.clear();
     h.port->failOpen = openFails;
@@ -89,7 +89,7 @@ void PortTest::opening()
     QCOMPARE(w.ComboBox2->isEnabled(), !open);
     QVERIFY(w.ComSelBox->isEnabled());
     QCOMPARE(h.port->open, open);
-    QCOMPARE(w.link.slaveAddress(), quint8(slave));
+    QCOMPARE(w.session().slaveAddress(), quint8(slave));
 }
 
 void PortTest::closing_data()
@@ -119,7 +119,7 @@ void PortTest::closing()
     QCOMPARE(h.port->ops, QStringList{QStringLiteral("close")});
     QCOMPARE(w.Button13->text(), Closed);
     QVERIFY(w.ComboBox2->isEnabled());
-    QCOMPARE(w.link.slaveAddress(), quint8(slave));
+    QCOMPARE(w.session().slaveAddress(), quint8(slave));
     QCOMPARE(h.messages.size(), messages);
 }
 

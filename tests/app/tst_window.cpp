@@ -337,19 +337,22 @@ void WindowTest::startState()
         QCOMPARE(shape->fillColor(), QColor(Qt::white));
 
     // The frame log continues its last line or starts a new one.
-    w.logAppend(u" tail"_s);
-    w.logLine(u"01 03"_s);
-    w.logAppend(u" 80 00"_s);
+    DriveSession &session = w.session();
+    emit session.frameLogged(u" tail"_s, false);
+    emit session.frameLogged(u"01 03"_s, true);
+    emit session.frameLogged(u" 80 00"_s, false);
     w.flushFrameLog();
     QCOMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00"_s);
     // Without a flush the text reaches the box by itself a moment later.
-    w.logAppend(u" 12"_s);
-    w.logLine(u"5  "_s);
+    emit session.frameLogged(u" 12"_s, false);
+    emit session.frameLogged(u"5  "_s, true);
     QTRY_COMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00 12\n5  "_s);
-    QCOMPARE(w.terminalNumberText(), w.Edit1->text());
+    // The session addresses its requests to what Edit1 holds.
+    w.Edit1->setText(u"12"_s);
+    QCOMPARE(session.terminalNumberText(), u"12"_s);
 
-    QCOMPARE(w.Timer1->period(), 150);
-    QVERIFY(!w.Timer1->isArmed());
+    QCOMPARE(session.watchdog().period(), 150);
+    QVERIFY(!session.watchdog().isArmed());
     QCOMPARE(w.SaveDialog1->defaultSuffix(), u"esp"_s);
     QCOMPARE(w.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
     QCOMPARE(w.OpenDialog1->nameFilters(), QStringList{u"*.esp"_s});

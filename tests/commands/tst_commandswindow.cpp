@@ -41,7 +41,7 @@ private slots:
         QTest::newRow("clear alarms") << QStringLiteral("Button3") << QByteArray::fromHex("010680100000A1CF");
         QTest::newRow("restore defaults") << QStringLiteral("Button1") << QByteArray::fromHex("0106800000122007");
         QTest::newRow("unlock before any read") << QStringLiteral("Button6")
-                                                << writeSingleFrame(1, RegCommand, UnlockAnswer(0));
+                                                << writeSingleFrame(1, RegCommand, unlockAnswer(0));
         QTest::newRow("reset byte") << QStringLiteral("RESET") << QByteArray(1, '\x01');
     }
     void buttonsSendTheirRequest()
@@ -80,7 +80,7 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(bool, fails);
         Window w;
-        w.form->image.setWord(RegCurrentGain, 0x1234);
+        w.form->session().image().setWord(RegCurrentGain, 0x1234);
         const QString path = relative.isEmpty() ? QString() : w.dir.filePath(relative);
         w.form->chooseSaveFile = [&] { return path; };
         w.form->Button15->click();
@@ -95,7 +95,7 @@ private slots:
         if (!path.isEmpty() && !fails) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), w.form->image.toFileBytes());
+            QCOMPARE(file.readAll(), w.form->session().image().toFileBytes());
         }
     }
 
@@ -123,7 +123,7 @@ private slots:
             writeFile(path, QByteArray(size, '\x07'));
         w.form->chooseOpenFile = [&] { return size == -2 ? QString() : path; };
         w.form->setGauge(55);
-        w.form->download.DownloadPosition = 12;
+        w.form->session().download().DownloadPosition = 12;
         w.form->Button11->click();
 
         QCOMPARE(w.messages.size(), message ? 1 : 0);
@@ -132,12 +132,12 @@ private slots:
         if (starts) {
             QCOMPARE(w.port->written, QList<QByteArray>{readHoldingFrame(1, RegUnlockSeed, 1)});
             QCOMPARE(w.form->gauge(), 0);
-            QCOMPARE(w.form->download.DownloadPosition, 0);
-            QCOMPARE(w.form->image.word(RegCurrentGain), quint16(size >= 4 ? 0x0707 : 0));
+            QCOMPARE(w.form->session().download().DownloadPosition, 0);
+            QCOMPARE(w.form->session().image().word(RegCurrentGain), quint16(size >= 4 ? 0x0707 : 0));
         } else {
             QVERIFY(w.port->written.isEmpty());
             QCOMPARE(w.form->gauge(), 55);
-            QCOMPARE(w.form->download.DownloadPosition, 12);
+            QCOMPARE(w.form->session().download().DownloadPosition, 12);
         }
     }
 };

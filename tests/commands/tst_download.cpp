@@ -67,7 +67,7 @@ private slots:
         QList<quint16> written;
         for (int r = 0; r < DownloadRows; ++r) {
             const DownloadRow &row = DownloadTable[std::size_t(r)];
-            QCOMPARE(row.source == DownloadRow::Source::UnlockAnswer, r == 0);
+            QCOMPARE(row.source == DownloadRow::Source::Answer, r == 0);
             if (r > 0 && row.reg == DownloadTable[std::size_t(r - 1)].reg)
                 QCOMPARE(row.reg, RegSignalPolarity);
             else
@@ -88,15 +88,15 @@ private slots:
 
         download.start();
         QCOMPARE(f.window.gauge(), 0); // while the seed read is outstanding
-        QVERIFY(!f.watchdog.isArmed());
+        QVERIFY(f.watchdog.isArmed());
         drive.answer();
 
         // 37 requests: the seed read, the rows in table order with the values of the
         // image (row 0 the answer to the drive's seed), and the full read.
         QCOMPARE(f.port.written.size(), 37);
         QCOMPARE(f.port.written.first(), readHoldingFrame(1, RegUnlockSeed, 1));
-        QCOMPARE(f.port.written.at(1), writeSingleFrame(1, RegCommand, UnlockAnswer(Seed)));
-        QCOMPARE(download.UnlockAnswer, UnlockAnswer(Seed));
+        QCOMPARE(f.port.written.at(1), writeSingleFrame(1, RegCommand, unlockAnswer(Seed)));
+        QCOMPARE(download.UnlockAnswer, unlockAnswer(Seed));
         for (int r = 1; r < DownloadRows; ++r) {
             const quint16 reg = DownloadTable[std::size_t(r)].reg;
             QCOMPARE(f.port.written.at(1 + r), writeSingleFrame(1, reg, loaded.word(reg)));
@@ -123,7 +123,7 @@ private slots:
 
         // The final read was watched and its reply displayed.
         QCOMPARE(f.watchdog.period(), 300);
-        QCOMPARE(QString::fromLatin1(f.link.TimeoutContinuation.name), QStringLiteral("ReadRetry"));
+        QCOMPARE(QString::fromLatin1(f.link.timeoutName()), QStringLiteral("DoNothing")); // the read is back
         QCOMPARE(f.window.displays, 1);
         QCOMPARE(f.image.word(RegCurrentGain), driveValue(1));
         QCOMPARE(f.window.gauge(), 100);
@@ -131,32 +131,54 @@ private slots:
         QVERIFY(f.window.messages.isEmpty());
     }
 
-    // Without an acknowledgement the download stays where it is: no resend, no
-    // message, the gauge at its last value.
-    void missingAcknowledgementStopsSilently_data()
+    // Without an acknowledgement the download stops where it is and says so, once:
+    // how far it got, the gauge at 0; a late echo of the stopped step moves nothing on.
+    void missingAcknowledgementStopsTheDownload_data()
     {
         QTest::addColumn<int>("answers");
         QTest::addColumn<int>("position");
-        QTest::addColumn<int>("gauge");
+        QTest::addColumn<int>("written");
         QTest::newRow("seed read unanswered") << 0 << 0 << 0;
-        QTest::newRow("row 9 unanswered") << 10 << 10 << 22;
-        QTest::newRow("last row unanswered") << 35 << 35 << 80;
+        QTest::newRow("row 9 unanswered") << 10 << 10 << 9;
+        QTest::newRow("last row unanswered") << 35 << 35 << 34;
     }
-    void missingAcknowledgementStopsSilently()
+    void missingAcknowledgementStopsTheDownload()
     {
         QFETCH(int, answers);
         QFETCH(int, position);
-        QFETCH(int, gauge);
+        QFETCH(int, written);
         LinkFixture f;
         Download download(f.link);
         AnsweringDrive drive{f};
         download.start();
         drive.answer(answers);
-        QVERIFY(!f.watchdog.tick());
+        QVERIFY(f.watchdog.tick());
         QCOMPARE(f.port.written.size(), answers + 1);
         QCOMPARE(download.DownloadPosition, position);
-        QCOMPARE(f.window.gauge(), gauge);
-        QVERIFY(f.window.messages.isEmpty());
+        QCOMPARE(f.window.gauge(), 0);
+        QCOMPARE(f.window.messages,
+                 QStringList{QStringLiteral("通信超时\n下载中断：已写入 %1/35 项，驱动器参数不完整，请重新下载").arg(written)});
+        drive.answer(); // the late reply
+        QCOMPARE(f.port.written.size(), answers + 1);
+        QCOMPARE(f.window.messages.size(), 1);
+        QVERIFY(!f.watchdog.tick());
+    }
+
+    // A drive that refuses a row stops the download with its reason and how far it got.
+    void refusedRowStopsTheDownload()
+    {
+        LinkFixture f;
+        Download download(f.link);
+        AnsweringDrive drive{f};
+        download.start();
+        drive.answer(4);
+        f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018603")));
+        drive.answered = int(f.port.written.size());
+        QCOMPARE(f.port.written.size(), 5);
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)\n"
+                                                               "下载中断：已写入 3/35 项，驱动器参数不完整，请重新下载")});
+        QCOMPARE(f.window.gauge(), 0);
+        QVERIFY(!f.link.transactionPending());
     }
 
     // Another request takes over the acknowledgement: the late echo of the pending
@@ -191,7 +213,7 @@ private slots:
         QCOMPARE(f.window.gauge(), 0);
         drive.answer();
         QCOMPARE(f.port.written.at(9), readHoldingFrame(1, RegUnlockSeed, 1));
-        QCOMPARE(f.port.written.at(10), writeSingleFrame(1, RegCommand, UnlockAnswer(Seed)));
+        QCOMPARE(f.port.written.at(10), writeSingleFrame(1, RegCommand, unlockAnswer(Seed)));
         QCOMPARE(download.DownloadPosition, 35);
     }
 };

@@ -2,6 +2,7 @@
 // pseudo-terminal, against the simulated drive served by libmodbus.
 #include "DriveServer.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 #include "commands/Download.h"
 #include "commands/Unlock.h"
 #include "link/ModbusFrames.h"
@@ -44,11 +45,11 @@ private slots:
         set.setWord(RegCommand, 0xBEEF); // never sent: row 0 answers the seed
         // Saved from the window, which then forgets it: only the file carries the set.
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        form.image = set;
+        form.session().image() = set;
         form.chooseSaveFile = [&] { return path; };
         form.Button15->click();
         QCOMPARE(QFileInfo(path).size(), qint64(ParameterImage::FileSize));
-        form.image = ParameterImage{};
+        form.session().image() = ParameterImage{};
 
         server.clearRequests();
         const quint16 seed = model.word(RegUnlockSeed);
@@ -59,7 +60,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.Cp->text(), QStringLiteral("1234"), 20000);
         QCOMPARE(form.Vp->text(), QStringLiteral("567"));
         QCOMPARE(form.gauge(), 100);
-        QCOMPARE(form.download.DownloadPosition, DownloadRows);
+        QCOMPARE(form.session().download().DownloadPosition, DownloadRows);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
 
         // The drive saw the seed read, the 35 writes in order and the full read.
@@ -72,7 +73,7 @@ private slots:
             QCOMPARE(write.function, FnWriteSingle);
             QCOMPARE(write.address, DownloadTable[std::size_t(r)].reg);
         }
-        QCOMPARE(requests[1].values, std::vector<quint16>{UnlockAnswer(seed)});
+        QCOMPARE(requests[1].values, std::vector<quint16>{unlockAnswer(seed)});
         QCOMPARE(model.lastUnlockAccepted(), std::optional<bool>(true));
         QCOMPARE(requests.back().count, quint16(FullReadCount));
 

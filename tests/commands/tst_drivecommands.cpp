@@ -44,9 +44,9 @@ private slots:
         DriveCommands commands(f.link);
         commands.send(command);
         QCOMPARE(f.port.written, QList<QByteArray>{frame});
-        QCOMPARE(QString::fromLatin1(f.link.AckContinuation.name), followUp);
-        QCOMPARE(QString::fromLatin1(f.link.TimeoutContinuation.name), QStringLiteral("CommTimeout"));
-        QVERIFY(!f.watchdog.isArmed());
+        QCOMPARE(QString::fromLatin1(f.link.ackName()), followUp);
+        QCOMPARE(QString::fromLatin1(f.link.timeoutName()), QStringLiteral("CommTimeout"));
+        QVERIFY(f.watchdog.isArmed()); // watched like every request
         QCOMPARE(f.window.gauge(), 37);
         QVERIFY(f.window.gaugeHistory.isEmpty());
         QVERIFY(f.window.messages.isEmpty());
@@ -70,7 +70,7 @@ private slots:
         f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         QCOMPARE(f.port.written.size(), 2);
         QCOMPARE(f.port.written.last(), FullRead);
-        QVERIFY(!f.watchdog.isArmed());
+        QVERIFY(f.watchdog.isArmed());
         f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i == 0x10 ? 0 : 7); }));
         QCOMPARE(f.window.displays, 1);
         QCOMPARE(f.image.word(RegCurrentGain), quint16(7));
@@ -85,16 +85,26 @@ private slots:
         DriveCommands commands(f.link);
         commands.send(DriveCommand::RestoreDefaults);
         const QByteArray frame = f.port.written.first();
-        QVERIFY(!f.watchdog.tick()); // no reply: nothing more
-        QCOMPARE(f.port.written.size(), 1);
 
         f.port.deliver(LinkFixture::ackOf(frame));
         QCOMPARE(f.port.written, (QList<QByteArray>{frame, frame}));
-        QCOMPARE(QString::fromLatin1(f.link.AckContinuation.name), QStringLiteral("DoNothing"));
+        QCOMPARE(QString::fromLatin1(f.link.ackName()), QStringLiteral("DoNothing"));
 
         f.port.deliver(LinkFixture::ackOf(frame));
         QCOMPARE(f.port.written.size(), 2);
         QVERIFY(f.window.messages.isEmpty());
+        QVERIFY(!f.link.transactionPending());
+    }
+
+    // Without an acknowledgement the write is sent once, and the user is told.
+    void restoreDefaultsWithoutReplyIsSentOnce()
+    {
+        LinkFixture f;
+        DriveCommands commands(f.link);
+        commands.send(DriveCommand::RestoreDefaults);
+        QVERIFY(f.watchdog.tick());
+        QCOMPARE(f.port.written.size(), 1);
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
     }
 
     // The answer comes from the seed word of the image at the press: 0 before any read.
@@ -112,8 +122,8 @@ private slots:
             f.image.setWord(RegUnlockSeed, seed);
         DriveCommands commands(f.link);
         commands.unlock();
-        QCOMPARE(f.port.written, QList<QByteArray>{writeSingleFrame(1, RegCommand, UnlockAnswer(seed))});
-        QCOMPARE(QString::fromLatin1(f.link.AckContinuation.name), QStringLiteral("DoNothing"));
+        QCOMPARE(f.port.written, QList<QByteArray>{writeSingleFrame(1, RegCommand, unlockAnswer(seed))});
+        QCOMPARE(QString::fromLatin1(f.link.ackName()), QStringLiteral("DoNothing"));
         QCOMPARE(f.image.word(RegCommand), quint16(0)); // sent, not kept
     }
 
@@ -124,13 +134,12 @@ private slots:
         LinkFixture f;
         DriveCommands commands(f.link);
         commands.send(DriveCommand::RestoreDefaults);
-        f.link.TimeoutContinuation = f.link.ReadRetry;
         const QStringList log = f.window.log;
         commands.resetByte();
         QCOMPARE(f.port.written.size(), 2);
         QCOMPARE(f.port.written.last(), QByteArray(1, '\x01'));
-        QCOMPARE(QString::fromLatin1(f.link.AckContinuation.name), QStringLiteral("RepeatRestoreDefaults"));
-        QCOMPARE(QString::fromLatin1(f.link.TimeoutContinuation.name), QStringLiteral("ReadRetry"));
+        QCOMPARE(QString::fromLatin1(f.link.ackName()), QStringLiteral("RepeatRestoreDefaults"));
+        QCOMPARE(QString::fromLatin1(f.link.timeoutName()), QStringLiteral("CommTimeout"));
         QCOMPARE(f.window.log, log);
     }
 
@@ -140,11 +149,11 @@ private slots:
     {
         LinkFixture f;
         f.port.open = false;
-        f.link.AckContinuation = f.link.GaugeFull;
+        f.link.watchedFullRead(50, f.link.GaugeFull);
         DriveCommands commands(f.link);
         commands.send(DriveCommand::SoftwareDisable);
         QVERIFY(f.port.written.isEmpty());
-        QCOMPARE(QString::fromLatin1(f.link.AckContinuation.name), QStringLiteral("DoNothing"));
+        QCOMPARE(QString::fromLatin1(f.link.ackName()), QStringLiteral("DoNothing"));
         QVERIFY(f.window.messages.isEmpty());
     }
 };

@@ -51,7 +51,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         const ParameterImage saved = knownImage();
-        QCOMPARE(SaveParameterFile(saved, path), QString());
+        QCOMPARE(saveParameterFile(saved, path), QString());
 
         const QByteArray bytes = readFile(path);
         QCOMPARE(bytes.size(), 236);
@@ -67,7 +67,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zero.esp"));
-        QCOMPARE(SaveParameterFile(ParameterImage{}, path), QString());
+        QCOMPARE(saveParameterFile(ParameterImage{}, path), QString());
         QCOMPARE(readFile(path), QByteArray(236, '\0'));
     }
 
@@ -77,7 +77,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.esp"));
         writeFile(path, QByteArray(500, '\x55'));
         const ParameterImage image = knownImage();
-        QCOMPARE(SaveParameterFile(image, path), QString());
+        QCOMPARE(saveParameterFile(image, path), QString());
         QCOMPARE(readFile(path), image.toFileBytes());
     }
 
@@ -157,7 +157,7 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("plain")), QByteArray("x"));
         const QString path = dir.filePath(relative);
-        const QString message = SaveParameterFile(knownImage(), path);
+        const QString message = saveParameterFile(knownImage(), path);
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY(!QFile::exists(path));
     }

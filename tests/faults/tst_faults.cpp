@@ -53,7 +53,7 @@ private slots:
         QTest::addColumn<bool>("driveTookIt");
         const QStringList none;
         const QStringList timeout{QStringLiteral("通信超时")};
-        QTest::newRow("no reply to a write") << ServerFault::NoReply << Action::Write06 << none << none << false << true;
+        QTest::newRow("no reply to a write") << ServerFault::NoReply << Action::Write06 << none << timeout << false << true;
         QTest::newRow("wrong CRC on 06") << ServerFault::BadCrc << Action::Write06
                                          << QStringList{QStringLiteral("返回帧格式错误!")}
                                          << QStringList{QStringLiteral("返回帧格式错误!")} << false << true;
@@ -61,7 +61,8 @@ private slots:
                                          << QStringList{QStringLiteral("接收校验错")}
                                          << QStringList{QStringLiteral("接收校验错")} << false << true;
         QTest::newRow("wrong CRC on 03") << ServerFault::BadCrc << Action::WatchedRead << none << none << false << true;
-        QTest::newRow("exception reply") << ServerFault::Exception << Action::Write06 << none << timeout << false << false;
+        const QStringList refused{QStringLiteral("驱动器拒绝了请求：从站设备故障 (异常码 04)")};
+        QTest::newRow("exception reply") << ServerFault::Exception << Action::Write06 << refused << refused << false << false;
         QTest::newRow("reply split past the watchdog") << ServerFault::Split << Action::Write06 << none << timeout << true << true;
         QTest::newRow("garbage before the reply") << ServerFault::Garbage << Action::Write06 << none << none << true << true;
         QTest::newRow("reply from another slave") << ServerFault::WrongSlave << Action::Write06 << none << timeout << false << true;
@@ -75,17 +76,15 @@ private slots:
         QFETCH(bool, committed);
         QFETCH(bool, driveTookIt);
 
-        const ParameterImage before = form->image;
+        const ParameterImage before = form->session().image();
         const DriveModel::Words driveBefore = model->snapshot();
         server->setFault(fault, 1);
         switch (action) {
         case Action::Write06:
-            form->link.ModbusSetSigReg(RegSpeedGain, 1234);
-            form->link.StageWord(RegSpeedGain, 1234);
+            form->session().link().writeStaged(RegSpeedGain, 1234);
             break;
         case Action::Write16:
-            form->link.writeCount(RegSpeedLimit, 123456);
-            form->link.StageLong(RegSpeedLimit, 123456);
+            form->session().link().writeStagedCount(RegSpeedLimit, 123456);
             break;
         case Action::WatchedRead:
             form->Button12Click();
@@ -99,16 +98,16 @@ private slots:
 
         switch (action) {
         case Action::Write06:
-            QCOMPARE(form->image.word(RegSpeedGain) == 1234, committed);
+            QCOMPARE(form->session().image().word(RegSpeedGain) == 1234, committed);
             QCOMPARE(model->word(RegSpeedGain) == 1234, driveTookIt);
             break;
         case Action::Write16:
-            QCOMPARE(form->image.count(RegSpeedLimit) == 123456, committed);
+            QCOMPARE(form->session().image().count(RegSpeedLimit) == 123456, committed);
             QCOMPARE(model->word(RegSpeedLimit) == (123456 & 0xFFFF), driveTookIt);
             break;
         case Action::WatchedRead:
             // Dropped silently: nothing copied, the gauge left at 50, no retry.
-            QCOMPARE(form->image.words(), before.words());
+            QCOMPARE(form->session().image().words(), before.words());
             QCOMPARE(form->gauge(), 50);
             QCOMPARE(server->requestCount(), std::size_t(1));
             break;
@@ -122,7 +121,7 @@ private slots:
     void watchedReadWithoutReplyGivesUpAfter51Sends()
     {
         server->setFault(ServerFault::NoReply);
-        form->link.ReadRetryCounter = 0;
+        form->session().link().ReadRetryCounter = 0;
         form->Button12Click();
         for (std::size_t sent = 1; messages.isEmpty(); ++sent) {
             QVERIFY(sent <= 51);
@@ -132,7 +131,7 @@ private slots:
         QCOMPARE(server->requestCount(), std::size_t(51));
         QCOMPARE(messages, QStringList{QStringLiteral("通信超时")});
         QCOMPARE(form->gauge(), 0);
-        QCOMPARE(form->link.ReadRetryCounter, 0);
+        QCOMPARE(form->session().link().ReadRetryCounter, 0);
     }
 
     // The drive's line goes away in the middle of a download: the window says so and
@@ -147,7 +146,7 @@ private slots:
         for (int i = 0; i < ImageWords; ++i)
             loaded.setWord(quint16(RegFirst + i), file[std::size_t(i)]);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(SaveParameterFile(loaded, path), QString());
+        QCOMPARE(saveParameterFile(loaded, path), QString());
 
         server->setReplyDelay(5);
         form->chooseOpenFile = [path] { return path; };
@@ -159,8 +158,8 @@ private slots:
         QVERIFY(!form->portIsOpen());
         QCOMPARE(form->Button13->text(), QStringLiteral("打开串口"));
         QVERIFY(form->ComboBox2->isEnabled());
-        QCOMPARE(form->image.words(), loaded.words());
-        QVERIFY(form->download.DownloadPosition < 35);
+        QCOMPARE(form->session().image().words(), loaded.words());
+        QVERIFY(form->session().download().DownloadPosition < 35);
         QCOMPARE(model->word(RegCurrentGain), quint16(4321)); // row 1 went through
         QCOMPARE(messages.size(), 1);
     }
@@ -172,9 +171,9 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.esp"));
         ParameterImage old;
         old.setWord(RegCurrentGain, 0x1111);
-        QCOMPARE(SaveParameterFile(old, path), QString());
+        QCOMPARE(saveParameterFile(old, path), QString());
 
-        form->image.setWord(RegCurrentGain, 0x2222);
+        form->session().image().setWord(RegCurrentGain, 0x2222);
         form->chooseSaveFile = [path] { return path; };
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);

@@ -59,6 +59,27 @@ private slots:
         QCOMPARE(ModbusCrc16(frame), quint16(0));
     }
 
+    // The table-driven CRC equals the bitwise one, over a byte array of any length
+    // (no silent cut at 32767 bytes).
+    void crcOverLongArrays()
+    {
+        auto bitwise = [](const QByteArray &bytes) {
+            quint16 crc = 0xFFFF;
+            for (char c : bytes) {
+                crc ^= quint8(c);
+                for (int bit = 0; bit < 8; ++bit)
+                    crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
+            }
+            return crc;
+        };
+        for (const int size : {32767, 32768, 70000}) {
+            QByteArray bytes(size, Qt::Uninitialized);
+            for (int i = 0; i < size; ++i)
+                bytes[i] = char(i * 31 + 7);
+            QCOMPARE(ModbusCrc16(bytes), bitwise(bytes));
+        }
+    }
+
     void writeMultipleRefusesMoreThan46Registers()
     {
         const quint16 words[47] = {};
@@ -82,39 +103,40 @@ private slots:
         QFETCH(int, address);
         LinkFixture f;
         f.window.terminalNumber = text;
-        f.link.ModbusSetSigReg(0x8008, -1);
+        f.link.writeRegister(0x8008, 0xFFFF);
         QCOMPARE(f.link.slaveAddress(), quint8(address));
         QCOMPARE(f.port.written.last(), writeSingleFrame(quint8(address), 0x8008, 0xFFFF));
     }
 
-    void sendersResetContinuationsAfterWriting()
+    void sendersInstallTheirContinuationsAfterWriting()
     {
         LinkFixture f;
-        f.link.AckContinuation = f.link.GaugeFull;
-        f.link.TimeoutContinuation = f.link.ReadRetry;
+        f.link.watchedFullRead(50, f.link.GaugeFull);
         f.port.open = false; // a closed port changes nothing of the sender's other steps
-        f.link.ModbusReadMulReg(0x8000, 55);
-        QVERIFY(f.port.written.isEmpty());
-        QCOMPARE(f.link.AckContinuation.name, "DoNothing");
-        QCOMPARE(f.link.TimeoutContinuation.name, "CommTimeout");
-        QCOMPARE(f.window.log, QStringList{QStringLiteral("01 03 80 00 00 37 2D DC ")});
+        f.link.ModbusReadMulReg(0x8000, 55, f.link.DoNothing, f.link.CommTimeout);
+        QCOMPARE(f.port.written.size(), 1);
+        QCOMPARE(f.link.ackName(), "DoNothing");
+        QCOMPARE(f.link.timeoutName(), "CommTimeout");
+        QCOMPARE(f.window.log, (QStringList{QStringLiteral("01 03 80 00 00 37 2D DC "),
+                                            QStringLiteral("01 03 80 00 00 37 2D DC ")}));
     }
 
     void terminalNumberNotAnIntegerStopsTheSender()
     {
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8001, 5);
-        f.link.StageWord(0x8001, 5);
+        f.link.writeStaged(0x8001, 5);
         f.window.terminalNumber = QStringLiteral("1x");
-        QVERIFY(!runGuarded(f.window, [&] {
-            f.link.ModbusSetSigReg(0x8001, 7);
-            f.link.StageWord(0x8001, 7); // a later step of the handler: must not run
-        }));
+        bool later = false;
+        f.guarded([&] {
+            f.link.writeStaged(0x8001, 7);
+            later = true; // a later step of the handler: must not run
+        });
+        QVERIFY(!later);
         QCOMPARE(f.window.messages, QStringList{QStringLiteral("'1x' is not a valid integer value")});
         QCOMPARE(f.port.written.size(), 1);
         QCOMPARE(f.window.log.size(), 1);
-        QCOMPARE(f.link.AckContinuation.name, "CommitWord");
-        QCOMPARE(f.link.TimeoutContinuation.name, "CommTimeout");
+        QCOMPARE(f.link.ackName(), "CommitWord");
+        QCOMPARE(f.link.timeoutName(), "CommTimeout");
         QCOMPARE(f.link.slaveAddress(), quint8(1));
         f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         QCOMPARE(f.image.word(0x8001), quint16(5));
@@ -123,9 +145,9 @@ private slots:
     void writeMultipleContinuesTheLastLogLine()
     {
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8008, 100);
-        f.link.writeCount(0x8017, 3000);
-        f.link.ModbusSetSigReg(0x8008, 100);
+        f.link.writeRegister(0x8008, 100);
+        f.link.writeStagedCount(0x8017, 3000);
+        f.link.writeRegister(0x8008, 100);
         QCOMPARE(f.window.log, (QStringList{
                                    QStringLiteral("01 06 80 08 00 64 20 23 01 10 80 17 00 02 04 0B B8 00 00 50 82 "),
                                    QStringLiteral("01 06 80 08 00 64 20 23 "),

@@ -25,8 +25,7 @@ private slots:
         QCOMPARE(reply.size(), 115);
         for (int cut = 0; cut <= reply.size(); ++cut) {
             LinkFixture f;
-            f.link.ModbusReadMulReg(0x8000, 55);
-            f.link.AckContinuation = f.link.GaugeFull;
+            f.link.ModbusReadMulReg(0x8000, 55, f.link.GaugeFull, f.link.CommTimeout);
             f.port.deliver(reply.left(cut));
             f.port.deliver(reply.mid(cut));
             QCOMPARE(f.window.displays, 1);
@@ -41,8 +40,7 @@ private slots:
         const QByteArray request = writeSingleFrame(1, 0x8008, 321);
         for (int cut = 0; cut <= 8; ++cut) {
             LinkFixture f;
-            f.link.ModbusSetSigReg(0x8008, 321);
-            f.link.StageWord(0x8008, 321);
+            f.link.writeStaged(0x8008, 321);
             f.port.deliver(LinkFixture::ackOf(request).left(cut));
             f.port.deliver(LinkFixture::ackOf(request).mid(cut));
             QCOMPARE(f.image.word(0x8008), quint16(321));
@@ -64,7 +62,8 @@ private slots:
         LinkFixture f;
         QStringList order;
         f.window.onDisplay = [&] { order << QStringLiteral("display"); };
-        f.link.AckContinuation = {"probe", [&] { order << QStringLiteral("ack"); }};
+        // An acknowledgement that does not uninstall itself, as CommitWord does not.
+        f.link.ModbusSetSigReg(0x8001, 1, {"probe", [&] { order << QStringLiteral("ack"); }}, f.link.CommTimeout);
         f.port.deliver(LinkFixture::fullReadReply(1, sample) + LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)));
         QCOMPARE(order, (QStringList{QStringLiteral("display"), QStringLiteral("ack"), QStringLiteral("ack")}));
     }
@@ -72,9 +71,8 @@ private slots:
     void oneRegisterReplyLeavesValueInReplyBuffer()
     {
         LinkFixture f;
-        f.link.ModbusReadMulReg(0x802C, 1);
         quint16 seen = 0;
-        f.link.AckContinuation = {"probe", [&] { seen = f.link.oneRegisterValue(); }};
+        f.link.ModbusReadMulReg(0x802C, 1, {"probe", [&] { seen = f.link.oneRegisterValue(); }}, f.link.CommTimeout);
         f.port.deliver(LinkFixture::reply(QByteArray::fromHex("010302BEEF")));
         QCOMPARE(seen, quint16(0xBEEF));
         QCOMPARE(f.link.replyBuffer()[3], quint8(0xBE));
@@ -92,7 +90,7 @@ private slots:
         QTest::newRow("noise") << QByteArray::fromHex("55AA0002") << 1 << QStringList();
         QTest::newRow("other slave's frame") << LinkFixture::ackOf(writeSingleFrame(2, 0x8001, 1)) << 1 << QStringList();
         QTest::newRow("address then unknown function") << QByteArray::fromHex("0105") << 1 << QStringList();
-        QTest::newRow("exception reply") << LinkFixture::reply(QByteArray::fromHex("018602")) << 1 << QStringList();
+        QTest::newRow("garbled exception reply") << QByteArray::fromHex("0186020000") << 1 << QStringList();
         QTest::newRow("03 count above 250") << QByteArray::fromHex("0103FB") << 1 << QStringList();
         QTest::newRow("03 count neither 110 nor 2") << LinkFixture::reply(QByteArray::fromHex("0103040001 0002")) << 1
                                                     << QStringList();
@@ -106,7 +104,7 @@ private slots:
         QFETCH(QStringList, messages);
         LinkFixture f;
         int ran = 0;
-        f.link.AckContinuation = {"probe", [&] { ++ran; }};
+        f.link.ModbusSetSigReg(0x8001, 1, LinkFixture::probe(ran), f.link.CommTimeout);
         f.port.deliver(prefix + LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)));
         QCOMPARE(ran, acks);
         QCOMPARE(f.window.messages, messages);
@@ -129,7 +127,7 @@ private slots:
         LinkFixture f;
         f.image.setWord(0x8001, 9);
         int ran = 0;
-        f.link.AckContinuation = {"probe", [&] { ++ran; }};
+        f.link.ModbusReadMulReg(0x8001, 1, LinkFixture::probe(ran), f.link.CommTimeout);
         frame[frame.size() - 1] = char(frame.back() ^ 0x01);
         f.port.deliver(frame);
         QCOMPARE(ran, 0);
@@ -139,20 +137,47 @@ private slots:
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
         QCOMPARE(f.link.replyLength(), 0);
         QVERIFY(!f.watchdog.isArmed()); // a completed frame disarms it
+        QVERIFY(!f.link.transactionPending());
     }
 
-    void exceptionReplyTimesOutOnePeriodLater()
+    // A drive that refuses a request says why: the standard meaning of its exception
+    // code, at once, without an acknowledgement and without a timeout after it. A
+    // garbled refusal is noise: the request's own timeout follows.
+    void exceptionReply_data()
     {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("message"); // empty: garbled, the timeout follows
+        QTest::newRow("01") << LinkFixture::reply(QByteArray::fromHex("018601")) << QStringLiteral("驱动器拒绝了请求：非法功能码 (异常码 01)");
+        QTest::newRow("02") << LinkFixture::reply(QByteArray::fromHex("018602")) << QStringLiteral("驱动器拒绝了请求：非法数据地址 (异常码 02)");
+        QTest::newRow("03 to a 16") << LinkFixture::reply(QByteArray::fromHex("019003")) << QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)");
+        QTest::newRow("04 to a 03") << LinkFixture::reply(QByteArray::fromHex("018304")) << QStringLiteral("驱动器拒绝了请求：从站设备故障 (异常码 04)");
+        QTest::newRow("unknown 0B") << LinkFixture::reply(QByteArray::fromHex("01860B")) << QStringLiteral("驱动器拒绝了请求：未知异常 (异常码 0B)");
+        QByteArray bad = LinkFixture::reply(QByteArray::fromHex("018602"));
+        bad[4] = char(bad[4] ^ 0x40);
+        QTest::newRow("bad CRC") << bad << QString();
+    }
+    void exceptionReply()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, message);
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8001, 5);
-        f.link.StageWord(0x8001, 5);
+        f.link.writeStaged(0x8001, 5);
         f.window.setGauge(50);
-        f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018602")));
-        QVERIFY(f.window.messages.isEmpty());
-        QVERIFY(f.watchdog.tick());
-        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
-        QCOMPARE(f.window.gauge(), 0);
-        QVERIFY(!f.watchdog.isArmed());
+        f.port.deliver(reply);
+        QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+        if (message.isEmpty()) {
+            QVERIFY(f.window.messages.isEmpty());
+            QVERIFY(f.watchdog.tick());
+            QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+            QCOMPARE(f.window.gauge(), 0);
+        } else {
+            QCOMPARE(f.window.messages, QStringList{message});
+            QVERIFY(!f.watchdog.isArmed());
+            QCOMPARE(f.window.gauge(), 50);
+            // The echo of the refused write never commits, not even a late one.
+            f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+        }
+        QVERIFY(!f.link.transactionPending());
         QCOMPARE(f.image.word(0x8001), quint16(0));
     }
 
@@ -162,8 +187,7 @@ private slots:
     {
         LinkFixture f;
         const QByteArray request = writeSingleFrame(1, 0x8001, 5);
-        f.link.ModbusSetSigReg(0x8001, 5);
-        f.link.StageWord(0x8001, 5);
+        f.link.writeStaged(0x8001, 5);
         QByteArray bad = LinkFixture::ackOf(request);
         bad[7] = char(bad[7] ^ 0xFF);
         bool nested = false;
@@ -186,8 +210,7 @@ private slots:
     void failingContinuationStillEndsTheFrame()
     {
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8010, 0);
-        f.link.AckContinuation = f.link.Reread;
+        f.link.ModbusSetSigReg(0x8010, 0, f.link.Reread, f.link.CommTimeout);
         f.window.terminalNumber = QStringLiteral("x");
         f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
         QCOMPARE(f.window.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});

@@ -13,10 +13,8 @@ private slots:
     {
         LinkFixture f;
         const QByteArray first = writeSingleFrame(1, 0x8001, 10);
-        f.link.ModbusSetSigReg(0x8001, 10);
-        f.link.StageWord(0x8001, 10);
-        f.link.ModbusSetSigReg(0x8002, 20);
-        f.link.StageWord(0x8002, 20);
+        f.link.writeStaged(0x8001, 10);
+        f.link.writeStaged(0x8002, 20);
         f.port.deliver(LinkFixture::ackOf(first)); // the first write's late echo
         QCOMPARE(f.image.word(0x8001), quint16(0));
         QCOMPARE(f.image.word(0x8002), quint16(20));
@@ -25,24 +23,27 @@ private slots:
         QCOMPARE(f.image.word(0x8002), quint16(20)); // committed again
     }
 
+    // A word staged after a count replaces the acknowledgement, not the long stage:
+    // the word's echo commits the word only.
     void stagesAreSeparate()
     {
         LinkFixture f;
-        f.link.writeCount(0x8017, -200000);
-        f.link.StageLong(0x8017, -200000);
-        f.link.StageWord(0x8001, 7); // replaces the continuation, keeps the long stage
-        f.link.AckContinuation = f.link.CommitLong;
+        f.link.writeStagedCount(0x8017, -200000);
+        const QByteArray countAck = LinkFixture::ackOf(f.port.written.last());
+        f.link.writeStaged(0x8001, 7);
         f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+        QCOMPARE(f.image.word(0x8001), quint16(7));
+        QCOMPARE(f.image.count(0x8017), 0);
+        f.link.writeStagedCount(0x8017, -200000);
+        f.port.deliver(countAck);
         QCOMPARE(f.image.word(0x8017), quint16(0xF2C0));
         QCOMPARE(f.image.word(0x8018), quint16(0xFFFC));
-        QCOMPARE(f.image.word(0x8001), quint16(0));
     }
 
     void writeTimedOutThenCompletedStillCommits()
     {
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8008, 100);
-        f.link.StageWord(0x8008, 100);
+        f.link.writeStaged(0x8008, 100);
         const QByteArray ack = LinkFixture::ackOf(f.port.written.last());
         f.port.deliver(ack.left(3));
         QVERIFY(f.watchdog.tick());
@@ -51,14 +52,60 @@ private slots:
         QCOMPARE(f.image.word(0x8008), quint16(100));
     }
 
-    void writeWithoutAnyReplyShowsNothing()
+    // Writes are watched like reads: one that gets no reply at all is reported, with
+    // the gauge at 0, and its value never reaches the image.
+    void writeWithoutAnyReplyTimesOut_data()
     {
+        QTest::addColumn<bool>("pair");
+        QTest::newRow("06") << false;
+        QTest::newRow("16") << true;
+    }
+    void writeWithoutAnyReplyTimesOut()
+    {
+        QFETCH(bool, pair);
         LinkFixture f;
-        f.link.ModbusSetSigReg(0x8008, 100);
-        f.link.StageWord(0x8008, 100);
-        QVERIFY(!f.watchdog.tick());
-        QVERIFY(f.window.messages.isEmpty());
+        f.window.setGauge(100);
+        if (pair)
+            f.link.writeStagedCount(0x8017, 3000);
+        else
+            f.link.writeStaged(0x8008, 100);
+        QVERIFY(f.link.transactionPending());
+        QVERIFY(f.watchdog.tick());
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+        QCOMPARE(f.window.gauge(), 0);
+        QVERIFY(!f.watchdog.isArmed());
+        QVERIFY(!f.link.transactionPending());
         QCOMPARE(f.image.word(0x8008), quint16(0));
+        QCOMPARE(f.image.count(0x8017), 0);
+    }
+
+    // A finished transaction leaves no timeout behind: a noise byte after the reply
+    // arms the watchdog, and its tick does nothing.
+    void strayByteAfterAReply_data()
+    {
+        QTest::addColumn<bool>("watchedRead");
+        QTest::newRow("after an acknowledged write") << false;
+        QTest::newRow("after a watched read") << true;
+    }
+    void strayByteAfterAReply()
+    {
+        QFETCH(bool, watchedRead);
+        LinkFixture f;
+        if (watchedRead) {
+            f.link.watchedFullRead(50, f.link.GaugeFull);
+            f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
+            QCOMPARE(f.window.gauge(), 100);
+        } else {
+            f.link.writeStaged(0x8008, 100);
+            f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+        }
+        QVERIFY(!f.link.transactionPending());
+        QCOMPARE(f.link.timeoutName(), "DoNothing");
+        f.port.deliver(QByteArray::fromHex("01"));
+        QVERIFY(f.watchdog.tick());
+        QVERIFY(f.window.messages.isEmpty());
+        QCOMPARE(f.port.written.size(), 1); // no unrequested read
+        QCOMPARE(f.window.gauge(), watchedRead ? 100 : 0);
     }
 
     // A drive that never answers a watched read gets it 51 - earlier timeouts times,
@@ -76,8 +123,7 @@ private slots:
         QFETCH(int, sends);
         LinkFixture f;
         f.link.ReadRetryCounter = earlierTimeouts;
-        f.link.startWatchedFullRead(50);
-        f.link.AckContinuation = f.link.GaugeFull;
+        f.link.watchedFullRead(50, f.link.GaugeFull);
         int ticks = 0;
         while (f.watchdog.tick())
             QVERIFY(++ticks <= 60);
@@ -94,14 +140,28 @@ private slots:
     void retriedReadSucceedsWithGaugeAt50()
     {
         LinkFixture f;
-        f.link.startWatchedFullRead(50);
-        f.link.AckContinuation = f.link.GaugeFull;
+        f.link.watchedFullRead(50, f.link.GaugeFull);
         QVERIFY(f.watchdog.tick());
         f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
         QCOMPARE(f.window.displays, 1);
         QCOMPARE(f.window.gauge(), 50);
         QCOMPARE(f.link.ReadRetryCounter, 1); // only giving up resets it
         QVERIFY(!f.watchdog.isArmed());
+    }
+
+    // Closing the port ends what was outstanding: nothing of it shows later.
+    void abandonedReadShowsNothing()
+    {
+        LinkFixture f;
+        f.link.watchedFullRead(50, f.link.GaugeFull);
+        f.link.abandon();
+        QVERIFY(!f.watchdog.isArmed());
+        QVERIFY(!f.link.transactionPending());
+        f.port.deliver(QByteArray::fromHex("01"));
+        for (int period = 0; period < 3; ++period)
+            f.watchdog.tick();
+        QCOMPARE(f.port.written.size(), 1);
+        QVERIFY(f.window.messages.isEmpty());
     }
 
     void staleWatchdogBeforeAnyRequestDoesNothing()

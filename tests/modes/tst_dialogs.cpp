@@ -146,7 +146,7 @@ private slots:
         MainWindowFixture f;
         readAndChoose(f, code);
         for (int i = 0; i < words.size(); i += 2)
-            f.form->image.setWord(words[i], words[i + 1]);
+            f.form->session().image().setWord(words[i], words[i + 1]);
         QStringList seen;
         configure(f, [&](ModeDialog *dialog) {
             for (int i = 0; i < shown.size(); i += 2)
@@ -173,7 +173,7 @@ private slots:
         QFETCH(QStringList, texts);
         MainWindowFixture f;
         readAndChoose(f, 15);
-        f.form->image.setWord(RegSegmentSource, word);
+        f.form->session().image().setWord(RegSegmentSource, word);
         QStringList seen;
         QStringList speeds;
         configure(f, [&](ModeDialog *) {
@@ -223,9 +223,9 @@ private slots:
         QFETCH(qint32, committed);
         MainWindowFixture f;
         readAndChoose(f, code);
-        f.form->image.setWord(reg, 7); // an old value, so the commit shows
+        f.form->session().image().setWord(reg, 7); // an old value, so the commit shows
         const bool pair = request.startsWith("0110");
-        auto value = [&] { return pair ? f.form->image.count(reg) : qint32(f.form->image.word(reg)); };
+        auto value = [&] { return pair ? f.form->session().image().count(reg) : qint32(f.form->session().image().word(reg)); };
         QList<qint32> values;
         bool stayedOpen = false;
         configure(f, [&](ModeDialog *dialog) {
@@ -322,7 +322,7 @@ private slots:
         QFETCH(QByteArray, request);
         MainWindowFixture f;
         readAndChoose(f, 15);
-        f.form->image.setWord(RegSegmentSource, 0x0009);
+        f.form->session().image().setWord(RegSegmentSource, 0x0009);
         quint16 committed = 0;
         configure(f, [&](ModeDialog *) {
             QComboBox *box = f.form->Form5->rows[std::size_t(row)].ComboBox;
@@ -331,7 +331,7 @@ private slots:
             else
                 MainWindowFixture::userSelects(box, item);
             f.acknowledge();
-            committed = f.form->image.word(RegSegmentSource);
+            committed = f.form->session().image().word(RegSegmentSource);
         });
         QCOMPARE(f.port->written.size(), 1);
         QCOMPARE(sent(f), request);
@@ -360,7 +360,7 @@ private slots:
         QFETCH(QString, message);
         MainWindowFixture f;
         readAndChoose(f, code);
-        const auto before = f.form->image.words();
+        const auto before = f.form->session().image().words();
         bool stayedOpen = false;
         configure(f, [&](ModeDialog *dialog) {
             QLineEdit *edit = fieldOf(dialog, field);
@@ -372,7 +372,7 @@ private slots:
         QVERIFY2(f.messages.first().contains(message), qPrintable(f.messages.first()));
         QVERIFY(f.port->written.isEmpty());
         f.port->deliver(LinkFixture::ackOf(writeSingleFrame(1, RegHeartbeat, 1))); // a stray echo commits nothing
-        QVERIFY(f.form->image.words() == before);
+        QVERIFY(f.form->session().image().words() == before);
         QVERIFY(stayedOpen);
     }
 
@@ -421,8 +421,8 @@ private slots:
         QCOMPARE(steps, (QList<QByteArray>{QByteArray(), QByteArray("01108013000204" "0d40" "0003"),
                                            QByteArray("010680240014")}));
         QCOMPARE(f.port->written.size(), 2);
-        QCOMPARE(f.form->image.count(RegInternalSpeed), 200000);
-        QCOMPARE(f.form->image.word(RegHeartbeat), quint16(20));
+        QCOMPARE(f.form->session().image().count(RegInternalSpeed), 200000);
+        QCOMPARE(f.form->session().image().word(RegHeartbeat), quint16(20));
     }
 
     void okChainsTheChangedSegmentSpeeds()
@@ -440,8 +440,8 @@ private slots:
         QCOMPARE(f.port->written.size(), 2);
         QCOMPARE(sent(f, 0), QByteArray("01108068000204" "ffbd" "ffff"));
         QCOMPARE(sent(f, 1), QByteArray("01108072000204" "0043" "0000"));
-        QCOMPARE(f.form->image.count(segmentSpeedRegister(1)), -67);
-        QCOMPARE(f.form->image.count(segmentSpeedRegister(6)), 67);
+        QCOMPARE(f.form->session().image().count(segmentSpeedRegister(1)), -67);
+        QCOMPARE(f.form->session().image().count(segmentSpeedRegister(6)), 67);
     }
 
     // A parameter file with K = 0: the speed dialogs ask for a read, the torque
@@ -461,7 +461,7 @@ private slots:
         QFETCH(QString, dialog);
         MainWindowFixture f;
         readAndChoose(f, code);
-        f.form->image.setWord(RegSpeedScale, 0);
+        f.form->session().image().setWord(RegSpeedScale, 0);
         QCOMPARE(configure(f), dialog);
         QCOMPARE(f.messages.size(), dialog.isEmpty() ? 1 : 0);
     }

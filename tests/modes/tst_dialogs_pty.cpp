@@ -55,8 +55,8 @@ private slots:
             form4->Edit2->clear();
             QTest::keyClicks(form4->Edit2, u"250"_s);
             form4->Button1->click();
-            QTRY_COMPARE_WITH_TIMEOUT(form->image.word(RegHeartbeat), quint16(250), ReplyWaitMs);
-            committedWhileOpen = dialog->isVisible() && form->image.count(RegInternalSpeed) == 100000;
+            QTRY_COMPARE_WITH_TIMEOUT(form->session().image().word(RegHeartbeat), quint16(250), ReplyWaitMs);
+            committedWhileOpen = dialog->isVisible() && form->session().image().count(RegInternalSpeed) == 100000;
         });
         QCOMPARE(shown, u"Form4"_s);
         QVERIFY(committedWhileOpen);
@@ -73,11 +73,11 @@ private slots:
             const TForm5::Row &row = form->Form5->rows[3];
             row.ComboBox->setCurrentIndex(1);
             emit row.ComboBox->activated(1);
-            QTRY_COMPARE_WITH_TIMEOUT(form->image.word(RegSegmentSource), quint16(0x0040), ReplyWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(form->session().image().word(RegSegmentSource), quint16(0x0040), ReplyWaitMs);
             row.Edit->clear();
             QTest::keyClicks(row.Edit, u"-15"_s);
             QTest::keyClick(row.Edit, Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(form->image.count(segmentSpeedRegister(3)), -1000, ReplyWaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(form->session().image().count(segmentSpeedRegister(3)), -1000, ReplyWaitMs);
         });
         QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, segmentSpeedRegister(3)}));
         QCOMPARE(model->word(RegSegmentSource), quint16(0x0040));

@@ -98,7 +98,7 @@ private slots:
         QCOMPARE(log.mid(log.size() - 3), (QStringList{u"1 35"_s, u"0441"_s, u"0A1B"_s}));
 
         // Live values as the drive reported them in this reply.
-        const ParameterImage &image = form->image;
+        const ParameterImage &image = form->session().image();
         const auto hundredths = [](int v) { return QString::number(v / 100.0, 'f', 2); };
         QCOMPARE(form->Vbus->text(), hundredths(image.word(RegBusVoltage)) + u" V"_s);
         QCOMPARE(form->Label56->text(), hundredths(image.signedWord(RegFeedbackCurrent)) + u" A"_s);
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(form->Label27->text().size(), 3);
         for (Shape *lamp : {form->Shape1, form->Shape2, form->Shape3, form->Shape4, form->Shape5, form->Shape6})
             QCOMPARE(lamp->fillColor(), QColor(0, 128, 0));
-        QCOMPARE(form->image.speedScale(), quint16(1000));
+        QCOMPARE(form->session().image().speedScale(), quint16(1000));
     }
 
     void everyFieldAndComboWritesItsRegister()
@@ -144,7 +144,7 @@ private slots:
             // The image takes the value only once an echo is in. Echoes are not paired
             // with requests: the previous write's late echo may commit this value
             // before the drive has it, so the drive is waited for as well.
-            const auto committed = [&] { return e.pair ? form->image.count(e.reg) : qint32(form->image.word(e.reg)); };
+            const auto committed = [&] { return e.pair ? form->session().image().count(e.reg) : qint32(form->session().image().word(e.reg)); };
             QTRY_COMPARE_WITH_TIMEOUT(committed(), e.value, ReplyWaitMs);
             QTRY_COMPARE_WITH_TIMEOUT(e.pair ? driveCount(e.reg) : qint32(model->word(e.reg)), e.value, ReplyWaitMs);
         }

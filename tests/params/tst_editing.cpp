@@ -103,9 +103,9 @@ private slots:
         QCOMPARE(sent(f), request);
         QCOMPARE(f.port->written.size(), 1);
         const bool pair = request.startsWith("0110");
-        QCOMPARE(pair ? f.form->image.count(reg) : f.form->image.word(reg), readFirst ? 1 : 0);
+        QCOMPARE(pair ? f.form->session().image().count(reg) : f.form->session().image().word(reg), readFirst ? 1 : 0);
         f.acknowledge();
-        QCOMPARE(pair ? f.form->image.count(reg) : qint32(f.form->image.word(reg)), committed);
+        QCOMPARE(pair ? f.form->session().image().count(reg) : qint32(f.form->session().image().word(reg)), committed);
         QCOMPARE(edit->text(), typed);
         QVERIFY(f.messages.isEmpty());
     }
@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(sent(f), request);
         QCOMPARE(edit->text(), typed);
         f.acknowledge();
-        QCOMPARE(f.form->image.word(entryRegister(name)), quint16(request.right(4).toUShort(nullptr, 16)));
+        QCOMPARE(f.form->session().image().word(entryRegister(name)), quint16(request.right(4).toUShort(nullptr, 16)));
     }
 
     void refusedEntriesSendNothing_data()
@@ -188,7 +188,7 @@ private slots:
         QTest::keyClicks(f.form->Cp, u"300"_s);
         QTest::keyClick(f.form->Cp, Qt::Key_Return);
         QVERIFY(f.port->written.isEmpty());
-        QCOMPARE(f.form->image.word(RegCurrentGain), quint16(0));
+        QCOMPARE(f.form->session().image().word(RegCurrentGain), quint16(0));
         QVERIFY(f.messages.isEmpty());
     }
 
@@ -196,9 +196,9 @@ private slots:
     void polarityWithThePortClosed()
     {
         MainWindowFixture f(false);
-        f.form->image.setWord(RegSignalPolarity, 0x0004);
+        f.form->session().image().setWord(RegSignalPolarity, 0x0004);
         MainWindowFixture::userSelects(f.form->ComboBox5, 1);
-        QCOMPARE(f.form->image.word(RegSignalPolarity), quint16(0x0005));
+        QCOMPARE(f.form->session().image().word(RegSignalPolarity), quint16(0x0005));
         QVERIFY(f.port->written.isEmpty());
     }
 
@@ -221,7 +221,7 @@ private slots:
         f.deliverFullRead({{RegSignalPolarity, 0x0006}});
         MainWindowFixture::userSelects(f.form->findChild<QComboBox *>(combo), item);
         QCOMPARE(sent(f), request);
-        QCOMPARE(f.form->link.AckContinuation.name, "DoNothing"); // nothing staged
+        QCOMPARE(f.form->session().link().ackName(), "DoNothing"); // nothing staged
     }
 
     void motorConfiguration_data()
@@ -246,7 +246,7 @@ private slots:
             f.deliverFullRead({{RegMotorConfig, quint16(shownWord)}});
         MainWindowFixture::userSelects(hallChanges ? f.form->HallPolar : f.form->PolePairNum, item);
         QCOMPARE(sent(f), request);
-        QCOMPARE(f.form->image.word(RegMotorConfig), quint16(shownWord < 0 ? 0 : shownWord));
+        QCOMPARE(f.form->session().image().word(RegMotorConfig), quint16(shownWord < 0 ? 0 : shownWord));
     }
 
     void modeChoiceWritesItsCode()
@@ -255,7 +255,7 @@ private slots:
         f.deliverFullRead({{RegInputMode, 11}});
         MainWindowFixture::userSelects(f.form->ComboBox4, 2); // "力矩模拟输入"
         QCOMPARE(sent(f), QByteArray("010680160002"));
-        QCOMPARE(f.form->image.word(RegInputMode), quint16(11));
+        QCOMPARE(f.form->session().image().word(RegInputMode), quint16(11));
     }
 
     void modeChoiceBeforeTheFirstBuildSendsNothing()

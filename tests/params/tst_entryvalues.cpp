@@ -1,7 +1,7 @@
 // From typed text to the register value of a main-window entry field: scaling,
 // the current limits of Ic and Ip by drive class, and what is refused. Also the
 // words the setting combos write.
-#include "LinkFixture.h"
+#include "SessionFixture.h"
 #include "params/EntryFields.h"
 #include "params/SettingCombos.h"
 
@@ -9,12 +9,19 @@
 
 namespace {
 
+const std::pair<const char *, Entry> EntryNames[] = {
+    {"Cp", Entry::Cp},   {"Ci", Entry::Ci}, {"Vp", Entry::Vp},
+    {"Vi", Entry::Vi},   {"Iit", Entry::Iit}, {"Ic", Entry::Ic},
+    {"Ip", Entry::Ip},   {"VelAccTime", Entry::VelAccTime}, {"VelDecTime", Entry::VelDecTime},
+    {"MaxVelLit", Entry::MaxVelLit}, {"StopVel", Entry::StopVel},
+};
+
 const EntryField &field(const char *name)
 {
-    const EntryField *found = entryField(QString::fromLatin1(name));
-    if (!found)
-        qFatal("no entry field %s", name);
-    return *found;
+    for (const auto &[known, entry] : EntryNames)
+        if (qstrcmp(known, name) == 0)
+            return entryField(entry);
+    qFatal("no entry field %s", name);
 }
 
 ParameterImage imageWith(quint16 k, quint8 limitClass)
@@ -134,15 +141,15 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, text);
         QFETCH(QByteArray, frame);
-        LinkFixture f;
-        f.image.setWord(RegSpeedScale, 1000);
+        SessionFixture f;
+        f.image().setWord(RegSpeedScale, 1000);
         const EntryField &entry = field(name.toLatin1().constData());
-        const ParameterImage before = f.image;
-        writeEntryField(f.link, entry, text);
-        QCOMPARE(f.port.written.size(), 1);
-        QCOMPARE(f.port.written.first().chopped(2), frame);
-        QCOMPARE(f.image.words(), before.words()); // nothing until the drive answers
-        f.port.deliver(LinkFixture::ackOf(f.port.written.first()));
+        const ParameterImage before = f.image();
+        f->enterField(entry.entry, text);
+        QCOMPARE(f.port->written.size(), 1);
+        QCOMPARE(f.port->written.first().chopped(2), frame);
+        QCOMPARE(f.image().words(), before.words()); // nothing until the drive answers
+        f.acknowledge();
         const ParameterImage expected = [&] {
             ParameterImage image = before;
             if (entry.kind == EntryKind::Speed)
@@ -151,27 +158,31 @@ private slots:
                 image.setWord(entry.reg, entryValue(entry, text, before).word);
             return image;
         }();
-        QCOMPARE(f.image.words(), expected.words());
+        QCOMPARE(f.image().words(), expected.words());
     }
 
     void limitMessageComesBeforeTheSend()
     {
-        LinkFixture f;
+        SessionFixture f;
         int sentWhenShown = -1;
-        f.window.onMessage = [&](const QString &) { sentWhenShown = int(f.port.written.size()); };
-        writeEntryField(f.link, field("Ip"), QStringLiteral("10.01"));
-        QCOMPARE(f.window.messages, QStringList{QStringLiteral("最大保护电流10A")});
+        QObject::connect(f.session.get(), &DriveSession::messageRequested,
+                         [&](const QString &) { sentWhenShown = int(f.port->written.size()); });
+        f->enterField(Entry::Ip, QStringLiteral("10.01"));
+        QCOMPARE(f.messages, QStringList{QStringLiteral("最大保护电流10A")});
         QCOMPARE(sentWhenShown, 0);
-        QCOMPARE(f.port.written, QList<QByteArray>{LinkFixture::reply(QByteArray::fromHex("0106800303E8"))});
+        QCOMPARE(f.port->written, QList<QByteArray>{LinkFixture::reply(QByteArray::fromHex("0106800303E8"))});
     }
 
     void refusedTextSendsNothing()
     {
-        LinkFixture f;
-        QVERIFY_THROWS_EXCEPTION(ERangeError, writeEntryField(f.link, field("Vp"), QStringLiteral("70000")));
-        QVERIFY_THROWS_EXCEPTION(EConvertError, writeEntryField(f.link, field("Ic"), QStringLiteral(".")));
-        QVERIFY(f.port.ops.isEmpty());
-        QCOMPARE(f.link.AckContinuation.name, "DoNothing");
+        SessionFixture f;
+        f->enterField(Entry::Vp, QStringLiteral("70000"));
+        f->enterField(Entry::Ic, QStringLiteral("."));
+        QCOMPARE(f.messages, (QStringList{QStringLiteral("输入值超出范围，允许范围 0 ~ 65535"),
+                                          QStringLiteral("'.' is not a valid floating point value")}));
+        QVERIFY(f.port->ops.isEmpty());
+        QCOMPARE(f->link().ackName(), "DoNothing");
+        QVERIFY_THROWS_EXCEPTION(ERangeError, entryValue(field("Vp"), QStringLiteral("70000"), ParameterImage()));
     }
 
     void motorConfigWord_data()
@@ -191,15 +202,15 @@ private slots:
         QCOMPARE(int(::motorConfigWord(hall, poles)), word);
     }
 
-    void polarityChangesTheImageEvenWithThePortClosed()
+    void polarityChangesTheImageBeforeItIsSent()
     {
-        LinkFixture f;
-        f.port.open = false;
-        f.image.setWord(RegSignalPolarity, 0x0004);
-        writePolarity(f.link, 0, 1);
-        QCOMPARE(f.image.word(RegSignalPolarity), quint16(0x0005));
-        QVERIFY(f.port.written.isEmpty());
-        QVERIFY(f.port.ops.last().startsWith(QStringLiteral("write 01 06 80 29 00 05 ")));
+        SessionFixture f;
+        f.image().setWord(RegSignalPolarity, 0x0004);
+        f->choosePolarity(Polarity::Enable, 1);
+        QCOMPARE(f.image().word(RegSignalPolarity), quint16(0x0005));
+        QCOMPARE(f.port->written.size(), 1);
+        QVERIFY(f.port->ops.last().startsWith(QStringLiteral("write 01 06 80 29 00 05 ")));
+        QCOMPARE(f->link().ackName(), "DoNothing"); // nothing staged
     }
 };
 

@@ -1,6 +1,6 @@
 // The parameter image, its register map, and the conversions between typed or
 // shown numbers and register values.
-#include "link/Errors.h"
+#include "params/Errors.h"
 #include "params/Conversions.h"
 #include "params/ParameterImage.h"
 

@@ -20,16 +20,11 @@ const QString Green = QStringLiteral("#008000");
 // Every control the display fills.
 QStringList displayedControls()
 {
-    QStringList names;
-    for (const DisplayRow &row : DisplayRows)
-        names << QString::fromLatin1(row.control);
-    for (const AlarmRow &alarm : AlarmRows)
-        names << QString::fromLatin1(alarm.label) << QString::fromLatin1(alarm.lamp);
-    for (const LevelRow &level : LevelRows)
-        names << QString::fromLatin1(level.label);
-    names << u"ComboBox5"_s << u"ComboBox6"_s << u"ComboBox7"_s;
-    names.removeAll(QString());
-    return names;
+    return QStringLiteral("Cp Ci Vp Vi Ip Ic Iit VelAccTime VelDecTime MaxVelLit StopVel Vbus VelCmd ActVel "
+                          "ExAnlInput PWM_input ComboBox4 HallPolar PolePairNum Label37 Shape1 Label38 Shape2 "
+                          "Label39 Shape3 Label40 Shape4 Label41 Shape5 Label42 Shape6 Label54 Shape8 Label56 "
+                          "ComboBox5 ComboBox6 ComboBox7 Label12 Label26 Label25 Label28 Label27")
+        .split(QLatin1Char(' '));
 }
 
 QStringList shownAll(const MainWindowFixture &f, const QStringList &names)
@@ -116,8 +111,8 @@ private slots:
         f.deliverFullRead(words);
         for (auto it = shown.begin(); it != shown.end(); ++it)
             QCOMPARE(f.shown(it.key()), it.value());
-        QVERIFY(f.form->readBack.DisplayValid);
-        QCOMPARE(f.form->image.speedScale(), quint16(1000));
+        QVERIFY(f.form->session().displayValid());
+        QCOMPARE(f.form->session().image().speedScale(), quint16(1000));
     }
 
     void selectorOffersTheFirstSixModesInTableOrder()
@@ -167,15 +162,15 @@ private slots:
         QCOMPARE(lastLines(*f.form, 2), (QStringList{u"0305"_s, u"0000"_s}));
         QCOMPARE(f.shown(u"eec"_s), u"1"_s);
         QCOMPARE(shownAll(f, controls), before);
-        QVERIFY(!f.form->readBack.DisplayValid);
+        QVERIFY(!f.form->session().displayValid());
         // The image holds the words all the same, K forced.
-        QCOMPARE(f.form->image.word(RegCurrentGain), quint16(9));
-        QCOMPARE(f.form->image.speedScale(), quint16(1000));
+        QCOMPARE(f.form->session().image().word(RegCurrentGain), quint16(9));
+        QCOMPARE(f.form->session().image().speedScale(), quint16(1000));
 
         f.deliverFullRead({{RegCurrentGain, 10}});
         QCOMPARE(f.shown(QStringLiteral("Cp")), QStringLiteral("10"));
         QCOMPARE(f.shown(QStringLiteral("eec")), QStringLiteral("1"));
-        QVERIFY(f.form->readBack.DisplayValid);
+        QVERIFY(f.form->session().displayValid());
     }
 
     // Also when the read brings back what the controls held before the typing.
@@ -212,8 +207,8 @@ private slots:
         QCOMPARE(f.form->Gauge1->value(), 50);
         QVERIFY(f.watchdog->isArmed());
         QCOMPARE(f.watchdog->period(), 300);
-        QCOMPARE(f.form->link.AckContinuation.name, "GaugeFull");
-        QCOMPARE(f.form->link.TimeoutContinuation.name, "ReadRetry");
+        QCOMPARE(f.form->session().link().ackName(), "GaugeFull");
+        QCOMPARE(f.form->session().link().timeoutName(), "ReadRetry");
 
         f.deliverFullRead({{RegCurrentGain, 42}});
         QCOMPARE(f.form->Cp->text(), QStringLiteral("42"));

@@ -2,6 +2,7 @@
 // the wake-up byte, the port scan, and a far end that goes away while open.
 #include "Pty.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 #include "link/ModbusFrames.h"
 #include "link/Watchdog.h"
 
@@ -59,7 +60,8 @@ void OpeningTest::wakeUpByteBeforeEveryOpening()
     for (int opening = 0; opening < 2; ++opening) {
         w->Button13->click();
         QVERIFY2(w->portIsOpen(), qPrintable(messages_.join(u'\n')));
-        w->link.ModbusReadMulReg(0x8000, 1);
+        ModbusLink &link = w->session().link();
+        link.ModbusReadMulReg(0x8000, 1, link.DoNothing, link.CommTimeout);
         // Exactly one zero byte, and it came before anything else.
         QCOMPARE(pty_->read().toHex(' '), (QByteArray(1, '\0') + request).toHex(' '));
         w->Button13->click();

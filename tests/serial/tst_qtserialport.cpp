@@ -1,10 +1,13 @@
 // The serial port on QSerialPort against a pseudo-terminal: what leaves, what
 // arrives, opening failures and a far end that goes away.
 #include "Pty.h"
-#include "link/Errors.h"
+#include "params/Errors.h"
 #include "link/QtSerialPort.h"
 
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -16,6 +19,7 @@ private slots:
     void closeAndReopen();
     void openFails_data();
     void openFails();
+    void unreadableDevice();
     void heldByAnotherPort();
     void farEndGone();
 };
@@ -102,9 +106,40 @@ void QtSerialPortTest::openFails()
         port.startComm();
         QFAIL("opened");
     } catch (const ECommsError &error) {
-        QCOMPARE(error.message(), u"Error opening serial port"_s);
+        // The fixed text, then the system's reason when there is a device name to ask about.
+        const QStringList lines = error.message().split(u'\n');
+        QCOMPARE(lines.first(), u"Error opening serial port"_s);
+        QCOMPARE(lines.size(), name.isEmpty() ? 1 : 2);
         QCOMPARE(error.reason(), ECommsError::Reason::NoSuchPort);
     }
+    QVERIFY(!port.isOpen());
+}
+
+// A device this user may not open: the reason, and how a Linux user gets access.
+void QtSerialPortTest::unreadableDevice()
+{
+    Pty pty;
+    const QByteArray path = QFile::encodeName(pty.path());
+    // Root opens whatever the mode says; as another user the device is closed to us.
+    const bool root = ::geteuid() == 0;
+    QVERIFY(::chmod(path.constData(), 0) == 0);
+    if (root)
+        QVERIFY(::seteuid(65534) == 0);
+    QtSerialPort port;
+    port.setCommName(pty.path());
+    QString message;
+    ECommsError::Reason reason = ECommsError::Reason::Other;
+    try {
+        port.startComm();
+    } catch (const ECommsError &error) {
+        message = error.message();
+        reason = error.reason();
+    }
+    if (root)
+        QVERIFY(::seteuid(0) == 0);
+    QCOMPARE(reason, ECommsError::Reason::PermissionDenied);
+    QVERIFY2(message.startsWith(u"Error opening serial port\n"_s), qPrintable(message));
+    QVERIFY2(message.contains(u"dialout"_s), qPrintable(message));
     QVERIFY(!port.isOpen());
 }
 
@@ -121,6 +156,7 @@ void QtSerialPortTest::heldByAnotherPort()
         QFAIL("opened twice");
     } catch (const ECommsError &error) {
         QCOMPARE(error.reason(), ECommsError::Reason::Other);
+        QVERIFY(!error.message().contains(u"dialout"_s));
     }
 }
 

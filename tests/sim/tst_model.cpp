@@ -169,14 +169,14 @@ private slots:
         QVERIFY(!model.lastUnlockAccepted().has_value());
         const quint16 seed = model.word(RegUnlockSeed);
         const quint16 identity = model.word(RegCommand);
-        const quint16 answer = UnlockAnswer(seed) ^ (rightAnswer ? 0 : 0x0100);
+        const quint16 answer = unlockAnswer(seed) ^ (rightAnswer ? 0 : 0x0100);
         QCOMPARE(model.writeRegister(RegCommand, answer), quint8(0));
         QCOMPARE(model.lastUnlockAccepted(), std::optional<bool>(rightAnswer));
         QVERIFY(model.word(RegUnlockSeed) != seed);
         QCOMPARE(model.word(RegCommand), identity);
 
         // The spent seed's answer no longer works.
-        QCOMPARE(model.writeRegister(RegCommand, UnlockAnswer(seed)), quint8(0));
+        QCOMPARE(model.writeRegister(RegCommand, unlockAnswer(seed)), quint8(0));
         QCOMPARE(model.lastUnlockAccepted(), std::optional<bool>(false));
     }
 
@@ -270,7 +270,7 @@ private slots:
                 continue;
             for (int r = row.address; r < row.address + row.count; ++r) {
                 const auto reg = quint16(r);
-                const quint16 value = reg == RegCommand ? UnlockAnswer(model.word(RegUnlockSeed))
+                const quint16 value = reg == RegCommand ? unlockAnswer(model.word(RegUnlockSeed))
                                                         : image[reg - RegFirst];
                 const int times = reg == RegSignalPolarity ? 2 : 1;
                 for (int t = 0; t < times; ++t)

@@ -5,6 +5,7 @@
 #include "DriveServer.h"
 #include "app/SimulatedDrivePort.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 #include "commands/ParameterFile.h"
 #include "link/QtSerialPort.h"
 
@@ -37,24 +38,24 @@ private slots:
         QCOMPARE(form.ComSelBox->currentText(), QStringLiteral("SIM"));
         form.Button13Click();
         QVERIFY(form.portIsOpen());
-        DriveModel *drive = static_cast<SimulatedDrivePort *>(form.Comm1.get())->model();
+        DriveModel *drive = static_cast<SimulatedDrivePort *>(&form.session().port())->model();
         QVERIFY(drive);
 
         // Read: the window shows the drive's registers.
         form.Button12Click();
         QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
         QCOMPARE(form.Cp->text(), QString::number(drive->word(RegCurrentGain)));
-        QCOMPARE(form.image.word(RegDriveType), quint16(0x0441));
+        QCOMPARE(form.session().image().word(RegDriveType), quint16(0x0441));
 
         // Edit a gain: the drive holds it, the image commits it on the acknowledgement.
         form.Vp->clear();
         QTest::keyClicks(form.Vp, QStringLiteral("456"));
         QTest::keyClick(form.Vp, Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(form.image.word(RegSpeedGain), quint16(456), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(form.session().image().word(RegSpeedGain), quint16(456), 5000);
         QCOMPARE(drive->word(RegSpeedGain), quint16(456));
 
         // Save to EEPROM: the drive's store holds the gain.
-        DriveServer *server = static_cast<SimulatedDrivePort *>(form.Comm1.get())->server();
+        DriveServer *server = static_cast<SimulatedDrivePort *>(&form.session().port())->server();
         const std::size_t beforeSave = server->requestCount();
         form.Button17->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), beforeSave + 1, 5000);
@@ -71,11 +72,11 @@ private slots:
         QTest::qWait(100);
 
         // Download a parameter file: the drive takes its parameters.
-        ParameterImage file = form.image;
+        ParameterImage file = form.session().image();
         file.setWord(RegCurrentIntegral, 77);
         file.setCount(RegSpeedLimit, 123456);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(SaveParameterFile(file, path), QString());
+        QCOMPARE(saveParameterFile(file, path), QString());
         form.chooseOpenFile = [path] { return path; };
         form.Button11->click();
         QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);

@@ -5,6 +5,7 @@
 #include "DriveModel.h"
 #include "DriveServer.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 #include "link/Watchdog.h"
 
 #include <QComboBox>
@@ -55,6 +56,8 @@ struct DriveOnPty {
         server.reset();
         model.reset();
     }
+
+    DriveSession &session() { return form->session(); }
 
     // A speed count as the drive holds it.
     qint32 driveCount(quint16 reg) const

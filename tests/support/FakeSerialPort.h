@@ -1,6 +1,5 @@
 #pragma once
 // A serial port that records every operation and lets a test deliver bytes.
-#include "link/Errors.h"
 #include "link/SerialPort.h"
 
 #include <QByteArray>

@@ -1,8 +1,7 @@
 #pragma once
-// A fresh link over a fake port, a hand-ticked watchdog and a recording window.
+// A fresh link over a fake port, a hand-ticked watchdog and a recording host.
 #include "FakeSerialPort.h"
-#include "RecordingWindow.h"
-#include "link/Guarded.h"
+#include "RecordingHost.h"
 #include "link/ModbusFrames.h"
 #include "link/ModbusLink.h"
 
@@ -10,7 +9,7 @@ struct LinkFixture {
     ParameterImage image;
     FakeSerialPort port;
     ManualWatchdog watchdog;
-    RecordingWindow window;
+    RecordingHost window;
     ModbusLink link{image, port, watchdog, window};
 
     LinkFixture()
@@ -18,12 +17,25 @@ struct LinkFixture {
         // As after opening the port: open, and the slave address taken from Edit1.
         port.open = true;
         link.refreshSlaveAddress();
-        // The window's handler edges: errors become message boxes.
+        // The session's handler edges: errors become message boxes.
         port.onReceiveData = [this](const char *data, quint16 length) {
-            runGuarded(window, [&] { link.Comm1ReceiveData(data, length); });
+            guarded([&] { link.Comm1ReceiveData(data, length); });
         };
-        watchdog.onTick = [this] { runGuarded(window, [&] { link.Timer1Timer(); }); };
+        watchdog.onTick = [this] { guarded([&] { link.Timer1Timer(); }); };
     }
+
+    template <typename Work>
+    void guarded(Work &&work)
+    {
+        try {
+            work();
+        } catch (const ReportedError &error) {
+            window.showMessage(error.message());
+        }
+    }
+
+    // A continuation that counts its runs.
+    static Continuation probe(int &runs) { return {"probe", [&runs] { ++runs; }}; }
 
     // A reply frame from the drive with its CRC appended.
     static QByteArray reply(QByteArray body)

@@ -6,6 +6,7 @@
 #include "LinkFixture.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -61,6 +62,9 @@ struct MainWindowFixture {
         form->messageHook = [this](const QString &text) { messages << text; };
         return *form;
     }
+
+    DriveSession &session() { return form->session(); }
+    ParameterImage &image() { return form->session().image(); }
 
     // The drive answers a full read with these words over the defaults of a supported drive.
     void deliverFullRead(const QHash<quint16, quint16> &words)

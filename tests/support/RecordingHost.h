@@ -1,11 +1,11 @@
 #pragma once
-// Window services that record what the core asked of the window.
-#include "link/WindowServices.h"
+// A link host that records what the link asked of it.
+#include "link/LinkHost.h"
 
 #include <QStringList>
 #include <functional>
 
-class RecordingWindow : public WindowServices {
+class RecordingHost : public LinkHost {
 public:
     void showMessage(const QString &text) override
     {
@@ -27,7 +27,7 @@ public:
             log << QString();
         log.last() += text;
     }
-    void displayFullRead() override
+    void fullReadArrived() override
     {
         ++displays;
         if (onDisplay)
