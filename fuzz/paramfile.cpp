@@ -1,6 +1,5 @@
-// Parameter files of arbitrary content and size. A file of at most 236 bytes lands
-// byte for byte over the start of the image and leaves the rest as it was; anything
-// longer is refused and leaves the image untouched.
+// Parameter files of arbitrary content and size. A file of exactly 236 bytes lands
+// byte for byte on the image; any other size is refused and leaves the image untouched.
 #include "commands/ParameterFile.h"
 
 #include "InputFile.h"
@@ -19,9 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 
     const QString error = loadParameterFile(image, path);
     const QByteArray after = image.toFileBytes();
-    if (size <= size_t(ParameterImage::FileSize)) {
-        if (!error.isEmpty() || std::memcmp(after.constData(), data, size) != 0
-            || after.mid(int(size)) != before.mid(int(size)))
+    if (size == size_t(ParameterImage::FileSize)) {
+        if (!error.isEmpty() || std::memcmp(after.constData(), data, size) != 0)
             std::abort();
     } else if (error.isEmpty() || after != before) {
         std::abort();

@@ -14,12 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 
     SerialSettings read;
     {
-        const QSettings ini(path, QSettings::IniFormat);
+        const QSettings ini(path, ispIniFormat());
         read = readSerialSettings(ini);
     }
     if (!storeSerialSettings(path, read))
         std::abort();
-    const QSettings again(path, QSettings::IniFormat);
+    const QSettings again(path, ispIniFormat());
     const SerialSettings reread = readSerialSettings(again);
     if (reread.comnuber != read.comnuber || reread.bps != read.bps || reread.rtuno != read.rtuno)
         std::abort();

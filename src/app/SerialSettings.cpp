@@ -1,8 +1,10 @@
 #include "app/SerialSettings.h"
 
-#include <QFile>
-#include <QSettings>
+#include <QIODevice>
+#include <QMap>
+#include <QStringDecoder>
 #include <QStringList>
+#include <QStringTokenizer>
 
 namespace {
 
@@ -41,26 +43,94 @@ SerialSettings readSerialSettings(const QSettings &ini)
     return s;
 }
 
-namespace {
-
-QSettings::Status writeSettings(const QString &path, const SerialSettings &settings)
+bool storeSerialSettings(const QString &path, const SerialSettings &settings)
 {
-    QSettings ini(path, QSettings::IniFormat);
+    QSettings ini(path, ispIniFormat());
     ini.setValue(comnuberKey, settings.comnuber);
     ini.setValue(bpsKey, settings.bps);
     ini.setValue(rtunoKey, settings.rtuno);
     ini.sync();
-    return ini.status();
+    return ini.status() == QSettings::NoError;
+}
+
+namespace {
+
+QString decodeIni(const QByteArray &bytes)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        QStringDecoder gbk("GBK");
+        if (gbk.isValid())
+            text = gbk(bytes);
+    }
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+bool readIni(QIODevice &device, QSettings::SettingsMap &map)
+{
+    QString section;
+    const QString text = decodeIni(device.readAll());
+    for (QStringView line : QStringTokenizer(text, u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(u';') || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            section = line.mid(1, line.size() - 2).trimmed().toString();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed().toString();
+        const QString value = line.mid(equals + 1).trimmed().toString();
+        map.insert(section.isEmpty() ? key : section + QLatin1Char('/') + key, value);
+    }
+    return true;
+}
+
+QString iniValue(const QVariant &value)
+{
+    if (value.userType() == QMetaType::QStringList)
+        return value.toStringList().join(QLatin1Char(','));
+    return value.toString();
+}
+
+bool writeIni(QIODevice &device, const QSettings::SettingsMap &map)
+{
+    // Keys without a section first, then one block per section.
+    QString general;
+    QMap<QString, QString> sections;
+    QStringList order;
+    for (auto it = map.begin(); it != map.end(); ++it) {
+        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        const QString line = (slash < 0 ? it.key() : it.key().mid(slash + 1)) + QLatin1Char('=')
+            + iniValue(it.value()) + QLatin1Char('\n');
+        if (slash < 0) {
+            general += line;
+            continue;
+        }
+        const QString section = it.key().left(slash);
+        if (!sections.contains(section))
+            order << section;
+        sections[section] += line;
+    }
+    QString text = general;
+    for (const QString &section : order) {
+        if (!text.isEmpty())
+            text += QLatin1Char('\n');
+        text += QLatin1Char('[') + section + QStringLiteral("]\n") + sections.value(section);
+    }
+    const QByteArray bytes = text.toUtf8();
+    return device.write(bytes) == bytes.size();
 }
 
 } // namespace
 
-bool storeSerialSettings(const QString &path, const SerialSettings &settings)
+QSettings::Format ispIniFormat()
 {
-    QSettings::Status status = writeSettings(path, settings);
-    // QSettings finds a file it cannot parse when it merges before writing, and
-    // then leaves the file as it is.
-    if (status == QSettings::FormatError && QFile::remove(path))
-        status = writeSettings(path, settings);
-    return status == QSettings::NoError;
+    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("ini"), readIni, writeIni);
+    return format;
 }

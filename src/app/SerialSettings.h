@@ -1,9 +1,8 @@
 #pragma once
 // The three serial settings kept in isp.ini between runs: the index of the chosen
 // port, the index of the chosen baud rate, and the terminal number as typed.
+#include <QSettings>
 #include <QString>
-
-class QSettings;
 
 struct SerialSettings {
     int comnuber = 0;          // "通信参数"/"comnuber": index in the port list, -1 for none
@@ -11,9 +10,13 @@ struct SerialSettings {
     QString rtuno = QStringLiteral("1"); // "终端地址"/"rtuno": the text of Edit1, unchecked
 };
 
+// The format of isp.ini for QSettings: INI text read as UTF-8, or as GBK when it is
+// not valid UTF-8 (a file written on a Chinese Windows), and written as UTF-8 with
+// the section names as they stand. Sections and keys the program does not know are
+// kept. Never a format error: lines that are no INI are passed over.
+QSettings::Format ispIniFormat();
+
 // A missing key, or a value that is not an integer, gives that key's default.
 SerialSettings readSerialSettings(const QSettings &ini);
-// Writes the settings to the INI file at path and reports whether that worked. A file
-// that cannot be parsed as INI is written afresh: QSettings would otherwise refuse to
-// touch it, and the settings would be lost at every close.
+// Writes the settings to the INI file at path and reports whether that worked.
 bool storeSerialSettings(const QString &path, const SerialSettings &settings);

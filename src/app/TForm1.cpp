@@ -53,6 +53,9 @@ TForm1Options withDefaults(TForm1Options options)
     return options;
 }
 
+// Lines Memo1 keeps.
+constexpr int FrameLogLines = 10000;
+
 void selectIndex(QComboBox *combo, int index)
 {
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
@@ -69,6 +72,9 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     session_ = std::make_unique<DriveSession>(options_.makePort(), options_.makeWatchdog(),
                                               DriveSession::Options{options_.sleep});
     buildControls();
+    // The frame log keeps the most recent lines only: a long session must not grow
+    // without bound.
+    Memo1->setMaximumBlockCount(FrameLogLines);
     frameLog_ = std::make_unique<FrameLog>(Memo1);
 
     SaveDialog1 = new QFileDialog(this);
@@ -152,10 +158,12 @@ void TForm1::FormCreate()
     if (dynamic_cast<SimulatedDrivePort *>(&session_->port()))
         ComSelBox->addItem(SimulatedDrivePort::simName());
 
-    IniFile = std::make_unique<QSettings>(options_.iniPath, QSettings::IniFormat);
+    IniFile = std::make_unique<QSettings>(options_.iniPath, ispIniFormat());
     const SerialSettings settings = readSerialSettings(*IniFile);
     selectIndex(ComSelBox, settings.comnuber);
-    selectIndex(ComboBox2, settings.bps);
+    // A stored rate that is not in the list falls back to 9600 (saved so at close).
+    ComboBox2->setCurrentIndex(settings.bps >= 0 && settings.bps < ComboBox2->count() ? settings.bps
+                                                                                      : SerialSettings().bps);
     Edit1->setText(settings.rtuno);
 }
 

@@ -179,6 +179,9 @@ private:
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
     void paintPortState(bool open);
+    // After a refused choice: the setting combos show the image again (or, before the
+    // first read, their design texts).
+    void showSettingCombos();
 
     TForm1Options options_;
     std::unique_ptr<DriveSession> session_;

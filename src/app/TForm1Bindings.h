@@ -20,4 +20,6 @@ struct TForm1::Bindings {
     std::array<QComboBox *, 3> polarity{};                                   // by Polarity
     std::array<std::pair<QLabel *, Shape *>, AlarmBits> alarms{};            // by RegAlarm bit
     std::array<QLabel *, LevelBits.size()> levels{};                         // by LevelBits row
+    // The setting combos with the text they show before the first read.
+    std::array<std::pair<QComboBox *, QString>, 6> settingCombos{};
 };

@@ -14,6 +14,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
+#include <optional>
+
 #include <array>
 #include <stdexcept>
 #include <utility>
@@ -102,6 +104,28 @@ void TForm1::bindControls()
     }
     b.levels = {required(Label12, "the enable level"), required(Label26, "the brake level"),
                 required(Label25, "the direction level")};
+    int i = 0;
+    for (QComboBox *combo : {ComboBox4, ComboBox5, ComboBox6, ComboBox7, HallPolar, PolePairNum})
+        b.settingCombos[std::size_t(i++)] = {required(combo, "a setting combo"), combo->currentText()};
+}
+
+void TForm1::showSettingCombos()
+{
+    if (!session_->displayValid()) {
+        for (const auto &[combo, designText] : bound_->settingCombos) {
+            const QSignalBlocker quiet(combo);
+            combo->setCurrentIndex(-1);
+            combo->setEditText(designText);
+        }
+        return;
+    }
+    const ParameterImage &image = session_->image();
+    BuildModeSelector();
+    selectFromCode(HallPolar, hallItemOf(image.word(RegMotorConfig)));
+    selectFromCode(PolePairNum, polePairItemOf(image.word(RegMotorConfig)));
+    for (const PolarityCombo &polarity : PolarityCombos)
+        selectFromCode(bound_->polarity[std::size_t(polarity.polarity)],
+                       (image.word(RegSignalPolarity) >> polarity.bit) & 1);
 }
 
 // ---- Read-back and display ----
@@ -160,14 +184,25 @@ bool TForm1::EntryKeyPress(Entry entry, char16_t key)
 {
     if (!keyFilterOf(entryField(entry))(key))
         return false;
-    if (key == 13)
-        session_->enterField(entry, bound_->entries[std::size_t(entry)]->text());
+    if (key == 13) {
+        QLineEdit *field = bound_->entries[std::size_t(entry)];
+        if (const std::optional<QString> shown = session_->enterField(entry, field->text()))
+            field->setText(*shown);
+    }
     return true;
 }
 
-void TForm1::SignalPolarityClick(Polarity polarity, int item) { session_->choosePolarity(polarity, item); }
+void TForm1::SignalPolarityClick(Polarity polarity, int item)
+{
+    if (!session_->choosePolarity(polarity, item))
+        showSettingCombos();
+}
 
-void TForm1::HallPolarSelect() { session_->chooseMotorConfig(HallPolar->currentIndex(), PolePairNum->currentIndex()); }
+void TForm1::HallPolarSelect()
+{
+    if (!session_->chooseMotorConfig(HallPolar->currentIndex(), PolePairNum->currentIndex()))
+        showSettingCombos();
+}
 
 void TForm1::PolePairNumSelect()
 {
@@ -182,22 +217,31 @@ void TForm1::BuildModeSelector()
     const QSignalBlocker quiet(ComboBox4);
     // Every read rebuilds the list, nearly always with the items it has; refilling
     // the combo's model costs more than the rest of the display together.
+    // The mode table's names end in a line break; shown, it would make every row of
+    // the list two lines high.
+    QStringList items = built.items;
+    for (QString &item : items)
+        item = item.trimmed();
     QStringList held;
     for (int i = 0; i < ComboBox4->count(); ++i)
         held << ComboBox4->itemText(i);
-    if (held != built.items) {
+    if (held != items) {
         ComboBox4->clear();
-        ComboBox4->addItems(built.items);
+        ComboBox4->addItems(items);
     }
     // As after a refill: the field shows the chosen item, or nothing.
-    const QString shownText = built.chosen < 0 ? QString() : built.items[built.chosen];
+    const QString shownText = built.chosen < 0 ? QString() : items[built.chosen];
     if (ComboBox4->currentIndex() == built.chosen && ComboBox4->currentText() == shownText)
         return;
     ComboBox4->setCurrentIndex(built.chosen);
     ComboBox4->setEditText(shownText);
 }
 
-void TForm1::ComboBox4Change(int item) { session_->chooseInputMode(item); }
+void TForm1::ComboBox4Change(int item)
+{
+    if (!session_->chooseInputMode(item))
+        showSettingCombos();
+}
 
 void TForm1::connectHandlers()
 {

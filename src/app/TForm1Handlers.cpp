@@ -72,6 +72,9 @@ bool TForm1::LoadBinFileToServoPra(const QString &fileName) { return session_->l
 
 void TForm1::Button11Click()
 {
+    // A download needs the drive: nothing is loaded while the port is closed.
+    if (!session_->requirePortOpen())
+        return;
     const QString fileName = chosenFile(chooseOpenFile, OpenDialog1);
     if (fileName.isEmpty() || !LoadBinFileToServoPra(fileName))
         return;

@@ -21,7 +21,7 @@ QString failure(const char *what, const QString &fileName, const QString &reason
 
 QString saveParameterFile(const ParameterImage &image, const QString &fileName)
 {
-    const char *const what = "参数文件 %1 保存失败：%2";
+    const char *const what = QT_TRANSLATE_NOOP("ParameterFile", "参数文件 %1 保存失败：%2");
     QSaveFile file(fileName);
     // Unbuffered, so a short write (disk full, file-size limit) shows in write()'s
     // count: a buffered QSaveFile can lose that error in its final flush and then
@@ -41,19 +41,24 @@ QString saveParameterFile(const ParameterImage &image, const QString &fileName)
 
 QString loadParameterFile(ParameterImage &image, const QString &fileName)
 {
-    const char *const what = "参数文件 %1 装载失败：%2";
-    QFile file(fileName);
-    if (!QFileInfo::exists(fileName))
+    const char *const what = QT_TRANSLATE_NOOP("ParameterFile", "参数文件 %1 装载失败：%2");
+    // Looked at before it is opened: opening a FIFO or a device would wait for a
+    // writer, and a file of another size is not a parameter set of this drive.
+    const QFileInfo info(fileName);
+    if (!info.exists())
         return failure(what, fileName, FileText::tr("文件不存在"));
+    if (!info.isFile())
+        return failure(what, fileName, FileText::tr("不是普通文件"));
+    if (info.size() != ParameterImage::FileSize)
+        return failure(what, fileName,
+                       FileText::tr("文件长度为 %1 字节，参数文件应为 %2 字节").arg(info.size()).arg(ParameterImage::FileSize));
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return failure(what, fileName, file.errorString());
-    const qint64 size = file.size();
-    if (size > ParameterImage::FileSize)
-        return failure(what, fileName,
-                       FileText::tr("文件长度为 %1 字节，超过 %2 字节").arg(size).arg(ParameterImage::FileSize));
-    const QByteArray bytes = file.read(size);
-    if (bytes.size() != size)
-        return failure(what, fileName, file.errorString());
+    const QByteArray bytes = file.read(ParameterImage::FileSize);
+    if (bytes.size() != ParameterImage::FileSize)
+        return failure(what, fileName, file.error() != QFileDevice::NoError ? file.errorString()
+                                                                           : FileText::tr("文件在读取时被截短"));
     image.overlayFileBytes(bytes);
     return {};
 }

@@ -11,8 +11,8 @@
 // the reason.
 QString saveParameterFile(const ParameterImage &image, const QString &fileName);
 
-// Copies a file of at most 236 bytes over the start of the image (file byte n onto
-// image byte n; a shorter file leaves the rest of the image as it was). The content
-// is not examined. Returns an empty string on success, otherwise the message for the
-// user; on failure the image is unchanged.
+// Copies a parameter file over the image. Only a regular file of exactly 236 bytes
+// is one; anything else (another size, a folder, a FIFO or a device, which is never
+// opened) is refused. The content is not examined here. Returns an empty string on
+// success, otherwise the message for the user; on failure the image is unchanged.
 QString loadParameterFile(ParameterImage &image, const QString &fileName);

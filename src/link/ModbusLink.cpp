@@ -1,7 +1,6 @@
 #include "link/ModbusLink.h"
 
 #include "link/ModbusFrames.h"
-#include "params/Conversions.h"
 
 #include <QCoreApplication>
 
@@ -37,15 +36,29 @@ ModbusLink::ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchd
     TimeoutContinuation = DoNothing;
 }
 
+quint8 slaveAddressOf(const QString &terminalNumber)
+{
+    bool ok = false;
+    const int number = terminalNumber.trimmed().toInt(&ok, 10);
+    if (!ok)
+        throw EConvertError(QCoreApplication::translate("ModbusLink", "终端号 '%1' 不是有效的整数").arg(terminalNumber));
+    // 0 is the broadcast address: every drive on an RS-485 bus would apply a write
+    // and none would answer; 248..255 are reserved.
+    if (number < MinSlaveAddress || number > MaxSlaveAddress)
+        throw ERangeError(QCoreApplication::translate("ModbusLink", "终端号必须在1到247之间"));
+    return static_cast<quint8>(number);
+}
+
 void ModbusLink::refreshSlaveAddress()
 {
-    slaveAddress_ = static_cast<quint8>(StrToInt(host_.terminalNumberText()) & 0xFF);
+    slaveAddress_ = slaveAddressOf(host_.terminalNumberText());
 }
 
 void ModbusLink::send(const QByteArray &frame, bool continueLogLine, const Continuation &onAck,
                       const Continuation &onTimeout)
 {
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
+    blockCount_ = 0;
     AckContinuation = onAck;
     TimeoutContinuation = onTimeout;
     ++requestsSent_;
@@ -124,6 +137,13 @@ void ModbusLink::writeStagedCount(quint16 reg, qint32 count, const Continuation 
     longStageReg_ = reg;
     longStageValue_ = count;
     longStaged_ = true;
+}
+
+void ModbusLink::readBlock(quint16 address, quint16 count, const Continuation &onAck, const Continuation &onTimeout)
+{
+    ModbusReadMulReg(address, count, onAck, onTimeout);
+    blockAddress_ = address;
+    blockCount_ = count;
 }
 
 void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
@@ -282,6 +302,15 @@ void ModbusLink::DispatchReply()
                 return;
             }
             if (byteCount == 2) {
+                runAck();
+                return;
+            }
+            if (blockCount_ > 0 && byteCount == 2 * blockCount_) {
+                for (int i = 0; i < blockCount_; ++i) {
+                    const auto value = static_cast<quint16>(replyBuffer_[3 + 2 * i] << 8 | replyBuffer_[4 + 2 * i]);
+                    image_.setWord(static_cast<quint16>(blockAddress_ + i), value);
+                }
+                blockCount_ = 0;
                 runAck();
                 return;
             }

@@ -17,6 +17,14 @@
 #include <array>
 #include <functional>
 
+// The slave addresses a request may go to: 0 is the broadcast address, 248..255 are
+// reserved.
+constexpr int MinSlaveAddress = 1;
+constexpr int MaxSlaveAddress = 247;
+// The slave address a terminal number gives. Throws EConvertError for text that is
+// not an integer and ERangeError outside 1..247.
+quint8 slaveAddressOf(const QString &terminalNumber);
+
 struct Continuation {
     Continuation() = default;
     Continuation(const char *name, std::function<void()> run, std::function<QString()> note = {})
@@ -43,9 +51,9 @@ public:
     ModbusLink(const ModbusLink &) = delete;
     ModbusLink &operator=(const ModbusLink &) = delete;
 
-    // ---- Requests. Each refreshes SlaveAddress from the terminal number (EConvertError
-    // when it is not an integer: then nothing is sent, logged or installed), writes the
-    // frame, installs the two continuations, arms the watchdog and logs the frame.
+    // ---- Requests. Each refreshes SlaveAddress from the terminal number (an error when
+    // it is not a number from 1 to 247: then nothing is sent, logged or installed),
+    // writes the frame, installs the two continuations, arms the watchdog and logs it.
     void ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck, const Continuation &onTimeout);
     void ModbusSetSigReg(quint16 address, qint16 data, const Continuation &onAck, const Continuation &onTimeout);
     void ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len, const Continuation &onAck,
@@ -59,6 +67,9 @@ public:
     // chain there, and a late echo only commits.
     void writeStaged(quint16 reg, quint16 value, const Continuation &next = {});
     void writeStagedCount(quint16 reg, qint32 count, const Continuation &next = {});
+    // A read of count consecutive registers (neither the full read nor a single one)
+    // whose reply the link copies into the image before onAck runs.
+    void readBlock(quint16 address, quint16 count, const Continuation &onAck, const Continuation &onTimeout);
     // Full read of 0x8000..0x8036 watched at 300 ms, with the gauge set to the given
     // value, ReadRetry on a timeout and onAck on the reply.
     void watchedFullRead(int gauge, const Continuation &onAck);
@@ -67,7 +78,7 @@ public:
     // and both continuations go back to DoNothing, so nothing of it shows later.
     void abandon();
 
-    // Low 8 bits of the terminal number; throws EConvertError.
+    // The slave address from the terminal number; throws as slaveAddressOf does.
     void refreshSlaveAddress();
     quint8 slaveAddress() const { return slaveAddress_; }
 
@@ -137,6 +148,10 @@ private:
     std::array<quint8, ReplyBufferSize> replyBuffer_{};
     int replyLength_ = 0;
     quint8 replyRemaining_ = 0;
+
+    // The block read in progress: its first register and count, count 0 for none.
+    quint16 blockAddress_ = 0;
+    quint16 blockCount_ = 0;
 
     quint16 wordStageReg_ = 0;
     quint16 wordStageValue_ = 0;

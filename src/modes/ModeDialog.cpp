@@ -26,6 +26,7 @@ void ModeDialog::showFromImage()
         writer_.report(error.message());
         return;
     }
+    aboutToShow();
     setAttribute(Qt::WA_Moved, false); // centred on the main window at every opening
     exec();
 }

@@ -33,6 +33,8 @@ protected:
 
     // Puts the image's values into the fields; may throw a ReportedError.
     virtual void fillFromImage() = 0;
+    // Runs once the fields are filled, just before the dialog shows.
+    virtual void aboutToShow() {}
 
     QLabel *addLabel(const char *name, const QString &text, QPoint at, QSize size = {});
     QLineEdit *addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress);

@@ -6,6 +6,7 @@
 #include "params/ParameterImage.h"
 
 #include <QString>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,11 @@ public:
     virtual void writeFields(const std::vector<std::pair<ModeField, QString>> &fields) = 0;
     // A change of segment n's source box: item 0 or 1 picked, -1 for typed text.
     virtual void writeSegmentSource(int segment, int item) = 0;
+
+    // Reads the multi-speed registers 0x8065..0x8075 from the drive into the image and
+    // runs arrived when they are there; without an open port nothing is read, and when
+    // the drive does not answer the user is told and arrived never runs.
+    virtual void readSegments(std::function<void()> arrived) = 0;
 
     // A dialog's own failure (an opener that cannot fill), shown as the session shows
     // its messages.

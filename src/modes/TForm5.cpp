@@ -86,6 +86,11 @@ void TForm5::fillFromImage()
     }
 }
 
+void TForm5::aboutToShow()
+{
+    writer_.readSegments([this] { fillFromImage(); });
+}
+
 bool TForm5::EditKeyPress(int segment, char16_t key)
 {
     return fieldKey(key, SignedKeyFilter, [this, segment] {

@@ -30,6 +30,9 @@ public:
 
 protected:
     void fillFromImage() override;
+    // The segment registers are never part of a full read: they are read from the
+    // drive as the dialog opens, and shown when they arrive.
+    void aboutToShow() override;
 
 private:
     std::array<QString, SegmentCount> opened_;

@@ -7,7 +7,33 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <optional>
+
 namespace {
+
+struct SessionText {
+    Q_DECLARE_TR_FUNCTIONS(DriveSession)
+};
+
+QString closedPortMessage() { return SessionText::tr("请连接伺服驱动器，并选择与之相连的串口打开!"); }
+QString readFirstMessage() { return SessionText::tr("请先读取驱动器参数"); }
+
+// The registers of the multi-speed dialog: the segment sources and the eight speeds.
+constexpr quint16 SegmentRegisters = RegLast - RegSegmentSource + 1; // 17
+
+// What a field shows for the image's value.
+QString shownValue(const ParameterImage &image, const EntryField &field)
+{
+    switch (field.kind) {
+    case EntryKind::Integer:
+        return IntegerForm(image.word(field.reg));
+    case EntryKind::Hundredths:
+        return HundredthsForm(image.word(field.reg));
+    case EntryKind::Speed:
+        break;
+    }
+    return SpeedForm(image.count(field.reg), image.speedScale());
+}
 
 DriveSession::Options withDefaults(DriveSession::Options options)
 {
@@ -41,6 +67,25 @@ DriveSession::~DriveSession()
     watchdog_->onTick = nullptr;
 }
 
+void DriveSession::requireOpen() const
+{
+    if (!portOpen_)
+        throw ReportedError(closedPortMessage());
+}
+
+void DriveSession::requireRead() const
+{
+    // Values computed from the image (a speed from K, the other half of a shared
+    // word) mean nothing before a supported drive has been read.
+    if (!readBack_.DisplayValid || image_.speedScale() == 0)
+        throw ReportedError(readFirstMessage());
+}
+
+bool DriveSession::requirePortOpen()
+{
+    return handle([this] { requireOpen(); });
+}
+
 bool DriveSession::handle(const std::function<void()> &action)
 {
     try {
@@ -67,6 +112,7 @@ void DriveSession::logAppend(const QString &text) { emit frameLogged(text, false
 
 void DriveSession::fullReadArrived()
 {
+    imageFilled_ = true;
     const bool supported = readBack_.acceptFullRead(image_);
     for (const QString &line : identityLogLines(image_))
         logLine(line);
@@ -91,6 +137,8 @@ void DriveSession::setPortOpen(bool open)
 void DriveSession::openPort(const QString &name, const QString &baudText)
 {
     handle([&] {
+        // A terminal number the requests could not go to opens nothing.
+        slaveAddressOf(terminalNumber_);
         port_->setCommName(name);
         // Wake-up: one zero byte at 110 baud holds the line low for about 82 ms.
         port_->setBaudRate(110);
@@ -138,10 +186,7 @@ void DriveSession::Timer1Timer()
 void DriveSession::readAll()
 {
     handle([this] {
-        if (!portOpen_) {
-            showMessage(QCoreApplication::translate("DriveSession", "请连接伺服驱动器，并选择与之相连的串口打开!"));
-            return;
-        }
+        requireOpen();
         link_.watchedFullRead(50, link_.GaugeFull);
         // A short pause on this thread after the request: no reply can be handled
         // during it, since replies arrive as events on this thread.
@@ -149,39 +194,57 @@ void DriveSession::readAll()
     });
 }
 
-void DriveSession::enterField(Entry entry, const QString &text)
+std::optional<QString> DriveSession::enterField(Entry entry, const QString &text)
 {
-    handle([&] {
-        const EntryField &field = entryField(entry);
+    const EntryField &field = entryField(entry);
+    std::optional<QString> shown;
+    const bool sent = handle([&] {
+        requireOpen();
+        if (field.kind == EntryKind::Speed)
+            requireRead();
         const EntryValue value = entryValue(field, text, image_);
-        if (value.limitMessage)
+        if (value.limitMessage) {
             showMessage(*value.limitMessage);
+            shown = HundredthsForm(value.word); // the limit, which is what goes out
+        }
         if (field.kind == EntryKind::Speed)
             link_.writeStagedCount(field.reg, value.count);
         else
             link_.writeStaged(field.reg, value.word);
     });
+    if (!sent) // what the drive holds, as far as the tool knows
+        return readBack_.DisplayValid ? shownValue(image_, field) : QString();
+    return shown;
 }
 
-void DriveSession::choosePolarity(Polarity polarity, int item)
+bool DriveSession::choosePolarity(Polarity polarity, int item)
 {
-    handle([&] {
+    return handle([&] {
+        requireOpen();
+        requireRead(); // the word carries the other two polarities too
         // The image word changes first, whatever becomes of the request.
         image_.setWord(RegSignalPolarity, polarityWord(image_.word(RegSignalPolarity), polarityCombo(polarity).bit, item));
         link_.writeRegister(RegSignalPolarity, image_.word(RegSignalPolarity));
     });
 }
 
-void DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
+bool DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
 {
-    handle([&] { link_.writeRegister(RegMotorConfig, motorConfigWord(hallItem, polePairItem)); });
+    return handle([&] {
+        requireOpen();
+        requireRead(); // the word carries both the hall arrangement and the pole pairs
+        link_.writeRegister(RegMotorConfig, motorConfigWord(hallItem, polePairItem));
+    });
 }
 
-void DriveSession::chooseInputMode(int item)
+bool DriveSession::chooseInputMode(int item)
 {
-    handle([&] {
-        if (const auto code = modeSelector_.codeForItem(item))
-            link_.writeRegister(RegInputMode, *code);
+    const auto code = modeSelector_.codeForItem(item);
+    if (!code)
+        return true; // a typed text, or no build yet: nothing to write
+    return handle([&] {
+        requireOpen();
+        link_.writeRegister(RegInputMode, *code);
     });
 }
 
@@ -189,18 +252,35 @@ void DriveSession::chooseInputMode(int item)
 
 void DriveSession::sendCommand(DriveCommand command)
 {
-    handle([&] { commands_.send(command); });
+    handle([&] {
+        requireOpen();
+        commands_.send(command);
+    });
 }
 
 void DriveSession::unlock()
 {
-    handle([this] { commands_.unlock(); });
+    handle([this] {
+        requireOpen();
+        commands_.unlock();
+    });
 }
 
-void DriveSession::resetByte() { commands_.resetByte(); }
+void DriveSession::resetByte()
+{
+    handle([this] {
+        requireOpen();
+        commands_.resetByte();
+    });
+}
 
 bool DriveSession::SaveParameterFile(const QString &fileName)
 {
+    // Before any read or load the image is zeros, not a parameter set.
+    if (!imageFilled_) {
+        showMessage(readFirstMessage());
+        return false;
+    }
     const QString failure = saveParameterFile(image_, fileName);
     if (!failure.isEmpty())
         showMessage(failure);
@@ -209,38 +289,101 @@ bool DriveSession::SaveParameterFile(const QString &fileName)
 
 bool DriveSession::loadParameterFile(const QString &fileName)
 {
+    const ParameterImage before = image_;
     const QString failure = ::loadParameterFile(image_, fileName);
-    if (!failure.isEmpty())
+    if (!failure.isEmpty()) {
         showMessage(failure);
-    return failure.isEmpty();
+        return false;
+    }
+    beforeLoad_ = before;
+    imageFilled_ = true;
+    return true;
+}
+
+QStringList DriveSession::outOfLimits(quint8 limitClass) const
+{
+    // The limits of the main window's fields that a word can break: every other
+    // field's register takes any 16-bit word, every speed any count.
+    struct Limited {
+        Entry entry;
+        const char *caption;
+    };
+    static const Limited limited[] = {
+        {Entry::Ip, QT_TRANSLATE_NOOP("DriveSession", "峰值电流")},
+        {Entry::Ic, QT_TRANSLATE_NOOP("DriveSession", "持续电流")},
+    };
+    QStringList lines;
+    for (const Limited &row : limited) {
+        const EntryField &field = entryField(row.entry);
+        const auto limit = currentLimit(field.reg, limitClass);
+        const quint16 value = image_.word(field.reg);
+        if (limit && value > limit->limit)
+            lines << SessionText::tr("%1 %2 A，允许范围 %3 ~ %4 A")
+                         .arg(SessionText::tr(row.caption), HundredthsForm(value), HundredthsForm(0),
+                              HundredthsForm(limit->limit));
+    }
+    return lines;
 }
 
 void DriveSession::startDownload()
 {
-    handle([this] { download_.start(); });
+    handle([this] {
+        requireOpen();
+        // The drive's class as last read decides, not the class byte the file carries.
+        const QStringList refused = outOfLimits(beforeLoad_.currentLimitClass());
+        if (!refused.isEmpty()) {
+            image_ = beforeLoad_;
+            throw ReportedError(SessionText::tr("参数文件中有超出允许范围的数值，未下载：") + QLatin1Char('\n')
+                                + refused.join(QLatin1Char('\n')));
+        }
+        download_.start();
+    });
 }
 
 // ---- ModeWriter ----
 
 void DriveSession::writeField(const ModeField &field, const QString &text)
 {
-    handle([&] { sendAndStage(link_, modeFieldWrite(image_, field, text)); });
+    writeFields({{field, text}});
 }
 
 void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> &fields)
 {
     handle([&] {
+        if (fields.empty())
+            return;
+        requireOpen();
         // Every changed field converts before anything is sent.
         std::vector<EntryWrite> writes;
-        for (const auto &[field, text] : fields)
+        for (const auto &[field, text] : fields) {
+            if (field.kind == ModeField::Speed && image_.speedScale() == 0)
+                throw ReportedError(readFirstMessage());
             writes.push_back(modeFieldWrite(image_, field, text));
-        chain_.start(std::move(writes));
+        }
+        if (writes.size() == 1)
+            sendAndStage(link_, writes.front());
+        else
+            chain_.start(std::move(writes));
     });
 }
 
 void DriveSession::writeSegmentSource(int segment, int item)
 {
-    handle([&] { sendAndStage(link_, segmentSourceEntry(image_, segment, item)); });
+    handle([&] {
+        requireOpen();
+        sendAndStage(link_, segmentSourceEntry(image_, segment, item));
+    });
+}
+
+void DriveSession::readSegments(std::function<void()> arrived)
+{
+    if (!portOpen_)
+        return; // the dialog shows the image; opening it sends nothing then
+    handle([&] {
+        const Continuation shown{"SegmentsArrived", std::move(arrived)};
+        link_.readBlock(RegSegmentSource, SegmentRegisters, shown,
+                        link_.chainTimeout(link_.DoNothing, [] { return SessionText::tr("未能读取分段速度"); }));
+    });
 }
 
 void DriveSession::report(const QString &message) { showMessage(message); }

@@ -27,6 +27,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
@@ -74,17 +75,23 @@ public:
     void Comm1ReceiveData(const char *buffer, quint16 length);
     void Timer1Timer();
 
+    // Whether the port is open; when it is not, says so ("请连接伺服驱动器...").
+    bool requirePortOpen();
+
     // ---- Read-back and editing ----
     // Button12: the watched full read, with the gauge at 50 until it is back.
     void readAll();
-    // Enter in one of the eleven entry fields.
-    void enterField(Entry entry, const QString &text);
-    // A polarity combo's item picked by the user.
-    void choosePolarity(Polarity polarity, int item);
+    // Enter in one of the eleven entry fields. Returns what the field should show
+    // now: after a refused entry what the drive holds (the image), after one clamped
+    // to the class limit the limit written; nothing when it keeps the typed text.
+    std::optional<QString> enterField(Entry entry, const QString &text);
+    // A polarity combo's item picked by the user. These three return false when the
+    // choice was refused and nothing was sent: the combo should show the image again.
+    bool choosePolarity(Polarity polarity, int item);
     // HallPolar or PolePairNum picked: one word from both.
-    void chooseMotorConfig(int hallItem, int polePairItem);
+    bool chooseMotorConfig(int hallItem, int polePairItem);
     // ComboBox4: the item picked or typed; -1 for none.
-    void chooseInputMode(int item);
+    bool chooseInputMode(int item);
 
     // ---- Commands, files, download ----
     void sendCommand(DriveCommand command);
@@ -94,12 +101,16 @@ public:
     bool SaveParameterFile(const QString &fileName);
     // Loads a parameter file over the image; false (and the reason shown) on failure.
     bool loadParameterFile(const QString &fileName);
+    // Downloads what the last load put into the image, once its values pass the
+    // limits the main window applies; otherwise says which do not and puts the image
+    // back as it was before the load.
     void startDownload();
 
     // ---- ModeWriter: the mode dialogs ----
     void writeField(const ModeField &field, const QString &text) override;
     void writeFields(const std::vector<std::pair<ModeField, QString>> &fields) override;
     void writeSegmentSource(int segment, int item) override;
+    void readSegments(std::function<void()> arrived) override;
     void report(const QString &message) override;
 
 signals:
@@ -123,6 +134,11 @@ private:
 
     // Runs one action as an event handler: an error is shown and ends it.
     bool handle(const std::function<void()> &action);
+    // Throw the message of a refusal: the port closed, no supported drive read yet.
+    void requireOpen() const;
+    void requireRead() const;
+    // Values of the image that the main window's fields would refuse, one line each.
+    QStringList outOfLimits(quint8 limitClass) const;
     void portLost(const QString &reason);
     void setPortOpen(bool open);
 
@@ -140,4 +156,6 @@ private:
     QString terminalNumber_ = QStringLiteral("1");
     bool portOpen_ = false;
     int gauge_ = 0;
+    bool imageFilled_ = false;      // a full read or a parameter file has filled the image
+    ParameterImage beforeLoad_;     // the image as it was before the last load
 };

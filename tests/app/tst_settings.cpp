@@ -1,5 +1,6 @@
 // isp.ini: read once when the window is created, written at every close.
 #include "MainWindowFixture.h"
+#include "app/SerialSettings.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -27,7 +28,7 @@ QByteArray readFile(const QString &path)
 
 QVariant stored(const QString &path, const QString &key)
 {
-    return QSettings(path, QSettings::IniFormat).value(key);
+    return QSettings(path, ispIniFormat()).value(key);
 }
 
 const QStringList TwoPorts = {u"ttyUSB0"_s, u"ttyUSB1"_s};
@@ -40,6 +41,7 @@ private slots:
     void readAtCreation_data();
     void readAtCreation();
     void writtenAtEveryClose();
+    void writtenAsUtf8KeepingOtherSections();
     void roundTrip();
     void unwritableFolder();
     void malformedFileRewrittenAtClose();
@@ -62,9 +64,16 @@ void SettingsTest::readAtCreation_data()
         << u"12"_s;
     QTest::newRow("port gone since last run") << TwoPorts << "[通信参数]\ncomnuber=2\n"_ba << -1 << QString() << 3
                                               << u"1"_s;
+    // A rate index outside the list falls back to 9600: an empty rate field could only
+    // fail at the next opening.
     QTest::newRow("nothing selected last time") << TwoPorts << "[通信参数]\ncomnuber=-1\nbps=-1\n"_ba << -1
-                                                << QString() << -1 << u"1"_s;
-    QTest::newRow("bps beyond the list") << TwoPorts << "[通信参数]\nbps=9\n"_ba << 0 << u"ttyUSB0"_s << -1 << u"1"_s;
+                                                << QString() << 3 << u"1"_s;
+    QTest::newRow("bps beyond the list") << TwoPorts << "[通信参数]\nbps=999\n"_ba << 0 << u"ttyUSB0"_s << 3 << u"1"_s;
+    // Written by a Chinese Windows installation: the section names in GBK, CR LF.
+    QTest::newRow("GBK sections") << TwoPorts
+                                  << QByteArray("[\xcd\xa8\xd0\xc5\xb2\xce\xca\xfd]\r\ncomnuber=1\r\nbps=5\r\n"
+                                                "[\xd6\xd5\xb6\xcb\xb5\xd8\xd6\xb7]\r\nrtuno=7\r\n")
+                                  << 1 << u"ttyUSB1"_s << 5 << u"7"_s;
     QTest::newRow("not integers") << TwoPorts << "[通信参数]\ncomnuber=first\nbps=fast\n"_ba << 0 << u"ttyUSB0"_s
                                   << 3 << u"1"_s;
     QTest::newRow("terminal not a number") << TwoPorts << "[终端地址]\nrtuno=abc\n"_ba << 0 << u"ttyUSB0"_s << 3
@@ -96,6 +105,25 @@ void SettingsTest::readAtCreation()
         QCOMPARE(w.ComboBox2->currentText(), u"9600"_s);
     QCOMPARE(w.Edit1->text(), terminal);
     QVERIFY(h.messages.isEmpty());
+}
+
+// The file is written as UTF-8 with the section names as they stand, so people and
+// other programs read the sections they expect; sections the program does not know
+// stay, and a fallen-back rate is saved as 9600.
+void SettingsTest::writtenAsUtf8KeepingOtherSections()
+{
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
+    h.candidates = TwoPorts;
+    writeFile(h.iniPath, QByteArray("[\xcd\xa8\xd0\xc5\xb2\xce\xca\xfd]\r\nbps=-1\r\n[mine]\r\nnote=kept\r\n"));
+    TForm1 &w = h.create();
+    QCOMPARE(w.ComboBox2->currentText(), u"9600"_s);
+    QVERIFY(w.close());
+    const QString text = QString::fromUtf8(readFile(h.iniPath));
+    QVERIFY2(text.contains(u"[通信参数]\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"[终端地址]\nrtuno=1\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"bps=3\n"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"[mine]\nnote=kept\n"_s), qPrintable(text));
+    QVERIFY(!text.contains(u"%U"_s));
 }
 
 void SettingsTest::writtenAtEveryClose()
@@ -135,8 +163,8 @@ void SettingsTest::roundTrip()
     QCOMPARE(again.Edit1->text(), u"a,b"_s);
 }
 
-// A file QSettings cannot parse reads as the defaults and is written afresh at
-// close, without a message; otherwise it would never be written again.
+// A file that is no INI text reads as the defaults and is written afresh at close,
+// without a message.
 void SettingsTest::malformedFileRewrittenAtClose()
 {
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
