@@ -48,14 +48,19 @@ void PortTest::opening_data()
     QTest::newRow("typed rate") << false << u"250000"_s << u"9"_s
                                 << wake + QStringList{QStringLiteral("baud 250000"), QStringLiteral("open")} << true
                                 << QString() << 9;
-    QTest::newRow("terminal 256") << false << u"57600"_s << u"256"_s << full << true << QString() << 0;
-    QTest::newRow("terminal -1") << false << u"57600"_s << u"-1"_s << full << true << QString() << 255;
-    QTest::newRow("terminal 999") << false << u"57600"_s << u"999"_s << full << true << QString() << 231;
+    QTest::newRow("terminal 247") << false << u"57600"_s << u"247"_s << full << true << QString() << 247;
+    // A terminal number no request could go to opens nothing: 0 (and 256, which once
+    // wrapped to it) is the broadcast address, 248..255 are reserved.
+    const QString range = u"终端号必须在1到247之间"_s;
+    QTest::newRow("terminal 256") << false << u"57600"_s << u"256"_s << QStringList() << false << range << 7;
+    QTest::newRow("terminal 0") << false << u"57600"_s << u"0"_s << QStringList() << false << range << 7;
+    QTest::newRow("terminal -1") << false << u"57600"_s << u"-1"_s << QStringList() << false << range << 7;
+    QTest::newRow("terminal 999") << false << u"57600"_s << u"999"_s << QStringList() << false << range << 7;
     QTest::newRow("open fails") << true << u"57600"_s << u"9"_s << wake.mid(0, 3) << false << OpenError << 7;
     QTest::newRow("rate not a number") << false << u"96oo"_s << u"9"_s << wake << false << u"'96oo' is not a valid integer value"_s
                                        << 7;
-    QTest::newRow("terminal not a number") << false << u"57600"_s << u"x1"_s << full << true
-                                           << u"'x1' is not a valid integer value"_s << 7;
+    QTest::newRow("terminal not a number") << false << u"57600"_s << u"x1"_s << QStringList() << false
+                                           << u"终端号 'x1' 不是有效的整数"_s << 7;
 }
 
 void PortTest::opening()

@@ -1,6 +1,7 @@
 // The command, save and load buttons of the main window over a recording port.
 #include "MainWindowFixture.h"
 #include "app/TForm1.h"
+#include "commands/ParameterFile.h"
 #include "commands/Unlock.h"
 #include "link/ModbusFrames.h"
 
@@ -80,7 +81,7 @@ private slots:
         QFETCH(QString, relative);
         QFETCH(bool, fails);
         Window w;
-        w.form->session().image().setWord(RegCurrentGain, 0x1234);
+        w.deliverFullRead({{RegCurrentGain, 0x1234}});
         const QString path = relative.isEmpty() ? QString() : w.dir.filePath(relative);
         w.form->chooseSaveFile = [&] { return path; };
         w.form->Button15->click();
@@ -99,6 +100,40 @@ private slots:
         }
     }
 
+    // Before any read or load the image holds no parameter set: nothing is written.
+    void saveBeforeAnyReadIsRefused()
+    {
+        Window w;
+        const QString path = w.dir.filePath(QStringLiteral("zero.esp"));
+        w.form->chooseSaveFile = [&] { return path; };
+        w.form->Button15->click();
+        QCOMPARE(w.messages, QStringList{QStringLiteral("请先读取驱动器参数")});
+        QVERIFY(!QFile::exists(path));
+    }
+
+    // A file whose currents the main window would refuse for this drive's class is
+    // not downloaded: one message lists each value, the image is as before the load.
+    void fileAboveTheCurrentLimitsIsRefused()
+    {
+        Window w;
+        w.deliverFullRead({{RegCommand, 0x0100}, {RegCurrentGain, 77}}); // class 1: 20 A
+        const ParameterImage before = w.form->session().image();
+        ParameterImage file = before;
+        file.setWord(RegPeakCurrent, 28535);
+        file.setWord(RegContinuousCurrent, 2001);
+        file.setWord(RegCommand, 0x0700); // the file's class byte does not count
+        const QString path = w.dir.filePath(QStringLiteral("hot.esp"));
+        QCOMPARE(saveParameterFile(file, path), QString());
+        w.port->written.clear();
+        w.form->chooseOpenFile = [&] { return path; };
+        w.form->Button11->click();
+        QCOMPARE(w.messages, QStringList{QStringLiteral("参数文件中有超出允许范围的数值，未下载：\n"
+                                                        "峰值电流 285.35 A，允许范围 0.00 ~ 20.00 A\n"
+                                                        "持续电流 20.01 A，允许范围 0.00 ~ 20.00 A")});
+        QVERIFY(w.port->written.isEmpty());
+        QCOMPARE(w.form->session().image().words(), before.words());
+    }
+
     // A load that succeeds starts the download with the seed read; one that fails
     // says why and sends nothing, leaving the gauge and the download position alone.
     void loadButton_data()
@@ -107,7 +142,7 @@ private slots:
         QTest::addColumn<bool>("starts");
         QTest::addColumn<bool>("message");
         QTest::newRow("236 bytes") << 236 << true << false;
-        QTest::newRow("empty file") << 0 << true << false;
+        QTest::newRow("empty file") << 0 << false << true;
         QTest::newRow("237 bytes") << 237 << false << true;
         QTest::newRow("missing") << -1 << false << true;
         QTest::newRow("cancelled") << -2 << false << false;
@@ -120,7 +155,7 @@ private slots:
         Window w;
         const QString path = w.dir.filePath(QStringLiteral("load.esp"));
         if (size >= 0)
-            writeFile(path, QByteArray(size, '\x07'));
+            writeFile(path, QByteArray(size, '\x01')); // currents of 2.57 A: within every class
         w.form->chooseOpenFile = [&] { return size == -2 ? QString() : path; };
         w.form->setGauge(55);
         w.form->session().download().DownloadPosition = 12;
@@ -133,7 +168,7 @@ private slots:
             QCOMPARE(w.port->written, QList<QByteArray>{readHoldingFrame(1, RegUnlockSeed, 1)});
             QCOMPARE(w.form->gauge(), 0);
             QCOMPARE(w.form->session().download().DownloadPosition, 0);
-            QCOMPARE(w.form->session().image().word(RegCurrentGain), quint16(size >= 4 ? 0x0707 : 0));
+            QCOMPARE(w.form->session().image().word(RegCurrentGain), quint16(0x0101));
         } else {
             QVERIFY(w.port->written.isEmpty());
             QCOMPARE(w.form->gauge(), 55);

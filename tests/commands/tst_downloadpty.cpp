@@ -2,6 +2,7 @@
 // pseudo-terminal, against the simulated drive served by libmodbus.
 #include "DriveServer.h"
 #include "app/TForm1.h"
+#include "commands/ParameterFile.h"
 #include "session/DriveSession.h"
 #include "commands/Download.h"
 #include "commands/Unlock.h"
@@ -43,13 +44,9 @@ private slots:
         set.setWord(RegCurrentGain, 1234);
         set.setWord(RegSpeedGain, 567);
         set.setWord(RegCommand, 0xBEEF); // never sent: row 0 answers the seed
-        // Saved from the window, which then forgets it: only the file carries the set.
+        // Only the file carries the set.
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        form.session().image() = set;
-        form.chooseSaveFile = [&] { return path; };
-        form.Button15->click();
-        QCOMPARE(QFileInfo(path).size(), qint64(ParameterImage::FileSize));
-        form.session().image() = ParameterImage{};
+        QCOMPARE(saveParameterFile(set, path), QString());
 
         server.clearRequests();
         const quint16 seed = model.word(RegUnlockSeed);

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A recognisable image: every byte different from its neighbours.
@@ -81,49 +83,34 @@ private slots:
         QCOMPARE(readFile(path), image.toFileBytes());
     }
 
-    // Files up to 236 bytes go over the start of the image byte for byte; the rest of
-    // the image keeps its values, down to the high byte of a half-covered word.
-    void loadOverlaysTheLeadingBytes_data()
+    // A parameter file replaces the whole image, byte for byte.
+    void loadReplacesTheImage()
     {
-        QTest::addColumn<int>("size");
-        QTest::addColumn<int>("wholeWords");
-        QTest::newRow("empty") << 0 << 0;
-        QTest::newRow("7 bytes: words 0..2 and the low byte of word 3") << 7 << 3;
-        QTest::newRow("100 bytes: words 0..49") << 100 << 50;
-        QTest::newRow("236 bytes: all") << 236 << 118;
-    }
-    void loadOverlaysTheLeadingBytes()
-    {
-        QFETCH(int, size);
-        QFETCH(int, wholeWords);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("part.esp"));
-        const QByteArray bytes = fileBytes(size);
+        const QString path = dir.filePath(QStringLiteral("whole.esp"));
+        const QByteArray bytes = fileBytes(ParameterImage::FileSize);
         writeFile(path, bytes);
-
-        const ParameterImage before = knownImage();
-        ParameterImage image = before;
+        ParameterImage image = knownImage();
         QCOMPARE(loadParameterFile(image, path), QString());
-        for (int i = 0; i < ImageWords; ++i) {
-            const auto reg = static_cast<quint16>(RegFirst + i);
-            quint16 expected = before.word(reg);
-            if (i < wholeWords)
-                expected = static_cast<quint16>(quint8(bytes[2 * i]) | quint8(bytes[2 * i + 1]) << 8);
-            else if (i == wholeWords && size % 2 == 1)
-                expected = static_cast<quint16>((before.word(reg) & 0xFF00) | quint8(bytes[2 * i]));
-            QCOMPARE(image.word(reg), expected);
-        }
+        QCOMPARE(image.toFileBytes(), bytes);
     }
 
     // A failed load names the file and the reason and leaves the image alone.
     void loadFailures_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("size"); // -1: no file, -2: a folder of that name
+        QTest::addColumn<int>("size"); // -1: no file, -2: a folder of that name, -3: a FIFO
         QTest::addColumn<QString>("reason");
-        QTest::newRow("237 bytes") << QStringLiteral("long.esp") << 237 << QStringLiteral("237");
+        // The format has one size: a shorter or longer file is no parameter set and
+        // would put noise into the drive's currents and gains.
+        QTest::newRow("empty") << QStringLiteral("empty.esp") << 0 << QStringLiteral("文件长度为 0 字节");
+        QTest::newRow("hello world") << QStringLiteral("hello.esp") << 12 << QStringLiteral("文件长度为 12 字节");
+        QTest::newRow("235 bytes") << QStringLiteral("short.esp") << 235 << QStringLiteral("文件长度为 235 字节");
+        QTest::newRow("237 bytes") << QStringLiteral("long.esp") << 237 << QStringLiteral("文件长度为 237 字节");
         QTest::newRow("missing") << QStringLiteral("none.esp") << -1 << QStringLiteral("文件不存在");
-        QTest::newRow("a folder") << QStringLiteral("folder.esp") << -2 << QString();
+        QTest::newRow("a folder") << QStringLiteral("folder.esp") << -2 << QStringLiteral("不是普通文件");
+        // Never opened: a FIFO without a writer would hold the window.
+        QTest::newRow("a FIFO") << QStringLiteral("fifo.esp") << -3 << QStringLiteral("不是普通文件");
     }
     void loadFailures()
     {
@@ -136,6 +123,8 @@ private slots:
             writeFile(path, fileBytes(size));
         else if (size == -2)
             QVERIFY(QDir(dir.path()).mkdir(name));
+        else if (size == -3)
+            QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
 
         ParameterImage image = knownImage();
         const QString message = loadParameterFile(image, path);

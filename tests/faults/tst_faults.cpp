@@ -31,6 +31,14 @@ class FaultsTest : public QObject, DriveOnPty {
         QTest::qWait(100);
     }
 
+    void readTheDrive()
+    {
+        form->Button12Click();
+        QTRY_COMPARE_WITH_TIMEOUT(form->gauge(), 100, 5000);
+        settle(1);
+        server->clearRequests();
+    }
+
 private slots:
     void init()
     {
@@ -148,6 +156,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         QCOMPARE(saveParameterFile(loaded, path), QString());
 
+        readTheDrive(); // the drive's class decides the current limits of the file
         server->setReplyDelay(5);
         form->chooseOpenFile = [path] { return path; };
         form->Button11Click();
@@ -173,6 +182,7 @@ private slots:
         old.setWord(RegCurrentGain, 0x1111);
         QCOMPARE(saveParameterFile(old, path), QString());
 
+        readTheDrive(); // before any read there is no parameter set to save
         form->session().image().setWord(RegCurrentGain, 0x2222);
         form->chooseSaveFile = [path] { return path; };
         rlimit saved{};

@@ -87,25 +87,43 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(std::invalid_argument, writeMultipleFrame(1, 0x8000, words, 47));
     }
 
-    void slaveAddressIsLowByteOfTerminalNumber_data()
+    // Requests go to terminal numbers 1..247 only: 0 is the broadcast address (every
+    // drive on the bus applies it, none answers), 248..255 are reserved; numbers that
+    // once wrapped into that range (256 gave 0) are refused too, and nothing is sent.
+    void slaveAddressFromTerminalNumber_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("address");
-        QTest::newRow("0") << "0" << 0;
-        QTest::newRow("256") << "256" << 0;
-        QTest::newRow("300") << "300" << 0x2C;
-        QTest::newRow("-1") << "-1" << 255;
-        QTest::newRow("999") << "999" << 231;
+        QTest::addColumn<int>("address"); // 0: refused
+        QTest::addColumn<QString>("message");
+        const QString range = QStringLiteral("终端号必须在1到247之间");
+        QTest::newRow("1") << "1" << 1 << QString();
+        QTest::newRow("247") << "247" << 247 << QString();
+        QTest::newRow(" 17 ") << " 17 " << 17 << QString();
+        QTest::newRow("0") << "0" << 0 << range;
+        QTest::newRow("248") << "248" << 0 << range;
+        QTest::newRow("255") << "255" << 0 << range;
+        QTest::newRow("256") << "256" << 0 << range;
+        QTest::newRow("-1") << "-1" << 0 << range;
+        QTest::newRow("abc") << "abc" << 0 << QStringLiteral("终端号 'abc' 不是有效的整数");
     }
-    void slaveAddressIsLowByteOfTerminalNumber()
+    void slaveAddressFromTerminalNumber()
     {
         QFETCH(QString, text);
         QFETCH(int, address);
+        QFETCH(QString, message);
         LinkFixture f;
         f.window.terminalNumber = text;
-        f.link.writeRegister(0x8008, 0xFFFF);
-        QCOMPARE(f.link.slaveAddress(), quint8(address));
-        QCOMPARE(f.port.written.last(), writeSingleFrame(quint8(address), 0x8008, 0xFFFF));
+        f.guarded([&] { f.link.writeRegister(0x8008, 0xFFFF); });
+        if (address == 0) {
+            QCOMPARE(f.window.messages, QStringList{message});
+            QVERIFY(f.port.written.isEmpty());
+            QVERIFY(f.window.log.isEmpty());
+            QCOMPARE(f.link.slaveAddress(), quint8(1)); // kept
+        } else {
+            QVERIFY(f.window.messages.isEmpty());
+            QCOMPARE(f.link.slaveAddress(), quint8(address));
+            QCOMPARE(f.port.written.last(), writeSingleFrame(quint8(address), 0x8008, 0xFFFF));
+        }
     }
 
     void sendersInstallTheirContinuationsAfterWriting()
@@ -132,7 +150,7 @@ private slots:
             later = true; // a later step of the handler: must not run
         });
         QVERIFY(!later);
-        QCOMPARE(f.window.messages, QStringList{QStringLiteral("'1x' is not a valid integer value")});
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("终端号 '1x' 不是有效的整数")});
         QCOMPARE(f.port.written.size(), 1);
         QCOMPARE(f.window.log.size(), 1);
         QCOMPARE(f.link.ackName(), "CommitWord");

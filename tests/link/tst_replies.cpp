@@ -213,7 +213,7 @@ private slots:
         f.link.ModbusSetSigReg(0x8010, 0, f.link.Reread, f.link.CommTimeout);
         f.window.terminalNumber = QStringLiteral("x");
         f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
-        QCOMPARE(f.window.messages, QStringList{QStringLiteral("'x' is not a valid integer value")});
+        QCOMPARE(f.window.messages, QStringList{QStringLiteral("终端号 'x' 不是有效的整数")});
         QCOMPARE(f.port.written.size(), 1);
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
         QCOMPARE(f.link.replyLength(), 0);

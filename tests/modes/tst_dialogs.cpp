@@ -52,9 +52,17 @@ void readAndChoose(MainWindowFixture &f, int code, QHash<quint16, quint16> words
     f.messages.clear();
 }
 
+// Opens the dialog of the chosen mode. The multi-speed dialog reads its registers
+// from the drive as it opens; that read is taken off the recording here.
 QString configure(MainWindowFixture &f, const std::function<void(ModeDialog *)> &inside = {})
 {
-    return configure(*f.form, inside);
+    const QString shown = configure(*f.form, inside);
+    if (shown == u"Form5"_s) {
+        if (f.port->written.isEmpty() || f.port->written.first() != readHoldingFrame(1, RegSegmentSource, 17))
+            return u"Form5 without its segment read"_s;
+        f.port->written.removeFirst();
+    }
+    return shown;
 }
 
 QLineEdit *fieldOf(ModeDialog *dialog, const QString &name)
@@ -74,6 +82,56 @@ class DialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The segment registers are no part of a full read: the multi-speed dialog reads
+    // them as it opens and shows what arrives; a drive that does not answer leaves the
+    // image's values in the fields, and the user is told.
+    void multiSpeedDialogReadsItsRegisters_data()
+    {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("answered") << true;
+        QTest::newRow("no answer") << false;
+    }
+    void multiSpeedDialogReadsItsRegisters()
+    {
+        QFETCH(bool, answered);
+        MainWindowFixture f;
+        readAndChoose(f, 15);
+        QStringList sources;
+        QStringList speeds;
+        const QString shown = configure(*f.form, [&](ModeDialog *) {
+            QCOMPARE(f.port->written.last(), readHoldingFrame(1, RegSegmentSource, 17));
+            if (answered) {
+                auto word = [](quint32 w) {
+                    QByteArray bytes(2, '\0');
+                    bytes[0] = char((w >> 8) & 0xFF);
+                    bytes[1] = char(w & 0xFF);
+                    return bytes;
+                };
+                QByteArray body = QByteArray::fromHex("010322") + word(0x0001); // segment 0 from the analog input
+                for (quint32 n = 0; n < 8; ++n)                 // segment n: 3000 rpm * n, low word first
+                    body += word(200000 * n & 0xFFFF) + word(200000 * n >> 16);
+                f.port->deliver(LinkFixture::reply(body));
+            } else {
+                QVERIFY(f.watchdog->tick());
+            }
+            for (const TForm5::Row &row : f.form->Form5->rows) {
+                sources << row.ComboBox->currentText();
+                speeds << row.Edit->text();
+            }
+        });
+        QCOMPARE(shown, u"Form5"_s);
+        if (answered) {
+            QCOMPARE(sources.first(), u"模拟量输入对应最高等于"_s);
+            QCOMPARE(speeds, (QStringList{u"0"_s, u"3000"_s, u"6000"_s, u"9000"_s, u"12000"_s, u"15000"_s,
+                                          u"18000"_s, u"21000"_s}));
+            QCOMPARE(f.form->session().image().count(segmentSpeedRegister(7)), 1400000);
+            QVERIFY(f.messages.isEmpty());
+        } else {
+            QCOMPARE(speeds, QStringList(8, u"0"_s));
+            QCOMPARE(f.messages, QStringList{u"通信超时\n未能读取分段速度"_s});
+        }
+    }
+
     void configureOpensTheChosenModesDialog_data()
     {
         QTest::addColumn<bool>("read");

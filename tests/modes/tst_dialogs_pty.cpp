@@ -70,6 +70,8 @@ private slots:
     {
         readDriveInMode(15);
         configure(*form, [&](ModeDialog *) {
+            // The dialog reads its registers from the drive as it opens.
+            QTRY_VERIFY_WITH_TIMEOUT(!form->session().link().transactionPending(), ReplyWaitMs);
             const TForm5::Row &row = form->Form5->rows[3];
             row.ComboBox->setCurrentIndex(1);
             emit row.ComboBox->activated(1);
@@ -79,7 +81,9 @@ private slots:
             QTest::keyClick(row.Edit, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(form->session().image().count(segmentSpeedRegister(3)), -1000, ReplyWaitMs);
         });
-        QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, segmentSpeedRegister(3)}));
+        QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, RegSegmentSource, segmentSpeedRegister(3)}));
+        QCOMPARE(server->requests().front().function, quint8(0x03));
+        QCOMPARE(server->requests().front().count, quint16(17));
         QCOMPARE(model->word(RegSegmentSource), quint16(0x0040));
         QCOMPARE(driveCount(segmentSpeedRegister(3)), -1000);
         QVERIFY(messages.isEmpty());

@@ -89,7 +89,7 @@ private slots:
             QCOMPARE(form->findChild<QLineEdit *>(it.key())->text(), it.value());
         QCOMPARE(form->HallPolar->currentText(), u"Deg_240"_s);
         QCOMPARE(form->PolePairNum->currentText(), u"8对极"_s);
-        QCOMPARE(form->ComboBox4->currentText(), u"速度PWM输入\r\n"_s);
+        QCOMPARE(form->ComboBox4->currentText(), u"速度PWM输入"_s);
         QCOMPARE(form->ComboBox5->currentIndex(), 1);
         QCOMPARE(form->ComboBox7->currentIndex(), 0);
         QCOMPARE(form->ComboBox6->currentIndex(), 1);

@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -82,8 +84,8 @@ private slots:
                                        << RegDecelTime << 100;
         QTest::newRow("MaxVelLit at K 1000") << true << u"MaxVelLit"_s << u"3000"_s
                                              << QByteArray("01108017000204" "0d40" "0003") << RegSpeedLimit << 200000;
-        QTest::newRow("StopVel at K 0") << false << u"StopVel"_s << u"3000"_s
-                                        << QByteArray("0110802a000204" "0000" "0000") << RegThresholdSpeed << 0;
+        QTest::newRow("Cp before any read") << false << u"Cp"_s << u"300"_s << QByteArray("01068001012c")
+                                            << RegCurrentGain << 300;
     }
     void enterWrites()
     {
@@ -148,7 +150,8 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(f.messages, messages);
         QCOMPARE(sent(f), request);
-        QCOMPARE(edit->text(), typed);
+        // A clamped entry shows the limit that was written.
+        QCOMPARE(edit->text(), messages.isEmpty() ? typed : request.right(4) == "03e8" ? u"10.00"_s : u"20.00"_s);
         f.acknowledge();
         QCOMPARE(f.form->session().image().word(entryRegister(name)), quint16(request.right(4).toUShort(nullptr, 16)));
     }
@@ -182,24 +185,95 @@ private slots:
         QVERIFY(f.port->ops.isEmpty());
     }
 
-    void closedPortSendsAndCommitsNothing()
+    // A refused entry shows again what the drive holds, the image's value.
+    void refusedEntryShowsTheImage()
     {
-        MainWindowFixture f(false);
-        QTest::keyClicks(f.form->Cp, u"300"_s);
-        QTest::keyClick(f.form->Cp, Qt::Key_Return);
+        MainWindowFixture f;
+        f.deliverFullRead({{RegSpeedGain, 1234}});
+        f.form->Vp->clear();
+        QTest::keyClicks(f.form->Vp, u"99999"_s);
+        QTest::keyClick(f.form->Vp, Qt::Key_Return);
+        QCOMPARE(f.messages, QStringList{u"输入值超出范围，允许范围 0 ~ 65535"_s});
+        QCOMPARE(f.form->Vp->text(), u"1234"_s);
         QVERIFY(f.port->written.isEmpty());
-        QCOMPARE(f.form->session().image().word(RegCurrentGain), quint16(0));
-        QVERIFY(f.messages.isEmpty());
     }
 
-    // The image word changes before it is sent, whatever becomes of the request.
-    void polarityWithThePortClosed()
+    // Every action that would send tells the user the port is closed, and sends,
+    // stages and changes nothing.
+    void closedPortRefusesEveryWrite_data()
     {
-        MainWindowFixture f(false);
-        f.form->session().image().setWord(RegSignalPolarity, 0x0004);
-        MainWindowFixture::userSelects(f.form->ComboBox5, 1);
-        QCOMPARE(f.form->session().image().word(RegSignalPolarity), quint16(0x0005));
-        QVERIFY(f.port->written.isEmpty());
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Enter in Cp") << u"Cp"_s;
+        QTest::newRow("Enter in MaxVelLit") << u"MaxVelLit"_s;
+        QTest::newRow("polarity combo") << u"ComboBox5"_s;
+        QTest::newRow("hall combo") << u"HallPolar"_s;
+        QTest::newRow("mode selector") << u"ComboBox4"_s;
+        for (const char *button : {"Button17", "Button4", "Button5", "Button3", "Button1", "Button6", "RESET", "Button11"})
+            QTest::newRow(button) << QString::fromLatin1(button);
+    }
+    void closedPortRefusesEveryWrite()
+    {
+        QFETCH(QString, action);
+        MainWindowFixture f;
+        f.deliverFullRead({{RegSignalPolarity, 0x0004}, {RegCurrentGain, 7}, {RegInputMode, 11}});
+        f.form->Button13->click(); // closed again
+        f.form->chooseOpenFile = [] { return u"never asked"_s; };
+        const ParameterImage before = f.form->session().image();
+        f.messages.clear();
+        f.port->ops.clear();
+        if (auto *field = f.form->findChild<QLineEdit *>(action)) {
+            QTest::keyClicks(field, u"5"_s);
+            QTest::keyClick(field, Qt::Key_Return);
+        } else if (auto *combo = f.form->findChild<QComboBox *>(action)) {
+            MainWindowFixture::userSelects(combo, 1);
+        } else {
+            f.form->findChild<QPushButton *>(action)->click();
+        }
+        QCOMPARE(f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
+        QVERIFY(f.port->ops.isEmpty());
+        QCOMPARE(f.form->session().image().words(), before.words());
+        QCOMPARE(f.form->Cp->text(), u"7"_s);
+        QCOMPARE(f.shown(u"ComboBox5"_s), u"0:高电平有效"_s);
+        QCOMPARE(f.shown(u"ComboBox4"_s), u"4:速度内部给定"_s);
+        f.form->flushFrameLog();
+        QVERIFY(!f.form->Memo1->toPlainText().contains(u"01 06"_s));
+    }
+
+    // Values computed from the image mean nothing before a supported drive has been
+    // read: a speed needs K, a combo the other half of its register.
+    void refusedBeforeTheFirstRead_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<int>("item"); // -1: Enter with 2500 typed
+        QTest::newRow("MaxVelLit") << u"MaxVelLit"_s << -1;
+        QTest::newRow("StopVel") << u"StopVel"_s << -1;
+        QTest::newRow("HallPolar") << u"HallPolar"_s << 1;
+        QTest::newRow("PolePairNum") << u"PolePairNum"_s << 3;
+        QTest::newRow("ComboBox5") << u"ComboBox5"_s << 1;
+        QTest::newRow("ComboBox6") << u"ComboBox6"_s << 1;
+        QTest::newRow("ComboBox7") << u"ComboBox7"_s << 0;
+    }
+    void refusedBeforeTheFirstRead()
+    {
+        QFETCH(QString, control);
+        QFETCH(int, item);
+        MainWindowFixture f;
+        QString designText;
+        if (item < 0) {
+            QLineEdit *field = f.form->findChild<QLineEdit *>(control);
+            QTest::keyClicks(field, u"2500"_s);
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(field->text(), QString()); // nothing is known of the drive yet
+        } else {
+            auto *combo = f.form->findChild<QComboBox *>(control);
+            designText = combo->currentText();
+            MainWindowFixture::userSelects(combo, item);
+            QCOMPARE(f.shown(control), u"-1:"_s + designText);
+        }
+        QCOMPARE(f.messages, QStringList{u"请先读取驱动器参数"_s});
+        QVERIFY(f.port->ops.isEmpty());
+        QCOMPARE(f.form->session().image().words(), ParameterImage().words());
+        QCOMPARE(f.form->session().link().ackName(), "DoNothing");
     }
 
     void polarityCombos_data()
@@ -226,14 +300,14 @@ private slots:
 
     void motorConfiguration_data()
     {
-        QTest::addColumn<int>("shownWord"); // what the display selected; -1: no read
+        QTest::addColumn<int>("shownWord"); // what the display selected
         QTest::addColumn<bool>("hallChanges");
         QTest::addColumn<int>("item");
         QTest::addColumn<QByteArray>("request");
         QTest::newRow("Deg_240 with 4 pairs") << 0x0004 << true << 1 << QByteArray("010680150104");
         QTest::newRow("4 pairs with Deg_240") << 0x0103 << false << 3 << QByteArray("010680150104");
-        QTest::newRow("Deg_120, no pair item") << -1 << true << 0 << QByteArray("010680150000");
-        QTest::newRow("50 pairs, no hall item") << -1 << false << 9 << QByteArray("01068015ff32");
+        QTest::newRow("Deg_120, no pair item") << 0x0107 << true << 0 << QByteArray("010680150000");
+        QTest::newRow("50 pairs, no hall item") << 0x0203 << false << 9 << QByteArray("01068015ff32");
     }
     void motorConfiguration()
     {
@@ -242,11 +316,10 @@ private slots:
         QFETCH(int, item);
         QFETCH(QByteArray, request);
         MainWindowFixture f;
-        if (shownWord >= 0)
-            f.deliverFullRead({{RegMotorConfig, quint16(shownWord)}});
+        f.deliverFullRead({{RegMotorConfig, quint16(shownWord)}});
         MainWindowFixture::userSelects(hallChanges ? f.form->HallPolar : f.form->PolePairNum, item);
         QCOMPARE(sent(f), request);
-        QCOMPARE(f.form->session().image().word(RegMotorConfig), quint16(shownWord < 0 ? 0 : shownWord));
+        QCOMPARE(f.form->session().image().word(RegMotorConfig), quint16(shownWord));
     }
 
     void modeChoiceWritesItsCode()

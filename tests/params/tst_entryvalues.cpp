@@ -142,7 +142,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QByteArray, frame);
         SessionFixture f;
-        f.image().setWord(RegSpeedScale, 1000);
+        f.deliverFullRead({}); // K 1000, a supported drive
         const EntryField &entry = field(name.toLatin1().constData());
         const ParameterImage before = f.image();
         f->enterField(entry.entry, text);
@@ -205,7 +205,7 @@ private slots:
     void polarityChangesTheImageBeforeItIsSent()
     {
         SessionFixture f;
-        f.image().setWord(RegSignalPolarity, 0x0004);
+        f.deliverFullRead({{RegSignalPolarity, 0x0004}});
         f->choosePolarity(Polarity::Enable, 1);
         QCOMPARE(f.image().word(RegSignalPolarity), quint16(0x0005));
         QCOMPARE(f.port->written.size(), 1);

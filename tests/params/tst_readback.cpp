@@ -96,9 +96,9 @@ private slots:
             << Words{{RegAlarm, 0x0009}}
             << Shown{{u"Label37"_s, u"是"_s}, {u"Shape1"_s, Red}, {u"Label38"_s, u"否"_s}, {u"Shape2"_s, Green}, {u"Label40"_s, u"是"_s},
                      {u"Shape4"_s, Red}, {u"Label54"_s, u"否"_s}, {u"Shape8"_s, Green}};
-        QTest::newRow("mode 11") << Words{{RegInputMode, 11}} << Shown{{u"ComboBox4"_s, u"4:速度内部给定\r\n"_s}};
+        QTest::newRow("mode 11") << Words{{RegInputMode, 11}} << Shown{{u"ComboBox4"_s, u"4:速度内部给定"_s}};
         QTest::newRow("mode 0x010D: low byte") << Words{{RegInputMode, 0x010D}}
-                                               << Shown{{u"ComboBox4"_s, u"5:速度PWM输入\r\n"_s}};
+                                               << Shown{{u"ComboBox4"_s, u"5:速度PWM输入"_s}};
         QTest::newRow("mode 12 is not offered") << Words{{RegInputMode, 12}} << Shown{{u"ComboBox4"_s, u"-1:"_s}};
         QTest::newRow("drive type 0x0304") << Words{{RegDriveType, 0x0304}, {RegCurrentGain, 9}}
                                            << Shown{{u"Cp"_s, u"9"_s}, {u"eec"_s, u""_s}};
@@ -122,8 +122,8 @@ private slots:
         QStringList items;
         for (int i = 0; i < f.form->ComboBox4->count(); ++i)
             items << f.form->ComboBox4->itemText(i);
-        QCOMPARE(items, (QStringList{u"电流内部给定\r\n"_s, u"电流PWM输入\r\n"_s, u"力矩模拟输入\r\n"_s, u"速度IO给定\r\n"_s,
-                                     u"速度内部给定\r\n"_s, u"速度PWM输入\r\n"_s}));
+        QCOMPARE(items, (QStringList{u"电流内部给定"_s, u"电流PWM输入"_s, u"力矩模拟输入"_s, u"速度IO给定"_s,
+                                     u"速度内部给定"_s, u"速度PWM输入"_s}));
     }
 
     // The display selects from code: no selection event, so nothing leaves the port.
@@ -132,7 +132,7 @@ private slots:
         MainWindowFixture f;
         f.deliverFullRead({{RegInputMode, 11}, {RegSignalPolarity, 7}, {RegMotorConfig, 0x0104}});
         f.deliverFullRead({{RegInputMode, 2}, {RegSignalPolarity, 0}, {RegMotorConfig, 0x0001}});
-        QCOMPARE(f.shown(QStringLiteral("ComboBox4")), QStringLiteral("2:力矩模拟输入\r\n"));
+        QCOMPARE(f.shown(QStringLiteral("ComboBox4")), QStringLiteral("2:力矩模拟输入"));
         QVERIFY(f.port->ops.isEmpty());
     }
 
