@@ -351,6 +351,14 @@ void WindowTest::startState()
     w.Edit1->setText(u"12"_s);
     QCOMPARE(session.terminalNumberText(), u"12"_s);
 
+    // The frame log keeps its most recent lines only.
+    QCOMPARE(w.Memo1->maximumBlockCount(), 10000);
+    for (int line = 0; line < 10050; ++line)
+        emit session.frameLogged(QString::number(line), true);
+    w.flushFrameLog();
+    QCOMPARE(w.Memo1->blockCount(), 10000);
+    QVERIFY(w.Memo1->toPlainText().endsWith(u"\n10049"_s));
+
     QCOMPARE(session.watchdog().period(), 150);
     QVERIFY(!session.watchdog().isArmed());
     QCOMPARE(w.SaveDialog1->defaultSuffix(), u"esp"_s);

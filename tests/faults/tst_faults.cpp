@@ -3,10 +3,12 @@
 // on. Each fault ends as the link promises, and nothing reaches the image or the
 // drive that should not.
 #include "DriveOnPty.h"
+#include "commands/Download.h"
 #include "commands/ParameterFile.h"
 
 #include <QPushButton>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -142,19 +144,108 @@ private slots:
         QCOMPARE(form->session().link().ReadRetryCounter, 0);
     }
 
+    // A parameter file the drive's class accepts: its factory set with two gains changed.
+    ParameterImage fileSet(const QString &path)
+    {
+        const DriveModel::Words file = DriveModel::defaults();
+        ParameterImage loaded;
+        for (int i = 0; i < ImageWords; ++i)
+            loaded.setWord(quint16(RegFirst + i), file[std::size_t(i)]);
+        loaded.setWord(RegCurrentGain, 4321);
+        loaded.setWord(RegSpeedIntegral, 77);
+        [&] { QCOMPARE(saveParameterFile(loaded, path), QString()); }();
+        return loaded;
+    }
+
+    // A drive that falls silent in the middle of a download: one box that says how far
+    // it got, the gauge at 0, nothing more sent; the drive holds the rows it echoed.
+    void silentDriveStopsTheDownload()
+    {
+        const QString path = dir.filePath(QStringLiteral("set.esp"));
+        const ParameterImage loaded = fileSet(path);
+        readTheDrive();
+        server->setReplyDelay(20);
+        form->chooseOpenFile = [path] { return path; };
+        form->Button11Click();
+        QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 8, 5000);
+        server->setFault(ServerFault::NoReply);
+        const std::size_t served = server->requestCount();
+        settle(served + 1);
+        watchdog->tick(); // one period without a reply
+        const int written = form->session().download().DownloadPosition - 1;
+        QCOMPARE(messages, QStringList{QStringLiteral("通信超时\n下载中断：已写入 %1/35 项，驱动器参数不完整，请重新下载")
+                                           .arg(written)});
+        QCOMPARE(form->gauge(), 0);
+        QTest::qWait(100);
+        QCOMPARE(server->requestCount(), served + 1);
+        QVERIFY(!watchdog->tick());
+        QCOMPARE(model->word(RegCurrentGain), quint16(4321)); // row 1 went through
+        for (int row = 1; row < written; ++row) {
+            const quint16 reg = DownloadTable[std::size_t(row)].reg;
+            QCOMPARE(model->word(reg), loaded.word(reg));
+        }
+    }
+
+    // Replies that come in two halves, the first arming the watchdog: the first step
+    // that times out ends the download with one box, and its late second half moves
+    // nothing on.
+    void splitRepliesGiveOneBox()
+    {
+        const QString path = dir.filePath(QStringLiteral("set.esp"));
+        fileSet(path);
+        readTheDrive();
+        server->setFault(ServerFault::Split);
+        form->chooseOpenFile = [path] { return path; };
+        form->Button11Click();
+        QTRY_VERIFY_WITH_TIMEOUT(watchdog->isArmed() && form->session().link().assemblerState()
+                                                            != ModbusLink::AssemblerState::HuntAddress,
+                                 5000);
+        watchdog->tick();
+        QTest::qWait(600); // the second half arrives
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages.first().startsWith(QStringLiteral("通信超时\n下载中断：已写入 0/35 项")));
+        QCOMPARE(server->requestCount(), std::size_t(1));
+        QVERIFY(!watchdog->tick());
+    }
+
+    // Terminal numbers that no single drive answers never reach the line.
+    void broadcastAddressIsRefused_data()
+    {
+        QTest::addColumn<QString>("terminal");
+        QTest::newRow("0") << QStringLiteral("0");
+        QTest::newRow("256") << QStringLiteral("256");
+        QTest::newRow("255") << QStringLiteral("255");
+    }
+    void broadcastAddressIsRefused()
+    {
+        QFETCH(QString, terminal);
+        form->Edit1->setText(terminal);
+        form->Button12Click();
+        form->Button17Click();
+        QTest::qWait(100);
+        QCOMPARE(messages, QStringList(2, QStringLiteral("终端号必须在1到247之间")));
+        QCOMPARE(server->requestCount(), std::size_t(0));
+    }
+
+    // Closing the port ends a watched read that got no answer: nothing of it later.
+    void closingEndsAnUnansweredRead()
+    {
+        server->setFault(ServerFault::NoReply);
+        form->Button12Click();
+        settle(1);
+        form->Button13Click(); // closed
+        QVERIFY(!watchdog->tick());
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(server->requestCount(), std::size_t(1));
+    }
+
     // The drive's line goes away in the middle of a download: the window says so and
     // returns to the closed state; the image keeps the file's values, the drive keeps
     // the writes it acknowledged, and nothing more is sent.
     void peerVanishesDuringDownload()
     {
-        DriveModel::Words file = DriveModel::defaults();
-        file[RegCurrentGain - RegFirst] = 4321;
-        file[RegSpeedIntegral - RegFirst] = 77;
-        ParameterImage loaded;
-        for (int i = 0; i < ImageWords; ++i)
-            loaded.setWord(quint16(RegFirst + i), file[std::size_t(i)]);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(saveParameterFile(loaded, path), QString());
+        const ParameterImage loaded = fileSet(path);
 
         readTheDrive(); // the drive's class decides the current limits of the file
         server->setReplyDelay(5);
