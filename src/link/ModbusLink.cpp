@@ -1,5 +1,6 @@
 #include "link/ModbusLink.h"
 
+#include "link/LineTiming.h"
 #include "link/ModbusFrames.h"
 
 #include <QCoreApplication>
@@ -11,6 +12,15 @@ struct FrameEnd {
     int &length;
     ~FrameEnd() { length = 0; }
 };
+
+// What the frame asks for and what its reply will be, in bytes.
+FrameLengths expectedLengths(const QByteArray &frame)
+{
+    const auto byte = [&](int i) { return static_cast<quint8>(frame.at(i)); };
+    if (frame.size() >= 6 && byte(1) == FnReadHolding)
+        return readLengths(byte(4) << 8 | byte(5));
+    return {int(frame.size()), 8}; // a write's echo
+}
 
 bool isOurFunction(quint8 function)
 {
@@ -65,8 +75,10 @@ void ModbusLink::send(const QByteArray &frame, bool continueLogLine, const Conti
     pending_ = true;
     // Every request is watched, writes included: a drive that never answers is
     // reported instead of leaving the field showing a value it does not hold. A
-    // request gets its whole period, also when the last one was still running.
+    // request gets its whole period, also when the last one was still running, and
+    // never less than its exchange takes on the wire at this baud rate.
     watchdog_.disarm();
+    watchdog_.setPeriod(watchdogPeriodMs(port_.baudRate(), expectedLengths(frame), periodFloorMs_));
     watchdog_.arm();
     const QString logged = frameLogText(frame);
     if (continueLogLine)
@@ -149,7 +161,8 @@ void ModbusLink::readBlock(quint16 address, quint16 count, const Continuation &o
 void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 {
     refreshSlaveAddress(); // before the period changes: an address that fails sends nothing
-    watchdog_.setPeriod(WatchedReadPeriodMs);
+    // From the first watched read on, every request is watched at least this long.
+    periodFloorMs_ = WatchedReadPeriodMs;
     ModbusReadMulReg(RegFirst, FullReadCount, onAck, ReadRetry);
     host_.setGauge(gauge);
 }
@@ -298,25 +311,23 @@ void ModbusLink::DispatchReply()
                     image_.setWord(static_cast<quint16>(RegFirst + i), value);
                 }
                 host_.fullReadArrived();
-                runAck();
+                if (blockCount_ == 0)
+                    runAck();
                 return;
             }
-            if (byteCount == 2) {
+            if (byteCount == 2 && blockCount_ == 0) {
                 runAck();
                 return;
             }
             if (blockCount_ > 0 && byteCount == 2 * blockCount_) {
-                for (int i = 0; i < blockCount_; ++i) {
-                    const auto value = static_cast<quint16>(replyBuffer_[3 + 2 * i] << 8 | replyBuffer_[4 + 2 * i]);
-                    image_.setWord(static_cast<quint16>(blockAddress_ + i), value);
-                }
                 blockCount_ = 0;
                 runAck();
                 return;
             }
         }
-        // Dropped without a message; the exchange is over all the same.
-        if (requestsSent_ == before) {
+        // Dropped without a message; the exchange is over all the same, unless a block
+        // read still waits for its own reply.
+        if (requestsSent_ == before && blockCount_ == 0) {
             TimeoutContinuation = DoNothing;
             pending_ = false;
         }
@@ -326,7 +337,10 @@ void ModbusLink::DispatchReply()
     const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
     const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
     if (expected == received) {
-        runAck();
+        // A block read's acknowledgement takes its values from the reply: only the
+        // block itself runs it, never a stray echo.
+        if (blockCount_ == 0)
+            runAck();
         return;
     }
     // The box runs a nested event loop: the frame is finished before it opens, so

@@ -44,6 +44,7 @@ public:
     enum class AssemblerState { HuntAddress, ExpectFunction, ExpectCount, CollectRest };
     static constexpr int ReplyBufferSize = 257;
     static constexpr int MaxReadByteCount = 250; // Modbus limit for a 03 reply
+    static constexpr int DefaultPeriodMs = 150;
     static constexpr int WatchedReadPeriodMs = 300;
     static constexpr int ReadRetryLimit = 50;
 
@@ -67,8 +68,9 @@ public:
     // chain there, and a late echo only commits.
     void writeStaged(quint16 reg, quint16 value, const Continuation &next = {});
     void writeStagedCount(quint16 reg, qint32 count, const Continuation &next = {});
-    // A read of count consecutive registers (neither the full read nor a single one)
-    // whose reply the link copies into the image before onAck runs.
+    // A read of count consecutive registers (neither the full read nor a single one).
+    // A reply of that length runs onAck, which finds the values with replyRegister();
+    // the image is left alone, so a poll never overwrites what a loaded file put there.
     void readBlock(quint16 address, quint16 count, const Continuation &onAck, const Continuation &onTimeout);
     // Full read of 0x8000..0x8036 watched at 300 ms, with the gauge set to the given
     // value, ReadRetry on a timeout and onAck on the reply.
@@ -113,7 +115,12 @@ public:
     const std::array<quint8, ReplyBufferSize> &replyBuffer() const { return replyBuffer_; }
     int replyLength() const { return replyLength_; }
     // The register value of a one-register read, while its acknowledgement runs.
-    quint16 oneRegisterValue() const { return static_cast<quint16>(replyBuffer_[3] << 8 | replyBuffer_[4]); }
+    quint16 oneRegisterValue() const { return replyRegister(0); }
+    // Register i of a read's reply, while its acknowledgement runs.
+    quint16 replyRegister(int i) const
+    {
+        return static_cast<quint16>(replyBuffer_[std::size_t(3 + 2 * i)] << 8 | replyBuffer_[std::size_t(4 + 2 * i)]);
+    }
 
     ParameterImage &image() { return image_; }
     SerialPort &port() { return port_; }
@@ -141,6 +148,7 @@ private:
     Continuation AckContinuation;
     Continuation TimeoutContinuation;
     quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
+    int periodFloorMs_ = DefaultPeriodMs; // the least period of a request's watchdog
     bool pending_ = false;
 
     quint8 slaveAddress_ = 0;

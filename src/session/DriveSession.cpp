@@ -380,7 +380,11 @@ void DriveSession::readSegments(std::function<void()> arrived)
     if (!portOpen_)
         return; // the dialog shows the image; opening it sends nothing then
     handle([&] {
-        const Continuation shown{"SegmentsArrived", std::move(arrived)};
+        const Continuation shown{"SegmentsArrived", [this, arrived = std::move(arrived)] {
+                                     for (int i = 0; i < SegmentRegisters; ++i)
+                                         image_.setWord(quint16(RegSegmentSource + i), link_.replyRegister(i));
+                                     arrived();
+                                 }};
         link_.readBlock(RegSegmentSource, SegmentRegisters, shown,
                         link_.chainTimeout(link_.DoNothing, [] { return SessionText::tr("未能读取分段速度"); }));
     });
