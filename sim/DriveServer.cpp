@@ -1,5 +1,6 @@
 #include "DriveServer.h"
 
+#include "link/LineTiming.h"
 #include "link/ModbusFrames.h"
 
 #include <modbus.h>
@@ -36,6 +37,7 @@ bool DriveServer::start(const ServerOptions &options)
     slave_ = options.slave;
     replyDelayMs_ = options.replyDelayMs;
     splitPauseMs_ = options.splitPauseMs;
+    lineRate_ = options.lineRate;
 
     if (options.device.isEmpty()) {
         int master = -1;
@@ -123,6 +125,7 @@ void DriveServer::setSlave(quint8 slave)
 }
 void DriveServer::setReplyDelay(int ms) { replyDelayMs_ = ms; }
 void DriveServer::setSplitPause(int ms) { splitPauseMs_ = ms; }
+void DriveServer::setLineRate(int baud) { lineRate_ = baud; }
 
 void DriveServer::setFault(ServerFault fault, int requests)
 {
@@ -156,6 +159,17 @@ void DriveServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
+}
+
+bool DriveServer::pauseUntil(std::chrono::steady_clock::time_point until)
+{
+    while (!stopping_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= until)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(until - now, std::chrono::milliseconds(10)));
+    }
+    return false;
 }
 
 bool DriveServer::pause(int ms)
@@ -200,6 +214,7 @@ void DriveServer::run()
 
 void DriveServer::serve(const quint8 *request, int length)
 {
+    const auto received = std::chrono::steady_clock::now();
     const int offset = modbus_get_header_length(ctx_);
     const quint8 *pdu = request + offset;
     const int pduLength = length - offset - 2; // without the CRC
@@ -254,6 +269,14 @@ void DriveServer::serve(const quint8 *request, int length)
         return; // served, never answered
     if (!pause(replyDelayMs_) || record.fault == ServerFault::NoReply)
         return;
+    if (const int baud = lineRate_; baud > 0) {
+        // The request arrived here at once; on a real line the reply would be complete
+        // only after both frames and the silence before each.
+        const int replyLength = exception ? 5 : record.function == FnReadHolding ? 5 + 2 * record.count : 8;
+        const double ms = exchangeMs(quint32(baud), {length, replyLength});
+        if (!pauseUntil(received + std::chrono::microseconds(qint64(ms * 1000))))
+            return;
+    }
 
     if (record.fault == ServerFault::None || record.fault == ServerFault::Exception) {
         if (exception) {

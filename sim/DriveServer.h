@@ -43,6 +43,7 @@ struct ServerOptions {
     quint8 slave = 1;
     int replyDelayMs = 0;    // pause between request and reply
     int splitPauseMs = 400;  // between the halves of a split reply
+    int lineRate = 0;        // baud rate whose pace the replies keep; 0: as fast as the line here
 };
 
 class DriveServer {
@@ -68,6 +69,9 @@ public:
     void setSlave(quint8 slave);
     void setReplyDelay(int ms);
     void setSplitPause(int ms);
+    // Each reply is held until the request and the reply would have taken on a real
+    // line at this baud rate (8N1, with the silence before each frame); 0 turns it off.
+    void setLineRate(int baud);
     // The fault applies to the next `requests` replies, or until cleared when negative.
     void setFault(ServerFault fault, int requests = -1);
     void clearFault() { setFault(ServerFault::None); }
@@ -82,6 +86,7 @@ private:
     ServerFault takeFault();
     void sendFrame(std::vector<quint8> frame, ServerFault fault);
     bool pause(int ms); // false when stopping
+    bool pauseUntil(std::chrono::steady_clock::time_point until); // false when stopping
     void writeAll(const quint8 *data, std::size_t length);
 
     DriveModel &model_;
@@ -99,6 +104,7 @@ private:
     std::condition_variable slaveApplied_;
     std::atomic<int> replyDelayMs_{0};
     std::atomic<int> splitPauseMs_{400};
+    std::atomic<int> lineRate_{0};
 
     mutable std::mutex mutex_;
     ServerFault fault_ = ServerFault::None;

@@ -14,7 +14,7 @@ namespace {
 void usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS]\n"
+                 "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS] [--line-rate BAUD]\n"
                  "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage] [--store FILE]\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n",
                  program);
@@ -63,6 +63,8 @@ int main(int argc, char **argv)
             options.slave = quint8(n);
         } else if (arg == "--delay" && toInt(value, 0, 60000, n)) {
             options.replyDelayMs = int(n);
+        } else if (arg == "--line-rate" && toInt(value, 50, 4000000, n)) {
+            options.lineRate = int(n);
         } else if (arg == "--fault" && faults.count(value)) {
             fault = faults.at(value);
         } else {

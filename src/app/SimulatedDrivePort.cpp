@@ -49,6 +49,8 @@ void SimulatedDrivePort::startComm()
         model_ = std::move(model);
         server_ = std::move(server);
     }
+    // The simulated drive answers at the pace of a real line at the chosen rate.
+    server_->setLineRate(int(real_->baudRate()));
     real_->setCommName(server_->path());
     real_->startComm();
 }

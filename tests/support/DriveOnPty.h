@@ -19,6 +19,7 @@ struct DriveOnPty {
     std::unique_ptr<TForm1> form;
     ManualWatchdog *watchdog = nullptr; // set when the watchdog is ticked by hand
     QStringList messages;               // what the window's message boxes said
+    QString baud = QStringLiteral("9600"); // the rate the window opens the port at
 
     // Starts the drive and opens the window's port on it (with the wake-up byte and
     // its real waits). The window's watchdog is a QTimer unless handTickedWatchdog.
@@ -44,6 +45,7 @@ struct DriveOnPty {
         messages.clear();
         form->messageHook = [this](const QString &text) { messages << text; };
         form->ComSelBox->setEditText(path);
+        form->ComboBox2->setEditText(baud);
         form->Button13Click();
         return form->portIsOpen();
     }
