@@ -7,9 +7,16 @@
 // Also measured: start-up to the shown main window, ServoPrarDisplay per call,
 // and peak resident memory.
 //
-//   link-bench [--reps N] [--display-calls N] [--startup-runs N]
+// Then the live monitor's figures (MonitorBench.h), each against its goal.
+//
+//   link-bench [--reps N] [--display-calls N] [--startup-runs N] [--monitor-seconds N]
+//              [--no-monitor]
 //   link-bench --startup      (one start-up measurement; used by the run above)
+//   link-bench --soak MINUTES (monitoring with random faults while a script edits,
+//                              downloads and saves; not part of the default run)
+//   link-bench --screenshot PATH (the monitor page after ten seconds, as a PNG)
 #include "BenchStats.h"
+#include "MonitorBench.h"
 #include "OurMaster.h"
 #include "PeerMaster.h"
 
@@ -35,6 +42,10 @@ using Clock = std::chrono::steady_clock;
 // After a master opens the line the drive may still be backing off from the time
 // nobody had it open; its next look comes within 10 ms.
 constexpr int SettleMs = 20;
+
+// The ring of the monitor's memory figure: larger than what the plot keeps, so every
+// bounded store is full before the first wrap, yet two wraps take about a minute.
+constexpr std::size_t MonitorBenchRing = 120000;
 
 long peakRssKb()
 {
@@ -111,7 +122,7 @@ void printComparison(const char *sequence, const std::vector<double> &ours, cons
     std::printf("  %-10s ratio ours / libmodbus (medians): %.2f\n", sequence, o.median / p.median);
 }
 
-int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startupRuns)
+int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startupRuns, int monitorSeconds)
 {
     QApplication app(argc, argv);
     applyProgramFont();
@@ -223,6 +234,16 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
                 sameValues.median, newValues.median, displayCalls);
     std::printf("peak resident memory: %ld KiB for the program alone (start-up run), %ld KiB for this whole run\n",
                 startupRss, peakRssKb());
+    std::fflush(stdout);
+
+    if (monitorSeconds > 0) {
+        MonitorBenchOptions monitor;
+        monitor.driveSim = QStringLiteral(ESP_DRIVE_SIM);
+        monitor.rateSeconds = monitorSeconds;
+        monitor.cpuSeconds = monitorSeconds + 2;
+        monitor.ringCapacity = MonitorBenchRing;
+        runMonitorBench(monitor);
+    }
     return 0;
 }
 
@@ -242,12 +263,27 @@ int main(int argc, char *argv[])
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
-        for (int i = 1; i < argc; ++i)
+        for (int i = 1; i < argc; ++i) {
             if (std::strcmp(argv[i], "--startup") == 0)
                 return measureStartup(argc, argv, entered);
+            if (std::strcmp(argv[i], "--soak") == 0 && i + 1 < argc) {
+                QApplication app(argc, argv);
+                applyProgramFont();
+                return runMonitorSoak(std::atof(argv[i + 1]));
+            }
+            if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
+                QApplication app(argc, argv);
+                applyProgramFont();
+                return saveMonitorScreenshot(QString::fromLocal8Bit(argv[i + 1]));
+            }
+        }
+        bool monitor = true;
+        for (int i = 1; i < argc; ++i)
+            monitor = monitor && std::strcmp(argv[i], "--no-monitor") != 0;
         return runBenchmark(argc, argv, std::max(1, intOption(argc, argv, "--reps", 25)),
                             intOption(argc, argv, "--display-calls", 500),
-                            intOption(argc, argv, "--startup-runs", 7));
+                            intOption(argc, argv, "--startup-runs", 7),
+                            monitor ? std::max(1, intOption(argc, argv, "--monitor-seconds", 3)) : 0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "link-bench: %s\n", e.what());
         return 1;

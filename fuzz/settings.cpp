@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         std::abort();
     const QSettings again(path, ispIniFormat());
     const SerialSettings reread = readSerialSettings(again);
-    if (reread.comnuber != read.comnuber || reread.bps != read.bps || reread.rtuno != read.rtuno)
+    if (reread.comnuber != read.comnuber || reread.bps != read.bps || reread.rtuno != read.rtuno
+        || reread.comname != read.comname || (!read.language.isEmpty() && reread.language != read.language))
         std::abort();
     return 0;
 }

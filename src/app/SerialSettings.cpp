@@ -12,6 +12,8 @@ namespace {
 const QString comnuberKey = QStringLiteral("通信参数/comnuber");
 const QString bpsKey = QStringLiteral("通信参数/bps");
 const QString rtunoKey = QStringLiteral("终端地址/rtuno");
+const QString comnameKey = QStringLiteral("通信参数/comname");
+const QString languageKey = QStringLiteral("界面/language");
 
 int iniInteger(const QSettings &ini, const QString &key, int fallback)
 {
@@ -40,6 +42,8 @@ SerialSettings readSerialSettings(const QSettings &ini)
     s.comnuber = iniInteger(ini, comnuberKey, defaults.comnuber);
     s.bps = iniInteger(ini, bpsKey, defaults.bps);
     s.rtuno = iniText(ini, rtunoKey, defaults.rtuno);
+    s.comname = iniText(ini, comnameKey, defaults.comname);
+    s.language = iniText(ini, languageKey, defaults.language);
     return s;
 }
 
@@ -49,6 +53,9 @@ bool storeSerialSettings(const QString &path, const SerialSettings &settings)
     ini.setValue(comnuberKey, settings.comnuber);
     ini.setValue(bpsKey, settings.bps);
     ini.setValue(rtunoKey, settings.rtuno);
+    ini.setValue(comnameKey, settings.comname);
+    if (!settings.language.isEmpty())
+        ini.setValue(languageKey, settings.language);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The three serial settings kept in isp.ini between runs: the index of the chosen
-// port, the index of the chosen baud rate, and the terminal number as typed.
+// The serial settings kept in isp.ini between runs: the index of the chosen port and
+// its name, the index of the chosen baud rate, and the terminal number as typed.
 #include <QSettings>
 #include <QString>
 
@@ -8,6 +8,14 @@ struct SerialSettings {
     int comnuber = 0;          // "通信参数"/"comnuber": index in the port list, -1 for none
     int bps = 3;               // "通信参数"/"bps": index in the baud-rate list ("9600")
     QString rtuno = QStringLiteral("1"); // "终端地址"/"rtuno": the text of Edit1, unchecked
+    // "通信参数"/"comname": the port field's text beside its index. USB adapters come
+    // and go and change places in the list, and a path typed by hand has no index;
+    // the name finds them again. Empty when the file has none (written by an older
+    // version): the index alone decides then.
+    QString comname;
+    // "界面"/"language": the window's language, "zh_CN" or "en" (app/Language.h);
+    // empty when the file has none, which is Chinese.
+    QString language;
 };
 
 // The format of isp.ini for QSettings: INI text read as UTF-8, or as GBK when it is

@@ -2,9 +2,13 @@
 
 #include "app/FrameLog.h"
 #include "app/Gauge.h"
+#include "app/Language.h"
+#include "app/MonitorPage.h"
 #include "app/SerialSettings.h"
+#include "app/SettingsLocation.h"
 #include "app/SimulatedDrivePort.h"
 #include "app/TForm1Bindings.h"
+#include "app/ToolsPage.h"
 #include "link/PortScan.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"
@@ -14,6 +18,7 @@
 #include "modes/TForm7.h"
 #include "modes/TForm8.h"
 #include "modes/TForm9.h"
+#include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QCloseEvent>
@@ -36,7 +41,7 @@ namespace {
 TForm1Options withDefaults(TForm1Options options)
 {
     if (options.iniPath.isEmpty())
-        options.iniPath = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("isp.ini"));
+        options.iniPath = programSettingsFilePath();
     if (!options.portCandidates)
         options.portCandidates = systemPortCandidates;
     if (!options.makePort)
@@ -118,6 +123,9 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
 
     bindControls();
     connectHandlers();
+    connect(LanguageBox, &QComboBox::activated, this, &TForm1::LanguageBoxSelect);
+    new MonitorPage(*this); // the third page, owned by PageControl1
+    installToolsPage(*this);
 }
 
 
@@ -144,7 +152,7 @@ void TForm1::flushFrameLog() { frameLog_->flush(); }
 
 void TForm1::paintPortState(bool open)
 {
-    Button13->setText(open ? tr("关闭串口") : tr("打开串口"));
+    setTranslatedText(Button13, "TForm1", open ? QT_TR_NOOP("关闭串口") : QT_TR_NOOP("打开串口"));
     ComboBox2->setEnabled(!open); // the rate cannot change while the port is open
 }
 
@@ -161,10 +169,24 @@ void TForm1::FormCreate()
     IniFile = std::make_unique<QSettings>(options_.iniPath, ispIniFormat());
     const SerialSettings settings = readSerialSettings(*IniFile);
     selectIndex(ComSelBox, settings.comnuber);
+    // The stored name wins over the index: the adapter found again where it is listed
+    // now, or a port that is not listed (unplugged, or a path typed by hand) put back
+    // into the field as it was typed.
+    if (!settings.comname.isEmpty()) {
+        const int listed = ComSelBox->findText(settings.comname, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ComSelBox->setCurrentIndex(listed);
+        if (listed < 0)
+            ComSelBox->setEditText(settings.comname);
+    }
     // A stored rate that is not in the list falls back to 9600 (saved so at close).
     ComboBox2->setCurrentIndex(settings.bps >= 0 && settings.bps < ComboBox2->count() ? settings.bps
                                                                                       : SerialSettings().bps);
     Edit1->setText(settings.rtuno);
+
+    // Every window in the language kept last time, Qt's own texts included.
+    const Language language = languageFromSetting(settings.language);
+    LanguageBox->setCurrentIndex(language == Language::English ? 1 : 0);
+    applyLanguage(language);
 }
 
 void TForm1::FormClose()
@@ -172,7 +194,11 @@ void TForm1::FormClose()
     if (!IniFile)
         return;
     IniFile.reset();
-    const bool failed = !storeSerialSettings(options_.iniPath, {ComSelBox->currentIndex(), ComboBox2->currentIndex(), Edit1->text()});
+    const bool failed = !storeSerialSettings(options_.iniPath, {ComSelBox->currentIndex(), ComboBox2->currentIndex(),
+                                                                Edit1->text(), ComSelBox->currentText(),
+                                                                languageSetting(LanguageBox->currentIndex() == 1
+                                                                                    ? Language::English
+                                                                                    : Language::Chinese)});
     if (!failed)
         return;
     // QSettings does not say why; the file system does.
@@ -187,11 +213,29 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    if (!unsavedChangesAllowClose([this] { close(); })) {
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
 }
 
 void TForm1::Button16Click() { close(); }
+
+// ---- Language ----
+
+void TForm1::LanguageBoxSelect(int item)
+{
+    applyLanguage(item == 1 ? Language::English : Language::Chinese);
+}
+
+void TForm1::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && LanguageBox)
+        retranslate();
+    QWidget::changeEvent(event);
+}
 
 // ---- Serial port ----
 
@@ -199,6 +243,6 @@ void TForm1::Button13Click()
 {
     if (!session_->portIsOpen())
         session_->openPort(ComSelBox->currentText(), ComboBox2->currentText());
-    else
+    else if (unsavedChangesAllowClose([this] { session_->closePort(); }))
         session_->closePort();
 }

@@ -37,7 +37,7 @@ class TForm9;
 // What a test (or the program) hands the window at creation. Empty members take
 // the program's defaults.
 struct TForm1Options {
-    QString iniPath;                                         // default: isp.ini beside the executable
+    QString iniPath;                                         // default: programSettingsFilePath()
     std::function<QStringList()> portCandidates;             // default: systemPortCandidates()
     std::function<std::unique_ptr<SerialPort>()> makePort;   // default: QtSerialPort with "SIM"
     std::function<std::unique_ptr<Watchdog>()> makeWatchdog; // default: TimerWatchdog(150)
@@ -61,6 +61,11 @@ public:
     // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
     std::function<QString()> chooseSaveFile;
     std::function<QString()> chooseOpenFile;
+    // Set by tests: answers a question instead of the modal box, with the index of
+    // the button chosen (-1: the box was closed without one).
+    std::function<int(const QString &text, const QStringList &buttons)> questionHook;
+    // A modal question with the given buttons, the first one the default.
+    int askQuestion(const QString &text, const QStringList &buttons);
 
     // ---- Handlers: application shell and serial port ----
     void FormCreate();
@@ -137,6 +142,7 @@ public:
     QPushButton *Button12 = nullptr, *Button11 = nullptr, *Button15 = nullptr, *Button16 = nullptr;
     QPushButton *Button4 = nullptr, *Button5 = nullptr, *Button17 = nullptr;
     Gauge *Gauge1 = nullptr;
+    QLabel *EepromState = nullptr; // "未保存" while the drive holds changes not in EEPROM
 
     // Speed and current parameters.
     QLineEdit *Vp = nullptr, *Vi = nullptr, *MaxVelLit = nullptr, *VelAccTime = nullptr,
@@ -169,12 +175,19 @@ public:
 
     // Help page.
     QLabel *Label51 = nullptr;
+    QLabel *LanguageLabel = nullptr; // "语言："
+    QComboBox *LanguageBox = nullptr; // "中文", "English": every window's language, kept in isp.ini
+    void LanguageBoxSelect(int item);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override; // QEvent::LanguageChange: retranslate()
 
 private:
     void buildControls();   // MainWindowLayout.cpp
+    QString helpText() const; // MainWindowLayout.cpp: Label51's text
+    void retranslate();         // MainWindowLayout.cpp: captions and items in the current language
+    void retranslateState();    // TForm1Display.cpp: texts that depend on the drive's state
     void bindControls();           // TForm1Display.cpp: the session's tables onto these controls
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
@@ -182,6 +195,12 @@ private:
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
     void showSettingCombos();
+    // TForm1Eeprom.cpp: closing the window or the port while the drive holds changes
+    // not saved to EEPROM. True when closing may go on now; closeNow does it later,
+    // after the save the user asked for has been answered.
+    bool unsavedChangesAllowClose(const std::function<void()> &closeNow);
+    bool closeDecided_ = false;  // the user has answered for this closing already
+    bool savingToClose_ = false; // "保存后关闭": waiting for the save's answer
 
     TForm1Options options_;
     std::unique_ptr<DriveSession> session_;

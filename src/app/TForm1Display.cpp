@@ -6,9 +6,11 @@
 #include "app/TForm1Bindings.h"
 #include "params/FieldKeyFilterView.h"
 #include "params/ReadBack.h"
+#include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +224,12 @@ void TForm1::BuildModeSelector()
     QStringList items = built.items;
     for (QString &item : items)
         item = item.trimmed();
+    // Named in the current language, which may have changed since the read.
+    for (int i = 0; i < items.size(); ++i) {
+        if (const std::optional<int> entry = session_->modeSelector().entryForItem(i))
+            items[i] = QCoreApplication::translate("InputModes", InputModeTable[std::size_t(*entry)].name);
+    }
+    forgetTranslatedItems(ComboBox4); // the design's items are gone
     QStringList held;
     for (int i = 0; i < ComboBox4->count(); ++i)
         held << ComboBox4->itemText(i);
@@ -235,6 +243,30 @@ void TForm1::BuildModeSelector()
         return;
     ComboBox4->setCurrentIndex(built.chosen);
     ComboBox4->setEditText(shownText);
+}
+
+// After a change of language: the port button, the setting combos' design texts,
+// and what the last read put into words (the mode names, the alarm rows' "是"/"否").
+// Values and fields stay as they are: a field may hold an edit not yet sent.
+void TForm1::retranslateState()
+{
+    paintPortState(session_->portIsOpen());
+    if (!bound_)
+        return; // still being built
+    for (auto &[combo, designText] : bound_->settingCombos)
+        designText = translatedDesignText(combo);
+    if (!session_->displayValid())
+        return;
+    BuildModeSelector();
+    if (!session_->lastReadSupported())
+        return;
+    for (const DisplayRow &row : DisplayRows) {
+        if (row.kind != DisplayKind::Alarms)
+            continue;
+        const quint16 word = session_->image().word(row.reg);
+        for (int bit = 0; bit < AlarmBits; ++bit)
+            bound_->alarms[std::size_t(bit)].first->setText(alarmText((word >> bit) & 1));
+    }
 }
 
 void TForm1::ComboBox4Change(int item)

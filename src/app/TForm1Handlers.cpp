@@ -53,7 +53,14 @@ void TForm1::Button2Click()
     dialogOfEntry[static_cast<std::size_t>(*entry)]->showFromImage();
 }
 
-void TForm1::Button17Click() { session_->sendCommand(DriveCommand::SaveEeprom); }
+void TForm1::Button17Click()
+{
+    // Saving while the motor turns can harm it: the last read decides, and the user.
+    if (session_->motorTurning()
+        && askQuestion(tr("电机正在运转，保存EEPROM前请先停机。仍要保存吗？"), {tr("保存"), tr("取消")}) != 0)
+        return;
+    session_->sendCommand(DriveCommand::SaveEeprom);
+}
 void TForm1::Button4Click() { session_->sendCommand(DriveCommand::SoftwareDisable); }
 void TForm1::Button5Click() { session_->sendCommand(DriveCommand::SoftwareEnable); }
 void TForm1::Button3Click() { session_->sendCommand(DriveCommand::ClearAlarms); }

@@ -1,15 +1,32 @@
+#include "app/CloseOnSignal.h"
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"
+
+#include "ProgramVersion.h"
 
 #include <QApplication>
 #include <QScreen>
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char *argv[])
 {
+    // The one option: answered before any window system is needed, so it works on a
+    // machine without a display too. Every other argument is ignored.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s %s\n", ESP_PROGRAM_NAME, ESP_VERSION);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(ESP_VERSION));
     applyProgramFont();
 
     TForm1 form;
+    closeOnTerminationSignals(&form);
     form.show();
     if (QScreen *screen = form.screen()) {
         QRect frame = form.frameGeometry();

@@ -3,6 +3,7 @@
 // where messages, the gauge and the frame log go, the terminal number to address
 // requests to, and the news that a full read has been copied into the image.
 #include <QString>
+#include <vector>
 
 class LinkHost {
 public:
@@ -26,4 +27,14 @@ public:
     // Registers 0x8000..0x8036 of a full read have just been copied into the image;
     // the acknowledgement runs after this returns.
     virtual void fullReadArrived() = 0;
+
+    // The drive echoed a write to registers from address on: it has applied it. Runs
+    // before the acknowledgement. values are what was written, or zeros with known
+    // false when the echo matched no request this link remembers.
+    virtual void writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
+    {
+        (void)address;
+        (void)values;
+        (void)known;
+    }
 };

@@ -108,6 +108,24 @@ void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 
         throw std::invalid_argument("ModbusWrMulReg: more than 46 registers");
     refreshSlaveAddress();
     send(writeMultipleFrame(slaveAddress_, address, datapt, len), true, onAck, onTimeout);
+    lastMultipleAddress_ = address;
+    lastMultipleValues_.assign(datapt, datapt + len);
+}
+
+void ModbusLink::reportEcho(quint8 function)
+{
+    const auto address = static_cast<quint16>(replyBuffer_[2] << 8 | replyBuffer_[3]);
+    const auto field = static_cast<quint16>(replyBuffer_[4] << 8 | replyBuffer_[5]);
+    if (function == FnWriteSingle) {
+        host_.writeEchoed(address, {field}, true);
+        return;
+    }
+    // The echo of a 16 names the first register and the count, not the values: they
+    // are those of the last such request when it matches, and unknown otherwise.
+    if (address == lastMultipleAddress_ && field == lastMultipleValues_.size())
+        host_.writeEchoed(address, lastMultipleValues_, true);
+    else
+        host_.writeEchoed(address, std::vector<quint16>(field, 0), false);
 }
 
 void ModbusLink::writeRegister(quint16 address, quint16 value)
@@ -184,6 +202,17 @@ Continuation ModbusLink::chainTimeout(const Continuation &lateAck, std::function
                 self->AckContinuation = lateAck;
             },
             note};
+}
+
+Continuation ModbusLink::quietTimeout(const char *name, std::function<void()> then) const
+{
+    auto *self = const_cast<ModbusLink *>(this);
+    Continuation timeout{name, [self, then] {
+                             self->abandon();
+                             then();
+                         }};
+    timeout.quiet = true;
+    return timeout;
 }
 
 void ModbusLink::Timer1Timer()
@@ -273,7 +302,9 @@ void ModbusLink::feed(quint8 byte)
                 dispatchException();
                 return;
             }
-            watchdog_.disarm();
+            // A block read waits on through frames that are not its reply.
+            if (blockCount_ == 0)
+                watchdog_.disarm();
             DispatchReply();
         }
         return;
@@ -321,6 +352,7 @@ void ModbusLink::DispatchReply()
             }
             if (blockCount_ > 0 && byteCount == 2 * blockCount_) {
                 blockCount_ = 0;
+                watchdog_.disarm();
                 runAck();
                 return;
             }
@@ -337,6 +369,7 @@ void ModbusLink::DispatchReply()
     const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
     const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
     if (expected == received) {
+        reportEcho(function);
         // A block read's acknowledgement takes its values from the reply: only the
         // block itself runs it, never a stray echo.
         if (blockCount_ == 0)
@@ -360,6 +393,11 @@ void ModbusLink::dispatchException()
     if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
         return;
     watchdog_.disarm();
+    if (TimeoutContinuation.quiet) {
+        const Continuation quiet = TimeoutContinuation;
+        quiet.run();
+        return;
+    }
     const quint8 code = replyBuffer_[2];
     const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
     // The drive answered: the transaction is over, refused, and nothing of it runs.

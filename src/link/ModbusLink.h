@@ -16,6 +16,7 @@
 
 #include <array>
 #include <functional>
+#include <vector>
 
 // The slave addresses a request may go to: 0 is the broadcast address, 248..255 are
 // reserved.
@@ -34,6 +35,9 @@ struct Continuation {
 
     const char *name = "DoNothing";
     std::function<void()> run;
+    // A timeout that tells nobody (a monitor's poll): a refusal by the drive ends the
+    // transaction through it too, without a message box.
+    bool quiet = false;
     // For a chain's timeout: what the user is told besides the reason when the chain
     // breaks off ("下载中断：已写入 3/35 项..."). Empty for the catalogue.
     std::function<QString()> note;
@@ -102,6 +106,9 @@ public:
     // the gauge to 0, and a late reply to the step runs only lateAck (its own commit,
     // or nothing): the chain does not go on.
     Continuation chainTimeout(const Continuation &lateAck, std::function<QString()> note) const;
+    // A timeout without a message (a poll of the live monitor): the transaction ends,
+    // a late reply runs nothing, and then runs.
+    Continuation quietTimeout(const char *name, std::function<void()> then) const;
 
     int ReadRetryCounter = 0;
 
@@ -167,4 +174,9 @@ private:
     quint16 longStageReg_ = 0;
     qint32 longStageValue_ = 0;
     bool longStaged_ = false;
+
+    // The drive's echo of a write, told to the host before the acknowledgement runs.
+    void reportEcho(quint8 function);
+    quint16 lastMultipleAddress_ = 0;
+    std::vector<quint16> lastMultipleValues_; // of the last function-16 request
 };

@@ -21,6 +21,26 @@ QStringList naturalPortOrder(QStringList names)
     return names;
 }
 
+QStringList portListOrder(const QStringList &names)
+{
+    static const QLatin1String kinds[] = {QLatin1String("ttyUSB"), QLatin1String("ttyACM"), QLatin1String("ttyS")};
+    auto rank = [](const QString &name) {
+        int i = 0;
+        for (const QLatin1String &kind : kinds) {
+            // "ttyS" must not take "ttySAC0" and the like: the kind is followed by digits only.
+            if (name.startsWith(kind) && name.size() > kind.size()
+                && std::all_of(name.begin() + kind.size(), name.end(), [](QChar c) { return c.isDigit(); }))
+                return i;
+            ++i;
+        }
+        return i;
+    };
+    QStringList ordered = naturalPortOrder(names);
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [&](const QString &a, const QString &b) { return rank(a) < rank(b); });
+    return ordered;
+}
+
 QStringList scanPorts(SerialPort &port, const QStringList &candidates)
 {
     QStringList listed;

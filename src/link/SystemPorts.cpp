@@ -32,6 +32,6 @@ QStringList systemPortCandidates()
             names << info.portName();
     }
     names.removeDuplicates();
-    return naturalPortOrder(names);
+    return portListOrder(names);
 }
 

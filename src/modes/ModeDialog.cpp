@@ -1,17 +1,20 @@
 #include "modes/ModeDialog.h"
 
+#include "params/TranslatedTextView.h"
+
+#include <QEvent>
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
-ModeDialog::ModeDialog(ModeWriter &writer, const char *objectName, const QString &caption, QSize clientSize,
-                       const QFont &font, QWidget *parent)
+ModeDialog::ModeDialog(ModeWriter &writer, const char *objectName, const char *context, const char *caption,
+                       QSize clientSize, const QFont &font, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
     , writer_(writer)
 {
     setObjectName(QLatin1String(objectName));
-    setWindowTitle(caption);
+    setTranslatedText(this, context, caption);
     setFont(font);
     setModal(true);
     setFixedSize(clientSize);
@@ -43,6 +46,20 @@ QLabel *ModeDialog::addLabel(const char *name, const QString &text, QPoint at, Q
     return label;
 }
 
+QLabel *ModeDialog::addLabel(const char *name, const char *context, const char *source, QPoint at, QSize size)
+{
+    QLabel *label = addLabel(name, QString(), at, size);
+    setTranslatedText(label, context, source, !size.isValid());
+    return label;
+}
+
+void ModeDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        retranslateControls(this);
+    QDialog::changeEvent(event);
+}
+
 QLineEdit *ModeDialog::addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress)
 {
     auto *field = new QLineEdit(this);
@@ -64,8 +81,10 @@ QPushButton *ModeDialog::addButton(const char *name, const QString &text, QRect 
 
 void ModeDialog::addButtons(QRect okGeometry, QRect exitGeometry)
 {
-    Button1 = addButton("Button1", tr("确定"), okGeometry);
-    Button2 = addButton("Button2", tr("退出"), exitGeometry);
+    Button1 = addButton("Button1", QString(), okGeometry);
+    setTranslatedText(Button1, "ModeDialog", QT_TR_NOOP("确定"));
+    Button2 = addButton("Button2", QString(), exitGeometry);
+    setTranslatedText(Button2, "ModeDialog", QT_TR_NOOP("退出"));
     connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
     connect(Button2, &QPushButton::clicked, this, &ModeDialog::Button2Click);
 }

@@ -28,8 +28,11 @@ public:
     QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
-    ModeDialog(ModeWriter &writer, const char *objectName, const QString &caption, QSize clientSize,
-               const QFont &font, QWidget *parent);
+    // caption and every text given as context and source keep their source, so that
+    // a change of language sets them again (TranslatedTextView.h).
+    ModeDialog(ModeWriter &writer, const char *objectName, const char *context, const char *caption,
+               QSize clientSize, const QFont &font, QWidget *parent);
+    void changeEvent(QEvent *event) override;
 
     // Puts the image's values into the fields; may throw a ReportedError.
     virtual void fillFromImage() = 0;
@@ -37,6 +40,8 @@ protected:
     virtual void aboutToShow() {}
 
     QLabel *addLabel(const char *name, const QString &text, QPoint at, QSize size = {});
+    // A label of a translated text, sized to it when size is invalid.
+    QLabel *addLabel(const char *name, const char *context, const char *source, QPoint at, QSize size = {});
     QLineEdit *addField(const char *name, QRect geometry, std::function<bool(char16_t)> keyPress);
     QPushButton *addButton(const char *name, const QString &text, QRect geometry);
     void addButtons(QRect okGeometry, QRect exitGeometry);

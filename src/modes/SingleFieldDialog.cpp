@@ -2,19 +2,17 @@
 
 #include "params/DesignFontView.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 
 SingleFieldDialog::SingleFieldDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context,
                                      KeyFilter filter, ModeField field, QWidget *parent)
-    : ModeDialog(writer, layout.objectName, QCoreApplication::translate(context, layout.caption), layout.clientSize,
+    : ModeDialog(writer, layout.objectName, context, layout.caption, layout.clientSize,
                  designFont(QString::fromLatin1(layout.fontFamily), 11), parent)
     , field_(field)
     , filter_(filter)
 {
-    Label1 = addLabel("Label1", QCoreApplication::translate(context, layout.prompt), layout.promptAt,
-                      layout.promptSize);
+    Label1 = addLabel("Label1", context, layout.prompt, layout.promptAt, layout.promptSize);
     Edit1 = addField("Edit1", layout.fieldGeometry, [this](char16_t key) { return Edit1KeyPress(key); });
     Label2 = addLabel("Label2", QString::fromLatin1(layout.unit), layout.unitAt, layout.unitSize);
     addButtons(layout.okGeometry, layout.exitGeometry);

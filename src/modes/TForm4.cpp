@@ -10,12 +10,13 @@ const ModeField HeartbeatField{ModeField::Heartbeat, RegHeartbeat};
 } // namespace
 
 TForm4::TForm4(ModeWriter &writer, QWidget *parent)
-    : ModeDialog(writer, "Form4", tr("内部给定设置"), {282, 168}, designFont(QStringLiteral("MS Sans Serif"), 11), parent)
+    : ModeDialog(writer, "Form4", "TForm4", QT_TR_NOOP("内部给定设置"), {282, 168},
+                 designFont(QStringLiteral("MS Sans Serif"), 11), parent)
 {
-    Label1 = addLabel("Label1", tr("内部给定："), {44, 36});
+    Label1 = addLabel("Label1", "TForm4", QT_TR_NOOP("内部给定："), {44, 36});
     Edit1 = addField("Edit1", {120, 32, 93, 21}, [this](char16_t key) { return Edit1KeyPress(key); });
     Label2 = addLabel("Label2", QStringLiteral("RPM"), {224, 36});
-    Label3 = addLabel("Label3", tr("心跳时间:"), {44, 77});
+    Label3 = addLabel("Label3", "TForm4", QT_TR_NOOP("心跳时间:"), {44, 77});
     Edit2 = addField("Edit2", {120, 74, 93, 21}, [this](char16_t key) { return Edit2KeyPress(key); });
     Edit2->setText(QStringLiteral("0"));
     Label4 = addLabel("Label4", QStringLiteral("ms"), {224, 77});

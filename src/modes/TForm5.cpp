@@ -1,6 +1,7 @@
 #include "modes/TForm5.h"
 
 #include "params/DesignFontView.h"
+#include "params/TranslatedTextView.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -41,8 +42,8 @@ ModeField segmentField(int segment)
 } // namespace
 
 TForm5::TForm5(ModeWriter &writer, QWidget *parent)
-    : ModeDialog(writer, "Form5", tr("多段速模式一(译码方式)"), {543, 367}, designFont(QStringLiteral("MS Sans Serif"), 11),
-                 parent)
+    : ModeDialog(writer, "Form5", "TForm5", QT_TR_NOOP("多段速模式一(译码方式)"), {543, 367},
+                 designFont(QStringLiteral("MS Sans Serif"), 11), parent)
 {
     Label1 = addLabel("Label1", QStringLiteral("X1   X2   X3"), {30, 20}, {102, 24});
     Label1->setFont(designFont(font().family(), 19));
@@ -50,16 +51,20 @@ TForm5::TForm5(ModeWriter &writer, QWidget *parent)
     for (int n = 0; n < SegmentCount; ++n) {
         const RowPlace &place = RowPlaces[static_cast<std::size_t>(n)];
         Row &row = rows[static_cast<std::size_t>(n)];
-        row.label = addLabel(numbered("RowLabel", n + 1).constData(), tr(place.label), {30, place.labelY}, {140, 13});
+        row.label = addLabel(numbered("RowLabel", n + 1).constData(), "TForm5", place.label, {30, place.labelY},
+                             {140, 13});
 
         row.ComboBox = new QComboBox(this);
         row.ComboBox->setObjectName(QString::fromLatin1(numbered("ComboBox", n + 1)));
         row.ComboBox->setGeometry(193, place.y, 140, 21);
         row.ComboBox->setEditable(true);
         row.ComboBox->setInsertPolicy(QComboBox::NoInsert);
-        row.ComboBox->addItems({tr("等于"), tr("模拟量输入对应最高等于")});
-        row.ComboBox->setCurrentIndex(-1);
-        row.ComboBox->setEditText(tr("保留"));
+        // One pixel smaller than the dialog's font: "模拟量输入对应最高等于" is wider than
+        // the box's field at 11 pixels in the CJK font and would show scrolled, its
+        // start cut off.
+        row.ComboBox->setFont(designFont(font().family(), 10));
+        setTranslatedItems(row.ComboBox, "TForm5", {QT_TR_NOOP("等于"), QT_TR_NOOP("模拟量输入对应最高等于")},
+                           QT_TR_NOOP("保留"));
         // Picking an item and editing the text are the user's changes; the opener's
         // selection raises neither.
         connect(row.ComboBox, &QComboBox::activated, this, [this, n](int item) { ComboBoxChange(n, item); });

@@ -57,6 +57,7 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     watchdog_->setPeriod(150);
     watchdog_->disarm();
     watchdog_->onTick = [this] { Timer1Timer(); };
+    connect(&monitor_, &LiveMonitor::pollEnded, this, &DriveSession::runDeferred);
 }
 
 DriveSession::~DriveSession()
@@ -85,6 +86,40 @@ bool DriveSession::requirePortOpen()
 {
     return handle([this] { requireOpen(); });
 }
+
+bool DriveSession::lineFree() const
+{
+    return portOpen_ && !link_.transactionPending() && deferred_.empty();
+}
+
+void DriveSession::sendWhenFree(std::function<void()> send)
+{
+    if (!monitor_.pollOutstanding()) {
+        send();
+        return;
+    }
+    deferred_.push_back(std::move(send));
+}
+
+void DriveSession::runDeferred()
+{
+    // As the user made them, one after the other, as if the poll had not been there.
+    while (!deferred_.empty() && !monitor_.pollOutstanding()) {
+        const std::function<void()> send = std::move(deferred_.front());
+        deferred_.pop_front();
+        handle(send);
+    }
+}
+
+bool DriveSession::startMonitor(int periodMs)
+{
+    return handle([&] {
+        requireOpen();
+        monitor_.start(periodMs);
+    });
+}
+
+void DriveSession::stopMonitor() { monitor_.stop(); }
 
 bool DriveSession::handle(const std::function<void()> &action)
 {
@@ -116,6 +151,7 @@ void DriveSession::fullReadArrived()
     const bool supported = readBack_.acceptFullRead(image_);
     for (const QString &line : identityLogLines(image_))
         logLine(line);
+    lastReadTurning_ = image_.count(RegSpeedActual) != 0;
     if (supported)
         selectorItems_ = modeSelector_.BuildModeSelector(OfferedModeMask, static_cast<quint8>(image_.word(RegInputMode) & 0xFF));
     emit fullReadApplied();
@@ -131,6 +167,12 @@ QStringList DriveSession::scanPorts(const QStringList &candidates)
 void DriveSession::setPortOpen(bool open)
 {
     portOpen_ = open;
+    if (open) { // a new connection: nothing of another drive's writes is pending here
+        eeprom_.clear();
+        lastReadTurning_ = false;
+        commandIntent_ = CommandIntent::None;
+        emit eepromStateChanged();
+    }
     emit portStateChanged(open);
 }
 
@@ -157,6 +199,8 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
 
 void DriveSession::closePort()
 {
+    monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已关闭"));
+    deferred_.clear();
     setPortOpen(false);
     port_->stopComm();
     // Whatever was outstanding gets no reply now; nothing of it shows later.
@@ -166,6 +210,8 @@ void DriveSession::closePort()
 
 void DriveSession::portLost(const QString &reason)
 {
+    monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已断开"));
+    deferred_.clear();
     setPortOpen(false);
     link_.abandon();
     showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
@@ -187,10 +233,12 @@ void DriveSession::readAll()
 {
     handle([this] {
         requireOpen();
-        link_.watchedFullRead(50, link_.GaugeFull);
-        // A short pause on this thread after the request: no reply can be handled
-        // during it, since replies arrive as events on this thread.
-        options_.sleep(20);
+        sendWhenFree([this] {
+            link_.watchedFullRead(50, link_.GaugeFull);
+            // A short pause on this thread after the request: no reply can be handled
+            // during it, since replies arrive as events on this thread.
+            options_.sleep(20);
+        });
     });
 }
 
@@ -207,10 +255,11 @@ std::optional<QString> DriveSession::enterField(Entry entry, const QString &text
             showMessage(*value.limitMessage);
             shown = HundredthsForm(value.word); // the limit, which is what goes out
         }
+        const quint16 reg = field.reg;
         if (field.kind == EntryKind::Speed)
-            link_.writeStagedCount(field.reg, value.count);
+            sendWhenFree([this, reg, count = value.count] { link_.writeStagedCount(reg, count); });
         else
-            link_.writeStaged(field.reg, value.word);
+            sendWhenFree([this, reg, word = value.word] { link_.writeStaged(reg, word); });
     });
     if (!sent) // what the drive holds, as far as the tool knows
         return readBack_.DisplayValid ? shownValue(image_, field) : QString();
@@ -224,7 +273,7 @@ bool DriveSession::choosePolarity(Polarity polarity, int item)
         requireRead(); // the word carries the other two polarities too
         // The image word changes first, whatever becomes of the request.
         image_.setWord(RegSignalPolarity, polarityWord(image_.word(RegSignalPolarity), polarityCombo(polarity).bit, item));
-        link_.writeRegister(RegSignalPolarity, image_.word(RegSignalPolarity));
+        sendWhenFree([this, word = image_.word(RegSignalPolarity)] { link_.writeRegister(RegSignalPolarity, word); });
     });
 }
 
@@ -233,7 +282,7 @@ bool DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries both the hall arrangement and the pole pairs
-        link_.writeRegister(RegMotorConfig, motorConfigWord(hallItem, polePairItem));
+        sendWhenFree([this, word = motorConfigWord(hallItem, polePairItem)] { link_.writeRegister(RegMotorConfig, word); });
     });
 }
 
@@ -244,7 +293,7 @@ bool DriveSession::chooseInputMode(int item)
         return true; // a typed text, or no build yet: nothing to write
     return handle([&] {
         requireOpen();
-        link_.writeRegister(RegInputMode, *code);
+        sendWhenFree([this, value = *code] { link_.writeRegister(RegInputMode, value); });
     });
 }
 
@@ -254,7 +303,10 @@ void DriveSession::sendCommand(DriveCommand command)
 {
     handle([&] {
         requireOpen();
-        commands_.send(command);
+        commandIntent_ = command == DriveCommand::SaveEeprom        ? CommandIntent::Save
+            : command == DriveCommand::RestoreDefaults ? CommandIntent::Defaults
+                                                       : commandIntent_;
+        sendWhenFree([this, command] { commands_.send(command); });
     });
 }
 
@@ -262,7 +314,8 @@ void DriveSession::unlock()
 {
     handle([this] {
         requireOpen();
-        commands_.unlock();
+        commandIntent_ = CommandIntent::None;
+        sendWhenFree([this] { commands_.unlock(); });
     });
 }
 
@@ -270,7 +323,7 @@ void DriveSession::resetByte()
 {
     handle([this] {
         requireOpen();
-        commands_.resetByte();
+        sendWhenFree([this] { commands_.resetByte(); });
     });
 }
 
@@ -336,7 +389,8 @@ void DriveSession::startDownload()
             throw ReportedError(SessionText::tr("参数文件中有超出允许范围的数值，未下载：") + QLatin1Char('\n')
                                 + refused.join(QLatin1Char('\n')));
         }
-        download_.start();
+        commandIntent_ = CommandIntent::None; // row 0 writes the unlock answer
+        sendWhenFree([this] { download_.start(); });
     });
 }
 
@@ -360,10 +414,12 @@ void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> 
                 throw ReportedError(readFirstMessage());
             writes.push_back(modeFieldWrite(image_, field, text));
         }
-        if (writes.size() == 1)
-            sendAndStage(link_, writes.front());
-        else
-            chain_.start(std::move(writes));
+        sendWhenFree([this, writes = std::move(writes)]() mutable {
+            if (writes.size() == 1)
+                sendAndStage(link_, writes.front());
+            else
+                chain_.start(std::move(writes));
+        });
     });
 }
 
@@ -371,7 +427,8 @@ void DriveSession::writeSegmentSource(int segment, int item)
 {
     handle([&] {
         requireOpen();
-        sendAndStage(link_, segmentSourceEntry(image_, segment, item));
+        const EntryWrite write = segmentSourceEntry(image_, segment, item);
+        sendWhenFree([this, write] { sendAndStage(link_, write); });
     });
 }
 
@@ -385,8 +442,10 @@ void DriveSession::readSegments(std::function<void()> arrived)
                                          image_.setWord(quint16(RegSegmentSource + i), link_.replyRegister(i));
                                      arrived();
                                  }};
-        link_.readBlock(RegSegmentSource, SegmentRegisters, shown,
-                        link_.chainTimeout(link_.DoNothing, [] { return SessionText::tr("未能读取分段速度"); }));
+        sendWhenFree([this, shown] {
+            link_.readBlock(RegSegmentSource, SegmentRegisters, shown,
+                            link_.chainTimeout(link_.DoNothing, [] { return SessionText::tr("未能读取分段速度"); }));
+        });
     });
 }
 

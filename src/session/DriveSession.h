@@ -18,13 +18,16 @@
 #include "modes/InputModes.h"
 #include "modes/ModeWriter.h"
 #include "modes/WriteChain.h"
+#include "monitor/LiveMonitor.h"
 #include "params/EntryFields.h"
 #include "params/ParameterImage.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
+#include "session/EepromState.h"
 
 #include <QObject>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +61,7 @@ public:
     // The items the selector offers after the last build, and the chosen one.
     const ModeSelectorItems &modeSelectorItems() const { return selectorItems_; }
     Download &download() { return download_; }
+    LiveMonitor &monitor() { return monitor_; }
 
     // ---- Bindings: what the window holds that the session reads ----
     // The terminal number as typed in Edit1; converted before every request.
@@ -77,6 +81,12 @@ public:
 
     // Whether the port is open; when it is not, says so ("请连接伺服驱动器...").
     bool requirePortOpen();
+
+    // ---- Live monitor ----
+    // Starts polling the live registers every periodMs, or as fast as the line allows
+    // for 0; refused with the closed-port message when the port is closed.
+    bool startMonitor(int periodMs);
+    void stopMonitor();
 
     // ---- Read-back and editing ----
     // Button12: the watched full read, with the gauge at 50 until it is back.
@@ -113,6 +123,21 @@ public:
     void readSegments(std::function<void()> arrived) override;
     void report(const QString &message) override;
 
+    // ---- EEPROM state (DriveSessionEeprom.cpp) ----
+    // What the drive has applied since the last acknowledged save of this connection.
+    const EepromState &eepromState() const { return eeprom_; }
+    // The changed parameters, one line each, with the values sent.
+    QStringList unsavedChanges() const { return eeprom_.changes(image_); }
+    // The last full read of this connection showed the motor turning.
+    bool motorTurning() const { return lastReadTurning_; }
+    // Sends the save command; done runs with true on its acknowledgement, with false
+    // after its timeout ("通信超时" shown first). False, with the reason shown, when
+    // nothing could be sent; done never runs then. Another request sent before the
+    // answer takes the acknowledgement over, and done never runs either.
+    bool saveEeprom(std::function<void(bool acknowledged)> done);
+    // Whether a saveEeprom still waits for its answer.
+    bool saveEepromPending() const;
+
 signals:
     // A full read has been copied into the image, K forced and the identity logged;
     // lastReadSupported() says whether the window should show it.
@@ -123,6 +148,8 @@ signals:
     // A frame-log entry: a new line, or text that continues the last line.
     void frameLogged(const QString &text, bool newLine);
     void portStateChanged(bool open);
+    // The EEPROM state or its list of changes changed.
+    void eepromStateChanged();
 
 private:
     // LinkHost
@@ -131,9 +158,16 @@ private:
     void logLine(const QString &line) override;
     void logAppend(const QString &text) override;
     void fullReadArrived() override;
+    void writeEchoed(quint16 address, const std::vector<quint16> &values, bool known) override;
 
     // Runs one action as an event handler: an error is shown and ends it.
     bool handle(const std::function<void()> &action);
+    // Sends now, or, while a poll of the monitor is outstanding, as soon as it ends:
+    // the poll's reply must never run a user's acknowledgement.
+    void sendWhenFree(std::function<void()> send);
+    void runDeferred();
+    // No poll may go out: a user's transaction or chain is in progress or waiting.
+    bool lineFree() const;
     // Throw the message of a refusal: the port closed, no supported drive read yet.
     void requireOpen() const;
     void requireRead() const;
@@ -150,6 +184,8 @@ private:
     DriveCommands commands_{link_};
     Download download_{link_};
     WriteChain chain_{link_};
+    LiveMonitor monitor_{link_, [this] { return lineFree(); }};
+    std::deque<std::function<void()>> deferred_; // user requests held back by a poll
     ReadBack readBack_;
     InputModeSelector modeSelector_;
     ModeSelectorItems selectorItems_;
@@ -158,4 +194,11 @@ private:
     int gauge_ = 0;
     bool imageFilled_ = false;      // a full read or a parameter file has filled the image
     ParameterImage beforeLoad_;     // the image as it was before the last load
+
+    // Which write to RegCommand the session sent last: its echo means a save, a
+    // restore of the defaults or neither (the unlock answer can take any value).
+    enum class CommandIntent { None, Save, Defaults };
+    CommandIntent commandIntent_ = CommandIntent::None;
+    EepromState eeprom_;
+    bool lastReadTurning_ = false;
 };

@@ -27,6 +27,8 @@ private slots:
     void scanListsPortsThatExist();
     void naturalOrder_data();
     void naturalOrder();
+    void portListOrder_data();
+    void portListOrder();
 };
 
 void PortTest::opening_data()
@@ -188,6 +190,31 @@ void PortTest::naturalOrder()
     QFETCH(QStringList, names);
     QFETCH(QStringList, ordered);
     QCOMPARE(naturalPortOrder(names), ordered);
+}
+
+void PortTest::portListOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("ordered");
+    QTest::newRow("adapters before on-board")
+        << QStringList{u"ttyS0"_s, u"ttyACM0"_s, u"ttyUSB1"_s, u"ttyS1"_s, u"ttyUSB0"_s}
+        << QStringList{u"ttyUSB0"_s, u"ttyUSB1"_s, u"ttyACM0"_s, u"ttyS0"_s, u"ttyS1"_s};
+    QTest::newRow("natural order within a kind")
+        << QStringList{u"ttyACM10"_s, u"ttyUSB10"_s, u"ttyACM2"_s, u"ttyUSB9"_s}
+        << QStringList{u"ttyUSB9"_s, u"ttyUSB10"_s, u"ttyACM2"_s, u"ttyACM10"_s};
+    // ttySAC0 (an ARM board's UART) is no ttyS port; unknown kinds go last.
+    QTest::newRow("other kinds last") << QStringList{u"ttySAC0"_s, u"ttyS3"_s, u"rfcomm0"_s, u"ttyUSB0"_s}
+                                      << QStringList{u"ttyUSB0"_s, u"ttyS3"_s, u"rfcomm0"_s, u"ttySAC0"_s};
+    QTest::newRow("a kind without number") << QStringList{u"ttyS"_s, u"ttyS0"_s}
+                                           << QStringList{u"ttyS0"_s, u"ttyS"_s};
+    QTest::newRow("empty") << QStringList{} << QStringList{};
+}
+
+void PortTest::portListOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, ordered);
+    QCOMPARE(::portListOrder(names), ordered);
 }
 
 QTEST_MAIN(PortTest)

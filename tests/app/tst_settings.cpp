@@ -46,6 +46,7 @@ private slots:
     void unwritableFolder();
     void malformedFileRewrittenAtClose();
     void typingLimitedToThree();
+    void portRememberedByName();
 };
 
 void SettingsTest::readAtCreation_data()
@@ -78,6 +79,18 @@ void SettingsTest::readAtCreation_data()
                                   << 3 << u"1"_s;
     QTest::newRow("terminal not a number") << TwoPorts << "[终端地址]\nrtuno=abc\n"_ba << 0 << u"ttyUSB0"_s << 3
                                            << u"abc"_s;
+    // The port's name kept beside the index wins over it.
+    QTest::newRow("adapter moved in the list") << TwoPorts << "[通信参数]\ncomnuber=0\ncomname=ttyUSB1\n"_ba << 1
+                                               << u"ttyUSB1"_s << 3 << u"1"_s;
+    QTest::newRow("named port not listed, index is")
+        << TwoPorts << "[通信参数]\ncomnuber=1\ncomname=/dev/serial/by-id/usb-FTDI_FT232R-if00-port0\n"_ba << -1
+        << u"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0"_s << 3 << u"1"_s;
+    QTest::newRow("named port, no ports at all") << QStringList() << "[通信参数]\ncomname=ttyUSB0\n"_ba << -1
+                                                 << u"ttyUSB0"_s << 3 << u"1"_s;
+    QTest::newRow("name matches only in case") << TwoPorts << "[通信参数]\ncomnuber=0\ncomname=TTYUSB1\n"_ba << -1
+                                               << u"TTYUSB1"_s << 3 << u"1"_s;
+    QTest::newRow("empty name: the index decides") << TwoPorts << "[通信参数]\ncomnuber=1\ncomname=\n"_ba << 1
+                                                   << u"ttyUSB1"_s << 3 << u"1"_s;
     QTest::newRow("terminal longer than three") << TwoPorts << "[终端地址]\nrtuno=12345\n"_ba << 0 << u"ttyUSB0"_s
                                                 << 3 << u"12345"_s;
 }
@@ -210,6 +223,37 @@ void SettingsTest::typingLimitedToThree()
     QCOMPARE(w.Edit1->text(), u"1234"_s);
     QTest::keyClicks(w.Edit1, u"5"_s);
     QCOMPARE(w.Edit1->text(), u"1234"_s);
+}
+
+// What the next start finds: the chosen adapter after the list changed under it, and
+// a path typed by hand that no scan lists.
+void SettingsTest::portRememberedByName()
+{
+    MainWindowFixture h{MainWindowFixture::NoWindowYet};
+    h.candidates = TwoPorts;
+    TForm1 &w = h.create();
+    w.ComSelBox->setCurrentIndex(1);
+    QVERIFY(w.close());
+    QCOMPARE(stored(h.iniPath, u"通信参数/comnuber"_s).toInt(), 1);
+    QCOMPARE(stored(h.iniPath, u"通信参数/comname"_s).toString(), u"ttyUSB1"_s);
+
+    h.candidates = {u"ttyUSB1"_s}; // ttyUSB0 unplugged: ttyUSB1 is now the first entry
+    TForm1 &moved = h.create();
+    QCOMPARE(moved.ComSelBox->currentIndex(), 0);
+    QCOMPARE(moved.ComSelBox->currentText(), u"ttyUSB1"_s);
+
+    const QString byId = u"/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"_s;
+    moved.ComSelBox->lineEdit()->selectAll();
+    QTest::keyClicks(moved.ComSelBox->lineEdit(), byId);
+    QVERIFY(moved.close());
+
+    h.candidates = TwoPorts;
+    TForm1 &typed = h.create();
+    QCOMPARE(typed.ComSelBox->currentIndex(), -1);
+    QCOMPARE(typed.ComSelBox->currentText(), byId);
+    QCOMPARE(typed.ComSelBox->count(), 2); // shown, not added to the list
+    // Still the index key of old beside it, for the older program reading this file.
+    QVERIFY(readFile(h.iniPath).contains("comnuber="));
 }
 
 QTEST_MAIN(SettingsTest)

@@ -4,6 +4,8 @@
 #include "app/Gauge.h"
 #include "app/Shape.h"
 
+#include "ProgramVersion.h"
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -291,7 +293,7 @@ void WindowTest::keyboardOrder()
 void WindowTest::window()
 {
     TForm1 &w = *h.form;
-    QCOMPARE(w.windowTitle(), u"简易配置软件 Varnox FOR Kelto"_s);
+    QCOMPARE(w.windowTitle(), u"简易配置软件 Varnox FOR Kelto "_s + QStringLiteral(ESP_VERSION));
     QCOMPARE(w.size(), QSize(771, 503));
     w.resize(900, 600);
     w.show();
@@ -301,9 +303,12 @@ void WindowTest::window()
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
 
     QCOMPARE(w.PageControl1->geometry(), QRect(0, 0, 771, 503));
-    QCOMPARE(w.PageControl1->count(), 2);
+    // The monitor and the tools follow the two pages of the design.
+    QCOMPARE(w.PageControl1->count(), 4);
     QCOMPARE(w.PageControl1->tabText(0), u"参数设置"_s);
     QCOMPARE(w.PageControl1->tabText(1), u"帮助"_s);
+    QCOMPARE(w.PageControl1->tabText(2), u"监视"_s);
+    QCOMPARE(w.PageControl1->tabText(3), u"工具"_s);
     QCOMPARE(w.PageControl1->currentIndex(), 0);
     QCOMPARE(w.PageControl1->cursor().shape(), Qt::BusyCursor);
 
@@ -397,7 +402,8 @@ void WindowTest::helpPage()
     QCOMPARE(w.Label51->parentWidget(), w.TabSheet2);
     QCOMPARE(w.Label51->geometry(), QRect(24, 52, 701, 253));
     QVERIFY(!w.Label51->wordWrap());
-    QCOMPARE(w.Label51->text(), QString::fromUtf8(HelpText));
+    // The help text as designed, then the settings file this window reads and writes.
+    QCOMPARE(w.Label51->text(), QString::fromUtf8(HelpText) + u"\n\n设置文件："_s + h.iniPath);
 }
 
 void WindowTest::dialogs_data()

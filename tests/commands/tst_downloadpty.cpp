@@ -79,7 +79,13 @@ private slots:
             QCOMPARE(model.word(reg), set.word(reg));
         }
 
+        // The download is not in the drive's EEPROM: closing the port asks once, and
+        // "直接关闭" closes it without a save.
+        int questions = 0;
+        form.questionHook = [&](const QString &, const QStringList &) { return ++questions, 1; };
         form.Button13->click();
+        QVERIFY(!form.portIsOpen());
+        QCOMPARE(questions, 1);
         server.stop();
     }
 };

@@ -54,7 +54,13 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.session().image().word(RegSpeedGain), quint16(456), 5000);
         QCOMPARE(drive->word(RegSpeedGain), quint16(456));
 
-        // Save to EEPROM: the drive's store holds the gain.
+        // Save to EEPROM: the drive's store holds the gain. The simulated motor may be
+        // turning in the last read: then the question comes first, and "保存" saves.
+        QStringList questions;
+        form.questionHook = [&](const QString &text, const QStringList &buttons) {
+            questions << text;
+            return buttons.size() == 2 ? 0 : 1; // "保存"; "直接关闭" of the closing question
+        };
         DriveServer *server = static_cast<SimulatedDrivePort *>(&form.session().port())->server();
         const std::size_t beforeSave = server->requestCount();
         form.Button17->click();
@@ -86,8 +92,12 @@ private slots:
         QCOMPARE(drive->lastUnlockAccepted(), std::optional<bool>(true));
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('\n'))));
 
+        // The download is not in the drive's EEPROM: closing the port asks once, and
+        // "直接关闭" closes it without a save.
+        questions.clear();
         form.Button13Click();
         QVERIFY(!form.portIsOpen());
+        QCOMPARE(questions, QStringList{QStringLiteral("有参数尚未保存到EEPROM，断电后将丢失。")});
     }
 };
 

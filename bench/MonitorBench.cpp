@@ -1,0 +1,584 @@
+#include "MonitorBench.h"
+
+#include "BenchStats.h"
+#include "DriveServer.h"
+#include "app/MonitorPage.h"
+#include "app/TForm1.h"
+#include "commands/ParameterFile.h"
+#include "session/DriveSession.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <modbus.h>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double processCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Resident memory now (not the peak): what a flat run keeps flat.
+long residentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+template <typename Cond>
+bool runUntil(Cond cond, int timeoutMs)
+{
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!cond()) {
+        if (Clock::now() > until)
+            return false;
+        runFor(10);
+    }
+    return true;
+}
+
+// After a master lets go of the line the drive may still be backing off.
+constexpr int SettleMs = 20;
+
+// drive-sim in a process of its own, so this process's CPU is the program's alone.
+class DriveSimProcess {
+public:
+    DriveSimProcess(const QString &program, int lineRate)
+    {
+        QStringList args;
+        if (lineRate > 0)
+            args << QStringLiteral("--line-rate") << QString::number(lineRate);
+        process_.start(program, args);
+        const QByteArray prefix = "drive-sim: serving on ";
+        QByteArray line;
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (!line.endsWith('\n') && Clock::now() < until) {
+            process_.waitForReadyRead(200);
+            line += process_.readAllStandardOutput();
+        }
+        if (!line.startsWith(prefix))
+            throw std::runtime_error("drive-sim did not start: " + process_.readAllStandardError().toStdString());
+        path = QString::fromLocal8Bit(line.mid(prefix.size()).trimmed());
+    }
+    ~DriveSimProcess()
+    {
+        process_.terminate();
+        if (!process_.waitForFinished(3000))
+            process_.kill();
+        process_.waitForFinished(1000);
+    }
+
+    QString path;
+
+private:
+    QProcess process_;
+};
+
+// The main window, shown (offscreen), with its monitor page.
+struct MonitorWindow {
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+    MonitorPage *page = nullptr;
+    QStringList messages;
+
+    MonitorWindow()
+    {
+        TForm1Options options;
+        options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
+        options.portCandidates = [] { return QStringList(); };
+        form = std::make_unique<TForm1>(options);
+        form->messageHook = [this](const QString &text) { messages << text; };
+        page = form->findChild<MonitorPage *>();
+        if (!page)
+            throw std::runtime_error("the window has no monitor page");
+        form->show();
+        QCoreApplication::processEvents();
+    }
+
+    DriveSession &session() { return form->session(); }
+    LiveMonitor &monitor() { return session().monitor(); }
+
+    // Opens the port as the user does, with the wake-up byte.
+    void open(const QString &device, int baud)
+    {
+        form->ComSelBox->setEditText(device);
+        form->ComboBox2->setEditText(QString::number(baud));
+        form->Button13Click();
+        if (!form->portIsOpen())
+            throw std::runtime_error("cannot open " + device.toStdString() + ": " + messages.join(QLatin1Char('|')).toStdString());
+        runFor(SettleMs);
+    }
+    void close()
+    {
+        if (form->portIsOpen())
+            form->Button13Click();
+    }
+    void showPage(bool shown)
+    {
+        form->PageControl1->setCurrentIndex(shown ? form->PageControl1->indexOf(page) : 0);
+        QCoreApplication::processEvents();
+    }
+    void startFastest()
+    {
+        page->MonitorPeriod->setCurrentIndex(0);
+        page->MonitorStartClick();
+        if (!monitor().isRunning())
+            throw std::runtime_error("the monitor did not start: " + messages.join(QLatin1Char('|')).toStdString());
+    }
+    void stop()
+    {
+        if (monitor().isRunning())
+            page->MonitorStartClick();
+    }
+};
+
+// Samples per second over `measure` seconds, after a second of warm-up.
+double ourRate(MonitorWindow &window, int measure)
+{
+    window.startFastest();
+    runFor(1000);
+    const quint64 s0 = window.monitor().samples();
+    const auto t0 = Clock::now();
+    runFor(measure * 1000);
+    const quint64 s1 = window.monitor().samples();
+    const auto t1 = Clock::now();
+    window.stop();
+    return double(s1 - s0) / seconds(t0, t1);
+}
+
+// A plain libmodbus master polling the same blocks back to back.
+double peerRate(const QString &device, int baud, const MonitorPlan &plan, int measure)
+{
+    const QByteArray path = device.toLocal8Bit();
+    modbus_t *ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
+    if (!ctx)
+        throw std::runtime_error("modbus_new_rtu failed");
+    modbus_set_slave(ctx, 1);
+    if (modbus_connect(ctx) != 0) {
+        modbus_free(ctx);
+        throw std::runtime_error("libmodbus cannot open " + path.toStdString());
+    }
+    QThread::msleep(SettleMs);
+    quint16 words[64];
+    std::string failure;
+    auto sample = [&] {
+        for (const LiveBlock &block : plan.blocks)
+            if (modbus_read_registers(ctx, block.address, block.count, words) != block.count) {
+                if (failure.empty())
+                    failure = modbus_strerror(errno);
+                return false;
+            }
+        return true;
+    };
+    const auto warm = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < warm)
+        sample();
+    quint64 samples = 0;
+    const auto t0 = Clock::now();
+    const auto until = t0 + std::chrono::seconds(measure);
+    while (Clock::now() < until)
+        samples += sample() ? 1 : 0;
+    const double rate = double(samples) / seconds(t0, Clock::now());
+    if (!failure.empty())
+        std::printf("  (libmodbus: %s)\n", failure.c_str());
+    modbus_close(ctx);
+    modbus_free(ctx);
+    return rate;
+}
+
+// A figure against its goal; the ratio is figure / goal.
+void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast)
+{
+    const bool met = atLeast ? value >= goal : value <= goal;
+    std::printf("  %-40s %8.2f %-3s (goal %s %g%s, ratio to goal %.2f)  %s\n", what, value, unit,
+                atLeast ? ">=" : "<=", goal, unit, goal > 0 ? value / goal : 0, met ? "met" : "MISSED");
+}
+
+void rates(const MonitorBenchOptions &options)
+{
+    std::printf("monitor sample rate, \"最快\", drive-sim keeping the line's pace (%d s per side and rate)\n",
+                options.rateSeconds);
+    std::printf("  %-7s %-13s %9s %9s %9s  %s\n", "baud", "plan", "ours/s", "limit/s", "libmodbus", "");
+    for (int baud : {9600, 19200, 38400, 115200}) {
+        DriveSimProcess drive(options.driveSim, baud);
+        MonitorWindow window;
+        window.showPage(true);
+        window.open(drive.path, baud);
+        const double ours = ourRate(window, options.rateSeconds);
+        const MonitorPlan plan = window.monitor().plan();
+        const quint64 missed = window.monitor().missed();
+        window.close();
+        QThread::msleep(SettleMs);
+        const double peer = peerRate(drive.path, baud, plan, options.rateSeconds);
+        std::printf("  %-7d %zu block%-7s %9.1f %9.1f %9.1f  missed %llu\n", baud, plan.blocks.size(),
+                    plan.blocks.size() == 1 ? "" : "s", ours, plan.lineLimit(), peer, (unsigned long long)missed);
+        const QByteArray tag = QByteArray::number(baud);
+        printGoal(("  ours / line limit at " + tag).constData(), ours / plan.lineLimit(), "", 0.95, true);
+        printGoal(("  ours / libmodbus at " + tag).constData(), ours / peer, "", 0.98, true);
+    }
+}
+
+void cpu(const MonitorBenchOptions &options)
+{
+    DriveSimProcess drive(options.driveSim, 115200);
+    MonitorWindow window;
+    window.open(drive.path, 115200);
+    std::printf("monitor CPU of this process at 115200 baud, \"最快\", all channels (%d s each; drive-sim apart)\n",
+                options.cpuSeconds);
+    for (bool shown : {true, false}) {
+        window.showPage(shown);
+        if (shown)
+            window.startFastest();
+        runFor(1000);
+        const double cpu0 = processCpuSeconds();
+        const quint64 s0 = window.monitor().samples();
+        const quint64 r0 = window.page->replotsQueued();
+        const auto t0 = Clock::now();
+        runFor(options.cpuSeconds * 1000);
+        const double wall = seconds(t0, Clock::now());
+        const double share = 100 * (processCpuSeconds() - cpu0) / wall;
+        std::printf("  page %-6s %.1f samples/s, %.1f replots/s\n", shown ? "shown" : "hidden",
+                    double(window.monitor().samples() - s0) / wall, double(window.page->replotsQueued() - r0) / wall);
+        printGoal(shown ? "  CPU, page shown (% of one core)" : "  CPU, page hidden (% of one core)", share, "%",
+                  shown ? 5.0 : 1.0, false);
+    }
+    window.stop();
+    window.close();
+}
+
+void memory(const MonitorBenchOptions &options)
+{
+    DriveSimProcess drive(options.driveSim, 0);
+    MonitorWindow window;
+    window.showPage(true);
+    window.open(drive.path, 115200);
+    if (options.ringCapacity > 0) {
+        // A smaller ring than the program's own, so that two wraps take seconds, not
+        // hours; it is still larger than what the plot keeps, so the plot is full
+        // before the first wrap and every bounded store is at its bound.
+        const_cast<SampleRing &>(window.monitor().ring()) = SampleRing(options.ringCapacity);
+    }
+    const std::size_t capacity = window.monitor().ring().capacity();
+    window.startFastest();
+    const long atStart = residentKb();
+    const auto t0 = Clock::now();
+    const int limitMs = 600000;
+    if (!runUntil([&] { return window.monitor().ring().wraps() >= 1; }, limitMs))
+        throw std::runtime_error("the ring did not wrap");
+    const long firstWrap = residentKb();
+    if (!runUntil([&] { return window.monitor().ring().wraps() >= 2; }, limitMs))
+        throw std::runtime_error("the ring did not wrap twice");
+    const long secondWrap = residentKb();
+    const double wall = seconds(t0, Clock::now());
+    const double rate = double(window.monitor().samples()) / wall;
+    window.stop();
+    window.close();
+    std::printf("monitor memory, unthrottled (%.0f samples/s), ring of %zu samples%s, plot keeps %d per channel\n",
+                rate, capacity, options.ringCapacity > 0 ? " (smaller than the program's, for the bench)" : "",
+                MonitorPage::PlotPoints);
+    std::printf("  resident: %ld KiB at start, %ld KiB after the first wrap, %ld KiB after the second\n", atStart,
+                firstWrap, secondWrap);
+    printGoal("  growth after the first wrap (MiB)", double(secondWrap - firstWrap) / 1024, "MiB", 5, false);
+}
+
+void replots(const MonitorBenchOptions &options)
+{
+    MonitorWindow window;
+    window.showPage(true);
+    QCustomPlot *plot = window.page->MonitorPlot;
+    constexpr int Points = 100000;
+    // A second of samples at 100 per second: a ramp, a sine and noise, so adaptive
+    // sampling cannot fold the lines flat.
+    QVector<double> keys(Points);
+    for (int i = 0; i < Points; ++i)
+        keys[i] = i / 100.0;
+    QRandomGenerator random(14);
+    for (int c = 0; c < ChannelCount; ++c) {
+        QVector<double> values(Points);
+        for (int i = 0; i < Points; ++i)
+            values[i] = 1000 * std::sin(keys[i] * (c + 1) * 0.7) + random.bounded(50.0) + c * 10;
+        plot->graph(c)->setData(keys, values, true);
+        plot->graph(c)->setVisible(true);
+    }
+    plot->yAxis->setRange(-1200, 1200);
+    plot->yAxis2->setRange(-1200, 1200);
+    std::vector<double> ms;
+    for (int i = 0; i < options.replots; ++i) {
+        // All points in view, the view nudged each time as a scrolling trend is.
+        plot->xAxis->setRange(-0.01 * (i % 50), keys.last() + 0.01 * (i % 50));
+        const auto t0 = Clock::now();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        ms.push_back(1000 * seconds(t0, Clock::now()));
+    }
+    std::sort(ms.begin(), ms.end());
+    const double p95 = ms[std::size_t(std::ceil(0.95 * double(ms.size()))) - 1];
+    std::printf("monitor plot, 6 channels x %d points in view, %d replots: median %.2f ms, max %.2f ms\n", Points,
+                options.replots, ms[ms.size() / 2], ms.back());
+    printGoal("  replot time, 95th percentile (ms)", p95, "ms", 16, false);
+}
+
+} // namespace
+
+void runMonitorBench(const MonitorBenchOptions &options)
+{
+    rates(options);
+    cpu(options);
+    memory(options);
+    replots(options);
+}
+
+// ---- Screenshot ----
+
+int saveMonitorScreenshot(const QString &path)
+{
+    DriveModel model;
+    DriveServer server(model);
+    ServerOptions serverOptions;
+    serverOptions.lineRate = 115200;
+    if (!server.start(serverOptions))
+        throw std::runtime_error(server.errorString().toStdString());
+    MonitorWindow window;
+    window.showPage(true);
+    window.open(server.path(), 115200);
+    window.form->Button12Click();
+    if (!runUntil([&] { return window.form->gauge() == 100; }, 5000))
+        throw std::runtime_error("the first read did not finish");
+    // The enable input switched on and off: the motor ramps to its internal speed
+    // and back, which makes a trend worth looking at.
+    const quint16 polarity = model.word(RegSignalPolarity);
+    const quint16 brakeOff = quint16(((polarity >> 1) & 1) ? 0 : 2);
+    auto enable = [&](bool on) { model.setInputLevels(quint16(((polarity & 1) ? !on : on) | brakeOff)); };
+    bool on = true;
+    enable(on);
+    QTimer toggle;
+    QObject::connect(&toggle, &QTimer::timeout, [&] { enable(on = !on); });
+    toggle.start(3000);
+    window.startFastest();
+    runFor(10000);
+    toggle.stop();
+    window.page->setMarker(0, 1.0);
+    window.page->setMarker(1, 2.5);
+    window.page->paintFrame();
+    runFor(200);
+    const bool saved = window.form->grab().save(path);
+    window.stop();
+    window.close();
+    server.stop();
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved ? 0 : 1;
+}
+
+// ---- Soak ----
+
+namespace {
+
+const char *faultName(ServerFault fault)
+{
+    switch (fault) {
+    case ServerFault::NoReply: return "no reply";
+    case ServerFault::BadCrc: return "bad CRC";
+    case ServerFault::Split: return "split";
+    case ServerFault::Garbage: return "garbage";
+    default: return "none";
+    }
+}
+
+} // namespace
+
+int runMonitorSoak(double minutes)
+{
+    DriveModel model;
+    DriveServer server(model);
+    ServerOptions serverOptions;
+    serverOptions.lineRate = 115200;
+    if (!server.start(serverOptions))
+        throw std::runtime_error(server.errorString().toStdString());
+    MonitorWindow window;
+    window.showPage(true);
+    window.open(server.path(), 115200);
+    DriveSession &session = window.session();
+
+    // A supported drive read first: edits and downloads need it.
+    window.form->Button12Click();
+    if (!runUntil([&] { return window.form->gauge() == 100; }, 5000))
+        throw std::runtime_error("the first read did not finish");
+    const QString parameterFile = window.dir.filePath(QStringLiteral("soak.esp"));
+    if (!session.SaveParameterFile(parameterFile))
+        throw std::runtime_error("cannot write the parameter file");
+    window.form->chooseOpenFile = [&] { return parameterFile; };
+    window.messages.clear();
+
+    QMap<QString, int> faults;
+    QMap<QString, int> counts;
+    int monitorRestarts = 0;
+    int stuck = 0;
+    QRandomGenerator random(1414);
+
+    // Faults: now and then the next reply goes wrong.
+    QTimer faulting;
+    const ServerFault kinds[] = {ServerFault::NoReply, ServerFault::BadCrc, ServerFault::Split, ServerFault::Garbage};
+    QObject::connect(&faulting, &QTimer::timeout, [&] {
+        if (random.bounded(3) != 0)
+            return;
+        const ServerFault fault = kinds[random.bounded(4)];
+        server.setFault(fault, 1);
+        ++faults[QString::fromLatin1(faultName(fault))];
+    });
+    faulting.start(400);
+
+    // The script: an edit, a download, a save, one every two seconds in turn.
+    QTimer script;
+    int step = 0;
+    int pendingEdit = -1;        // the value of Vp whose acknowledgement is awaited
+    int editsSent = 0, editsCommitted = 0;
+    int downloadsStarted = 0, downloadsFinished = 0;
+    int savesSent = 0, savesAcked = 0, savesTimedOut = 0, saveCallbacksTooMany = 0;
+    int gaugeAtDownload = 0;
+    auto checkEdit = [&] {
+        if (pendingEdit >= 0 && session.image().word(RegSpeedGain) == pendingEdit)
+            ++editsCommitted;
+        pendingEdit = -1;
+    };
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        checkEdit();
+        if (gaugeAtDownload >= 0 && downloadsStarted > downloadsFinished && window.form->gauge() == 100)
+            ++downloadsFinished;
+        switch (step++ % 3) {
+        case 0: {
+            const int value = 800 + random.bounded(200);
+            window.form->Vp->setText(QString::number(value));
+            window.form->EntryKeyPress(Entry::Vp, 13);
+            pendingEdit = value;
+            ++editsSent;
+            break;
+        }
+        case 1:
+            window.form->setGauge(0);
+            window.form->Button11Click();
+            ++downloadsStarted;
+            break;
+        default: {
+            auto calls = std::make_shared<int>(0);
+            const bool sent = session.saveEeprom([&, calls](bool acknowledged) {
+                if (++*calls > 1)
+                    ++saveCallbacksTooMany;
+                else if (acknowledged)
+                    ++savesAcked;
+                else
+                    ++savesTimedOut;
+            });
+            savesSent += sent ? 1 : 0;
+            break;
+        }
+        }
+    });
+    script.start(2000);
+
+    // The watch: the monitor keeps going, or is started again after ten misses.
+    quint64 lastSamples = 0;
+    int quietSeconds = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        LiveMonitor &monitor = window.monitor();
+        if (!monitor.isRunning()) {
+            ++counts[window.page->MonitorStatus->text()];
+            ++monitorRestarts;
+            window.startFastest();
+            return;
+        }
+        // Quiet while a user transaction runs (a download's watched read retries for
+        // seconds) is waiting; quiet with nothing pending is stuck.
+        const bool waiting = window.session().link().transactionPending();
+        quietSeconds = monitor.samples() == lastSamples && !waiting ? quietSeconds + 1 : 0;
+        if (quietSeconds == 5)
+            ++stuck;
+        lastSamples = monitor.samples();
+    });
+    watch.start(1000);
+
+    window.startFastest();
+    runFor(10000);
+    const long rssEarly = residentKb();
+    const auto t0 = Clock::now();
+    runFor(std::max(0, int(minutes * 60000) - 10000));
+    script.stop();
+    faulting.stop();
+    server.clearFault();
+    runFor(3000); // the last action's answer
+    checkEdit();
+    if (downloadsStarted > downloadsFinished && window.form->gauge() == 100)
+        ++downloadsFinished;
+    watch.stop();
+    const long rssEnd = residentKb();
+    const double wall = seconds(t0, Clock::now()) + 13;
+    LiveMonitor &monitor = window.monitor();
+    const quint64 samples = monitor.samples();
+    const quint64 missed = monitor.missed();
+    const bool running = monitor.isRunning();
+    window.stop();
+
+    for (const QString &message : window.messages)
+        ++counts[message];
+    std::printf("monitor soak: %.1f minutes at 115200 baud (line pace), \"最快\", random faults\n", wall / 60);
+    std::printf("  samples %llu (%.1f/s), missed %llu, monitor stopped and restarted %d times, stuck %d times\n",
+                (unsigned long long)samples, double(samples) / wall, (unsigned long long)missed, monitorRestarts,
+                stuck);
+    std::printf("  faults injected:");
+    for (auto it = faults.begin(); it != faults.end(); ++it)
+        std::printf(" %s %d;", qPrintable(it.key()), it.value());
+    std::printf("\n  edits sent %d, committed %d; downloads started %d, finished %d; saves sent %d, acknowledged %d, "
+                "timed out %d, answered more than once %d\n",
+                editsSent, editsCommitted, downloadsStarted, downloadsFinished, savesSent, savesAcked, savesTimedOut,
+                saveCallbacksTooMany);
+    std::printf("  messages and stop reasons:");
+    for (auto it = counts.begin(); it != counts.end(); ++it)
+        std::printf(" \"%s\" %d;", qPrintable(it.key().isEmpty() ? QStringLiteral("(none)") : it.key()), it.value());
+    std::printf("\n  resident memory %ld KiB after 10 s, %ld KiB at the end (growth %.2f MiB)\n", rssEarly, rssEnd,
+                double(rssEnd - rssEarly) / 1024);
+    // A save whose answer a later request took over never calls back (by design), so
+    // fewer answers than saves is no fault; more is.
+    const bool ok = running && stuck == 0 && saveCallbacksTooMany == 0 && savesAcked + savesTimedOut <= savesSent;
+    std::printf("  %s\n", ok ? "no crash, no stuck state, no save answered twice"
+                             : "PROBLEM: see the counts above");
+    server.stop();
+    return ok ? 0 : 1;
+}

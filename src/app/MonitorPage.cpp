@@ -1,0 +1,632 @@
+#include "app/MonitorPage.h"
+
+#include "ProgramVersion.h"
+#include "app/Shape.h"
+#include "app/TForm1.h"
+#include "params/Conversions.h"
+#include "params/TranslatedTextView.h"
+#include "session/DriveSession.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabWidget>
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// As the read-back paints the alarm lamps of the main page.
+const QColor LampOn(255, 0, 0);
+const QColor LampOff(0, 128, 0);
+// An input lamp: lit while the input is high.
+const QColor LevelHigh(255, 200, 0);
+const QColor LevelLow(Qt::white);
+
+// One colour per channel, in the order of Channels.
+const std::array<QColor, ChannelCount> ChannelColors = {
+    QColor(0, 0, 200), QColor(200, 0, 0), QColor(0, 140, 0), QColor(150, 0, 150), QColor(0, 140, 140),
+    QColor(160, 110, 0),
+};
+
+// Speeds on the left axis (rpm); currents, voltages and the duty share the right one.
+bool onSpeedAxis(int channel) { return channel <= int(Channel::SpeedActual); }
+
+// The captions of the alarm lamps, by RegAlarm bit, as the main page names them.
+const std::array<const char *, AlarmBits> AlarmNames = {
+    QT_TRANSLATE_NOOP("MonitorPage", "短路"),         QT_TRANSLATE_NOOP("MonitorPage", "霍尔值异常"),
+    QT_TRANSLATE_NOOP("MonitorPage", "霍尔相位异常"), QT_TRANSLATE_NOOP("MonitorPage", "过流"),
+    QT_TRANSLATE_NOOP("MonitorPage", "母线电压过低"), QT_TRANSLATE_NOOP("MonitorPage", "母线电压过高"),
+    QT_TRANSLATE_NOOP("MonitorPage", "软件禁能"),
+};
+// The captions of the input lamps, in the order of LevelBits.
+const std::array<const char *, LevelBits.size()> LevelNames = {
+    QT_TRANSLATE_NOOP("MonitorPage", "使能信号"),
+    QT_TRANSLATE_NOOP("MonitorPage", "刹车信号"),
+    QT_TRANSLATE_NOOP("MonitorPage", "方向信号"),
+};
+
+// Graph points beyond PlotPoints are dropped in batches: QCustomPlot's container
+// takes removals at the front cheaply, but not one per sample.
+constexpr int PlotSlack = 4096;
+
+QString channelName(int channel)
+{
+    return QCoreApplication::translate("Monitor", Channels[std::size_t(channel)].name);
+}
+
+QString channelUnit(int channel) { return QString::fromLatin1(Channels[std::size_t(channel)].unit); }
+
+// A label that already shows the text is left alone: the main page's labels are
+// painted on every frame of a run and mostly keep their values.
+void showText(QLabel *label, const QString &text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+QString seconds3(double s) { return QString::number(s, 'f', 3); }
+
+} // namespace
+
+MonitorPage::MonitorPage(TForm1 &form)
+    : QWidget(nullptr)
+    , form_(form)
+    , session_(form.session())
+{
+    setObjectName(QStringLiteral("TabSheet3"));
+    setCursor(Qt::ArrowCursor);
+    // Third, after "帮助", whatever pages are added later.
+    form.PageControl1->insertTab(2, this, tr("监视"));
+    buildControls();
+    buildPlot();
+    connectMonitor();
+
+    frame_.setSingleShot(true);
+    connect(&frame_, &QTimer::timeout, this, &MonitorPage::paintFrame);
+    rateTimer_.setInterval(500);
+    connect(&rateTimer_, &QTimer::timeout, this, &MonitorPage::paintRate);
+    paintRate();
+}
+
+MonitorPage::~MonitorPage() = default;
+
+void MonitorPage::buildControls()
+{
+    auto button = [this](const char *name, const char *source, QRect place) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setGeometry(place);
+        setTranslatedText(b, "MonitorPage", source);
+        return b;
+    };
+    MonitorStart = button("MonitorStart", QT_TR_NOOP("开始监视"), {8, 8, 90, 23});
+    auto *periodLabel = new QLabel(this);
+    setTranslatedText(periodLabel, "MonitorPage", QT_TR_NOOP("周期："));
+    periodLabel->setGeometry(106, 12, 40, 15);
+    MonitorPeriod = new QComboBox(this);
+    MonitorPeriod->setObjectName(QStringLiteral("MonitorPeriod"));
+    MonitorPeriod->setGeometry(146, 9, 80, 21);
+    for (int ms : Periods)
+        MonitorPeriod->addItem(ms == 0 ? tr("最快") : tr("%1 ms").arg(ms), ms);
+    MonitorPeriod->setCurrentIndex(0);
+    MonitorPause = button("MonitorPause", QT_TR_NOOP("暂停"), {236, 8, 60, 23});
+    MonitorLatest = button("MonitorLatest", QT_TR_NOOP("回到最新"), {302, 8, 72, 23});
+    MonitorClearMarkers = button("MonitorClearMarkers", QT_TR_NOOP("清除标记"), {380, 8, 72, 23});
+    MonitorRecord = button("MonitorRecord", QT_TR_NOOP("记录到文件…"), {530, 8, 110, 23});
+    MonitorExport = button("MonitorExport", QT_TR_NOOP("导出CSV…"), {648, 8, 110, 23});
+    MonitorRecord->setEnabled(false); // a recording streams a run: there is none yet
+
+    for (int c = 0; c < ChannelCount; ++c) {
+        auto *box = new QCheckBox(QStringLiteral("%1 (%2)").arg(channelName(c), channelUnit(c)), this);
+        box->setObjectName(QStringLiteral("MonitorChannel%1").arg(c));
+        box->setGeometry(8, 44 + 24 * c, 148, 20);
+        box->setChecked(true);
+        QPalette colored = box->palette();
+        colored.setColor(QPalette::WindowText, ChannelColors[std::size_t(c)]);
+        box->setPalette(colored);
+        MonitorChannel[std::size_t(c)] = box;
+    }
+
+    MonitorStatus = new QLabel(this);
+    MonitorStatus->setObjectName(QStringLiteral("MonitorStatus"));
+    MonitorStatus->setGeometry(8, 200, 148, 80);
+    MonitorStatus->setWordWrap(true);
+    MonitorStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QPalette red = MonitorStatus->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    MonitorStatus->setPalette(red);
+
+    // The strip under the plot: a lamp per alarm bit, then the input levels and the
+    // hall state.
+    auto lamp = [this](const QString &name, const char *caption, int x, int y) {
+        auto *shape = new Shape(this);
+        shape->setObjectName(name);
+        shape->setGeometry(x, y + 1, 13, 13);
+        auto *label = new QLabel(this);
+        label->setGeometry(x + 16, y, 70, 15);
+        setTranslatedText(label, "MonitorPage", caption);
+        return shape;
+    };
+    for (int bit = 0; bit < AlarmBits; ++bit)
+        MonitorAlarmLamp[std::size_t(bit)] = lamp(QStringLiteral("MonitorAlarm%1").arg(bit),
+                                                  AlarmNames[std::size_t(bit)], 164 + 85 * bit, 366);
+    for (std::size_t i = 0; i < LevelBits.size(); ++i)
+        MonitorLevelLamp[i] = lamp(QStringLiteral("MonitorLevel%1").arg(i), LevelNames[i], 164 + 85 * int(i), 388);
+    MonitorHall = new QLabel(this);
+    MonitorHall->setObjectName(QStringLiteral("MonitorHall"));
+    MonitorHall->setGeometry(164 + 85 * 3, 388, 120, 15);
+
+    MonitorMarkers = new QLabel(this);
+    MonitorMarkers->setObjectName(QStringLiteral("MonitorMarkers"));
+    MonitorMarkers->setGeometry(164, 408, 594, 32);
+    MonitorMarkers->setWordWrap(true);
+    MonitorMarkers->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    MonitorMarkers->setText(tr("右键单击曲线放置标记"));
+
+    MonitorRate = new QLabel(this);
+    MonitorRate->setObjectName(QStringLiteral("MonitorRate"));
+    MonitorRate->setGeometry(164, 444, 594, 16);
+
+    connect(MonitorStart, &QPushButton::clicked, this, &MonitorPage::MonitorStartClick);
+    connect(MonitorRecord, &QPushButton::clicked, this, &MonitorPage::MonitorRecordClick);
+    connect(MonitorExport, &QPushButton::clicked, this, &MonitorPage::MonitorExportClick);
+    connect(MonitorPause, &QPushButton::clicked, this, &MonitorPage::MonitorPauseClick);
+    connect(MonitorLatest, &QPushButton::clicked, this, &MonitorPage::MonitorLatestClick);
+    connect(MonitorClearMarkers, &QPushButton::clicked, this, &MonitorPage::MonitorClearMarkersClick);
+    // The line limit before a run follows the rate chosen for the port.
+    connect(form_.ComboBox2, &QComboBox::currentTextChanged, this, &MonitorPage::paintRate);
+}
+
+void MonitorPage::buildPlot()
+{
+    MonitorPlot = new QCustomPlot(this);
+    MonitorPlot->setObjectName(QStringLiteral("MonitorPlot"));
+    MonitorPlot->setGeometry(160, 38, 600, 324);
+    // Thin pens without antialiasing: the cheapest lines QPainter draws, and a trend
+    // of thousands of points gains nothing from smoothing.
+    MonitorPlot->setNotAntialiasedElements(QCP::aeAll);
+    MonitorPlot->setPlottingHint(QCP::phFastPolylines, true);
+    MonitorPlot->setPlottingHint(QCP::phCacheLabels, true);
+    MonitorPlot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Drag and wheel move the time axis only: the value axes hold every value of the run.
+    MonitorPlot->axisRect()->setRangeDrag(Qt::Horizontal);
+    MonitorPlot->axisRect()->setRangeZoom(Qt::Horizontal);
+    MonitorPlot->xAxis->setLabel(tr("时间 (s)"));
+    MonitorPlot->yAxis->setLabel(QStringLiteral("rpm"));
+    MonitorPlot->yAxis2->setVisible(true);
+    MonitorPlot->yAxis2->setLabel(QStringLiteral("A / V / %"));
+
+    for (int c = 0; c < ChannelCount; ++c) {
+        QCPGraph *graph = MonitorPlot->addGraph(MonitorPlot->xAxis, onSpeedAxis(c) ? MonitorPlot->yAxis
+                                                                                   : MonitorPlot->yAxis2);
+        graph->setName(channelName(c));
+        graph->setPen(QPen(ChannelColors[std::size_t(c)], 1));
+        graph->setAntialiased(false);
+        graph->setAdaptiveSampling(true);
+        graphs_[std::size_t(c)] = graph;
+        connect(MonitorChannel[std::size_t(c)], &QCheckBox::toggled, this, [this, graph](bool on) {
+            graph->setVisible(on);
+            MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+            ++replots_;
+        });
+    }
+    for (QCPItemStraightLine *&marker : markers_) {
+        marker = new QCPItemStraightLine(MonitorPlot);
+        marker->setPen(QPen(Qt::darkGray, 1, Qt::DashLine));
+        marker->setVisible(false);
+    }
+    resetPlot();
+
+    connect(MonitorPlot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
+        if (!movingView_)
+            userMovedView();
+    });
+    connect(MonitorPlot, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
+        if (event->button() != Qt::RightButton)
+            return;
+        setMarker(nextMarker_, MonitorPlot->xAxis->pixelToCoord(event->position().x()));
+        nextMarker_ = 1 - nextMarker_;
+    });
+}
+
+void MonitorPage::connectMonitor()
+{
+    LiveMonitor &monitor = session_.monitor();
+    connect(&monitor, &LiveMonitor::sampleArrived, this, &MonitorPage::sampleArrived);
+    connect(&monitor, &LiveMonitor::stopped, this, &MonitorPage::monitorStopped);
+}
+
+// ---- Handlers ----
+
+int MonitorPage::periodMs() const { return MonitorPeriod->currentData().toInt(); }
+
+QString MonitorPage::periodText() const
+{
+    return runPeriodMs_ == 0 ? tr("最快") : tr("%1 ms").arg(runPeriodMs_);
+}
+
+void MonitorPage::MonitorStartClick()
+{
+    if (session_.monitor().isRunning()) {
+        session_.stopMonitor();
+        return;
+    }
+    // The session refuses a closed port with its message.
+    if (session_.startMonitor(periodMs()))
+        monitorStarted();
+}
+
+void MonitorPage::monitorStarted()
+{
+    runStart_ = QDateTime::currentDateTime();
+    runPeriodMs_ = session_.monitor().periodMs();
+    resetPlot();
+    MonitorStart->setText(tr("停止监视"));
+    MonitorPeriod->setEnabled(false); // a run keeps its period; stop and start again
+    MonitorRecord->setEnabled(true);
+    MonitorStatus->clear();
+    runShown_ = true;
+    rateTimer_.start();
+    paintRate();
+}
+
+void MonitorPage::monitorStopped(const QString &reason)
+{
+    runShown_ = false;
+    rateTimer_.stop();
+    recorder_.close();
+    MonitorRecord->setText(tr("记录到文件…"));
+    MonitorRecord->setEnabled(false);
+    MonitorStart->setText(tr("开始监视"));
+    MonitorPeriod->setEnabled(true);
+    MonitorStatus->setText(reason);
+    paintRate();
+    requestFrame(); // the last samples still to draw
+}
+
+QString MonitorPage::chooseFile(const std::function<QString()> &seam, const QString &caption)
+{
+    if (seam)
+        return seam();
+    QFileDialog dialog(this, caption);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("*.csv"));
+    dialog.setDefaultSuffix(QStringLiteral("csv"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+CsvMeta MonitorPage::csvMeta() const
+{
+    CsvMeta meta;
+    meta.program = QStringLiteral(ESP_PROGRAM_NAME " " ESP_VERSION);
+    meta.port = session_.port().commName();
+    meta.baud = session_.port().baudRate();
+    meta.slave = session_.slaveAddress();
+    meta.driveType = HexForm(session_.image().word(RegDriveType));
+    meta.start = runStart_;
+    meta.period = periodText();
+    return meta;
+}
+
+void MonitorPage::MonitorRecordClick()
+{
+    if (recorder_.isOpen()) {
+        recorder_.close();
+        MonitorRecord->setText(tr("记录到文件…"));
+        return;
+    }
+    if (!session_.monitor().isRunning())
+        return;
+    const QString path = chooseFile(chooseRecordFile, tr("记录到文件"));
+    if (path.isEmpty())
+        return;
+    const QString failure = recorder_.open(path, csvMeta());
+    if (!failure.isEmpty()) {
+        form_.showMessage(failure);
+        return;
+    }
+    MonitorRecord->setText(tr("停止记录"));
+}
+
+void MonitorPage::MonitorExportClick()
+{
+    const QString path = chooseFile(chooseExportFile, tr("导出CSV"));
+    if (path.isEmpty())
+        return;
+    const QString failure = exportCsv(path, csvMeta(), session_.monitor().ring());
+    if (!failure.isEmpty())
+        form_.showMessage(failure);
+}
+
+void MonitorPage::MonitorPauseClick() { setFollowing(!following_); }
+void MonitorPage::MonitorLatestClick() { setFollowing(true); }
+
+void MonitorPage::MonitorClearMarkersClick()
+{
+    markerAt_ = {{-1, -1}};
+    nextMarker_ = 0;
+    for (QCPItemStraightLine *marker : markers_)
+        marker->setVisible(false);
+    paintMarkers();
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+void MonitorPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && MonitorRate) {
+        if (auto *pages = form_.PageControl1; pages && pages->indexOf(this) >= 0)
+            pages->setTabText(pages->indexOf(this), tr("监视"));
+        MonitorStart->setText(session_.monitor().isRunning() ? tr("停止监视") : tr("开始监视"));
+        MonitorPause->setText(following_ ? tr("暂停") : tr("继续"));
+        MonitorRecord->setText(recorder_.isOpen() ? tr("停止记录") : tr("记录到文件…"));
+        for (int i = 0; i < MonitorPeriod->count(); ++i) {
+            const int ms = MonitorPeriod->itemData(i).toInt();
+            MonitorPeriod->setItemText(i, ms == 0 ? tr("最快") : tr("%1 ms").arg(ms));
+        }
+        for (int c = 0; c < ChannelCount; ++c)
+            MonitorChannel[std::size_t(c)]->setText(QStringLiteral("%1 (%2)").arg(channelName(c), channelUnit(c)));
+        MonitorPlot->xAxis->setLabel(tr("时间 (s)"));
+        MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+        paintMarkers();
+        paintRate();
+    }
+    QWidget::changeEvent(event);
+}
+
+void MonitorPage::setFollowing(bool follow)
+{
+    following_ = follow;
+    MonitorPause->setText(follow ? tr("暂停") : tr("继续"));
+    if (follow) {
+        plotDirty_ = true;
+        requestFrame();
+    }
+}
+
+void MonitorPage::userMovedView()
+{
+    // Whatever the user looks at stays put until "回到最新"; the zoom is kept.
+    spanSeconds_ = std::max(0.01, MonitorPlot->xAxis->range().size());
+    if (following_)
+        setFollowing(false);
+}
+
+// ---- Markers ----
+
+void MonitorPage::setMarker(int which, double seconds)
+{
+    if (which < 0 || which > 1)
+        return;
+    markerAt_[std::size_t(which)] = seconds;
+    QCPItemStraightLine *marker = markers_[std::size_t(which)];
+    marker->point1->setCoords(seconds, 0);
+    marker->point2->setCoords(seconds, 1);
+    marker->setVisible(true);
+    paintMarkers();
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+void MonitorPage::paintMarkers()
+{
+    if (markerAt_[0] < 0 && markerAt_[1] < 0) {
+        MonitorMarkers->setText(tr("右键单击曲线放置标记"));
+        return;
+    }
+    // The value a channel had at a time: its sample at or just before it.
+    auto valueAt = [this](int c, double t, double &value) {
+        const QSharedPointer<QCPGraphDataContainer> data = graphs_[std::size_t(c)]->data();
+        if (data->isEmpty())
+            return false;
+        auto it = data->findEnd(t, false); // first point after t
+        if (it != data->constBegin())
+            --it;
+        value = it->value;
+        return true;
+    };
+    QStringList parts;
+    for (int m = 0; m < 2; ++m)
+        if (markerAt_[std::size_t(m)] >= 0)
+            parts << tr("标记%1 %2 s").arg(m + 1).arg(seconds3(markerAt_[std::size_t(m)]));
+    if (markerAt_[0] >= 0 && markerAt_[1] >= 0) {
+        parts << tr("Δt %1 s").arg(seconds3(markerAt_[1] - markerAt_[0]));
+        for (int c = 0; c < ChannelCount; ++c) {
+            double a = 0, b = 0;
+            if (!graphs_[std::size_t(c)]->visible() || !valueAt(c, markerAt_[0], a) || !valueAt(c, markerAt_[1], b))
+                continue;
+            parts << QStringLiteral("Δ%1 %2 %3")
+                         .arg(channelName(c), QString::number(b - a, 'f', onSpeedAxis(c) ? 0 : 2), channelUnit(c));
+        }
+    }
+    MonitorMarkers->setText(parts.join(QStringLiteral("  ")));
+}
+
+// ---- Samples and frames ----
+
+void MonitorPage::resetPlot()
+{
+    for (QCPGraph *graph : graphs_)
+        graph->data()->clear();
+    axisSeen_ = {false, false};
+    hasSample_ = false;
+    spanSeconds_ = DefaultSpanSeconds;
+    movingView_ = true;
+    MonitorPlot->xAxis->setRange(0, spanSeconds_);
+    MonitorPlot->yAxis->setRange(-100, 100);
+    MonitorPlot->yAxis2->setRange(0, 50);
+    movingView_ = false;
+    setFollowing(true);
+    MonitorClearMarkersClick();
+}
+
+void MonitorPage::growValueRanges(const Sample &sample)
+{
+    for (int c = 0; c < ChannelCount; ++c) {
+        const std::size_t axis = onSpeedAxis(c) ? 0 : 1;
+        const double v = sample.values[std::size_t(c)];
+        if (!axisSeen_[axis]) {
+            low_[axis] = high_[axis] = v;
+            axisSeen_[axis] = true;
+        } else {
+            low_[axis] = std::min(low_[axis], v);
+            high_[axis] = std::max(high_[axis], v);
+        }
+    }
+}
+
+void MonitorPage::sampleArrived(const Sample &sample)
+{
+    if (!runShown_)
+        monitorStarted(); // a run started without the button (the benchmark, a test)
+    growValueRanges(sample);
+    for (int c = 0; c < ChannelCount; ++c) {
+        QCPGraph *graph = graphs_[std::size_t(c)];
+        graph->addData(sample.seconds, double(sample.values[std::size_t(c)]));
+        const int count = graph->dataCount();
+        if (count > PlotPoints + PlotSlack)
+            graph->data()->removeBefore(graph->data()->at(count - PlotPoints)->key);
+    }
+    if (recorder_.isOpen())
+        recorder_.append(sample);
+    lastSample_ = sample;
+    hasSample_ = true;
+    mainDirty_ = true;
+    if (following_)
+        plotDirty_ = true;
+    requestFrame();
+}
+
+void MonitorPage::requestFrame()
+{
+    if (frame_.isActive())
+        return;
+    const QScreen *shownOn = screen();
+    const double hz = shownOn && shownOn->refreshRate() > 1 ? shownOn->refreshRate() : 60.0;
+    frame_.start(std::max(1, int(std::ceil(1000.0 / hz))));
+}
+
+void MonitorPage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Samples that came while the page was hidden are drawn now.
+    plotDirty_ = true;
+    requestFrame();
+}
+
+void MonitorPage::paintFrame()
+{
+    if (mainDirty_) {
+        paintMainPage();
+        paintStrip(lastSample_);
+        mainDirty_ = false;
+    }
+    if (!plotDirty_ || !isVisible())
+        return; // drawn when the page is shown again
+    plotDirty_ = false;
+    if (hasSample_) {
+        movingView_ = true;
+        if (following_) {
+            const double last = lastSample_.seconds;
+            if (last <= spanSeconds_)
+                MonitorPlot->xAxis->setRange(0, spanSeconds_);
+            else
+                MonitorPlot->xAxis->setRange(last - spanSeconds_, last);
+        }
+        const std::array<QCPAxis *, 2> axes = {MonitorPlot->yAxis, MonitorPlot->yAxis2};
+        const std::array<double, 2> leastSpan = {10, 1};
+        for (std::size_t a = 0; a < 2; ++a) {
+            const double span = std::max(high_[a] - low_[a], leastSpan[a]);
+            const double middle = (high_[a] + low_[a]) / 2;
+            axes[a]->setRange(middle - span * 0.55, middle + span * 0.55);
+        }
+        movingView_ = false;
+    }
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+void MonitorPage::paintMainPage()
+{
+    // Only the live values: the editable fields and the setting combos keep what the
+    // user typed or chose, though the poll brings some of their registers too.
+    const ParameterImage &live = session_.monitor().live();
+    for (const DisplayRow &row : DisplayRows) {
+        QLabel *label = nullptr;
+        switch (row.target) {
+        case DisplayTarget::VelCmd: label = form_.VelCmd; break;
+        case DisplayTarget::ActVel: label = form_.ActVel; break;
+        case DisplayTarget::Label56: label = form_.Label56; break;
+        case DisplayTarget::Vbus: label = form_.Vbus; break;
+        case DisplayTarget::ExAnlInput: label = form_.ExAnlInput; break;
+        case DisplayTarget::PWM_input: label = form_.PWM_input; break;
+        case DisplayTarget::Label28: label = form_.Label28; break;
+        case DisplayTarget::Label27: label = form_.Label27; break;
+        case DisplayTarget::Alarms: {
+            const std::array<std::pair<QLabel *, Shape *>, AlarmBits> rows = {{
+                {form_.Label37, form_.Shape1}, {form_.Label38, form_.Shape2}, {form_.Label39, form_.Shape3},
+                {form_.Label40, form_.Shape4}, {form_.Label41, form_.Shape5}, {form_.Label42, form_.Shape6},
+                {form_.Label54, form_.Shape8},
+            }};
+            const quint16 word = live.word(row.reg);
+            for (int bit = 0; bit < AlarmBits; ++bit) {
+                const bool active = (word >> bit) & 1;
+                showText(rows[std::size_t(bit)].first, alarmText(active));
+                rows[std::size_t(bit)].second->setFillColor(active ? LampOn : LampOff);
+            }
+            break;
+        }
+        case DisplayTarget::InputLevels: {
+            const std::array<QLabel *, LevelBits.size()> levels = {form_.Label12, form_.Label26, form_.Label25};
+            const quint16 word = live.word(row.reg);
+            for (std::size_t i = 0; i < LevelBits.size(); ++i)
+                showText(levels[i], levelText((word >> LevelBits[i]) & 1));
+            break;
+        }
+        default:
+            break; // a setting: not the monitor's to show
+        }
+        if (label)
+            showText(label, displayText(live, row));
+    }
+}
+
+void MonitorPage::paintStrip(const Sample &sample)
+{
+    for (int bit = 0; bit < AlarmBits; ++bit)
+        MonitorAlarmLamp[std::size_t(bit)]->setFillColor((sample.alarms >> bit) & 1 ? LampOn : LampOff);
+    for (std::size_t i = 0; i < LevelBits.size(); ++i)
+        MonitorLevelLamp[i]->setFillColor((sample.inputs >> LevelBits[i]) & 1 ? LevelHigh : LevelLow);
+    const QString hall = tr("霍尔信号 %1").arg(BitDigits(sample.hall, 2, 0));
+    if (MonitorHall->text() != hall)
+        MonitorHall->setText(hall);
+}
+
+void MonitorPage::paintRate()
+{
+    const LiveMonitor &monitor = session_.monitor();
+    double limit = monitor.plan().lineLimit();
+    if (!monitor.isRunning() && monitor.samples() == 0) {
+        // Before a run: the limit at the rate the port opens (or is open) at.
+        const quint32 baud = session_.portIsOpen() ? session_.port().baudRate() : form_.ComboBox2->currentText().toUInt();
+        limit = baud > 0 ? monitorPlan(baud).lineLimit() : 0;
+    }
+    const double rate = monitor.isRunning() ? monitor.rate() : 0;
+    const QString text = tr("%1 次/秒（线路极限 %2）  丢失 %3")
+                             .arg(rate, 0, 'f', 1)
+                             .arg(limit, 0, 'f', 1)
+                             .arg(monitor.missed());
+    if (MonitorRate->text() != text)
+        MonitorRate->setText(text);
+}

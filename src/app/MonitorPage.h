@@ -1,0 +1,136 @@
+#pragma once
+// The monitor page: start and stop the live monitor, pick the period and the plotted
+// channels, watch the trend, record it to a CSV file or export what was collected.
+// While the monitor runs, the main page's live values follow each sample too.
+//
+// The plot must never slow the line: samples are appended as they come, but the plot
+// is drawn at most once per screen frame, only while the page is shown, and the main
+// page's live labels are painted on the same beat.
+#include "monitor/MonitorCsv.h"
+#include "monitor/MonitorPlan.h"
+#include "params/ReadBack.h"
+
+#include <QDateTime>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class DriveSession;
+class QCPItemStraightLine;
+class QCPGraph;
+class QCheckBox;
+class QComboBox;
+class QCustomPlot;
+class QLabel;
+class QPushButton;
+class Shape;
+class TForm1;
+
+class MonitorPage : public QWidget {
+    Q_OBJECT
+public:
+    // The periods MonitorPeriod offers, in its order; 0 is "最快".
+    static constexpr std::array<int, 8> Periods = {0, 10, 20, 50, 100, 200, 500, 1000};
+    // Points each channel's graph keeps: the plot shows the recent past, the ring
+    // (and the export) holds the whole run.
+    static constexpr int PlotPoints = 100000;
+    // The width of the time axis when the monitor starts, in seconds.
+    static constexpr double DefaultSpanSeconds = 10;
+
+    // Becomes the third page of the window's tab control, TabSheet3 "监视".
+    explicit MonitorPage(TForm1 &form);
+    ~MonitorPage() override;
+
+    // Test seams for the file dialogs: the chosen file, empty for cancel.
+    std::function<QString()> chooseRecordFile;
+    std::function<QString()> chooseExportFile;
+
+    // ---- Handlers ----
+    void MonitorStartClick();
+    void MonitorRecordClick();
+    void MonitorExportClick();
+    void MonitorPauseClick();
+    void MonitorLatestClick();
+    void MonitorClearMarkersClick();
+
+    // The period chosen in MonitorPeriod, 0 for "最快".
+    int periodMs() const;
+    // Whether the time axis follows the newest sample.
+    bool following() const { return following_; }
+    // Places marker 0 or 1 at this time (seconds since the start).
+    void setMarker(int which, double seconds);
+    // What the run's CSV files say about it.
+    CsvMeta csvMeta() const;
+    // Plot replots asked for so far; the benchmark and the tests count them.
+    quint64 replotsQueued() const { return replots_; }
+    // Draws the next frame now, as the frame timer would.
+    void paintFrame();
+
+    // ---- Controls ----
+    QPushButton *MonitorStart = nullptr;
+    QComboBox *MonitorPeriod = nullptr;
+    QPushButton *MonitorPause = nullptr;
+    QPushButton *MonitorLatest = nullptr;
+    QPushButton *MonitorClearMarkers = nullptr;
+    QPushButton *MonitorRecord = nullptr;
+    QPushButton *MonitorExport = nullptr;
+    std::array<QCheckBox *, ChannelCount> MonitorChannel{};
+    QCustomPlot *MonitorPlot = nullptr;
+    std::array<Shape *, AlarmBits> MonitorAlarmLamp{}; // by RegAlarm bit
+    std::array<Shape *, LevelBits.size()> MonitorLevelLamp{}; // by LevelBits row
+    QLabel *MonitorHall = nullptr;
+    QLabel *MonitorMarkers = nullptr;
+    QLabel *MonitorStatus = nullptr;
+    QLabel *MonitorRate = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // QEvent::LanguageChange: the texts that depend on the run's state, the period
+    // list, the plot's axis and the tab (the fixed captions re-translate by themselves).
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildControls();
+    void buildPlot();
+    void connectMonitor();
+    void sampleArrived(const Sample &sample);
+    void monitorStarted();
+    void monitorStopped(const QString &reason);
+    void requestFrame();
+    void paintMainPage();
+    void paintStrip(const Sample &sample);
+    void paintRate();
+    void paintMarkers();
+    void setFollowing(bool follow);
+    void userMovedView();
+    void resetPlot();
+    void growValueRanges(const Sample &sample);
+    QString periodText() const;
+    QString chooseFile(const std::function<QString()> &seam, const QString &caption);
+
+    TForm1 &form_;
+    DriveSession &session_;
+    QTimer frame_;      // one shot: the next screen frame
+    QTimer rateTimer_;  // the rate label while the monitor runs
+    std::array<QCPGraph *, ChannelCount> graphs_{};
+    std::array<QCPItemStraightLine *, 2> markers_{};
+    std::array<double, 2> markerAt_{{-1, -1}};
+    int nextMarker_ = 0;
+    bool following_ = true;
+    bool movingView_ = false;  // the page itself moves the axis; no user action
+    bool plotDirty_ = false;   // samples since the last replot
+    bool mainDirty_ = false;   // a sample the main page has not shown yet
+    bool hasSample_ = false;
+    Sample lastSample_;
+    double spanSeconds_ = DefaultSpanSeconds;
+    // The value axes grow to hold every value seen this run: cheaper than rescaling
+    // over every point each frame.
+    std::array<double, 2> low_{}, high_{}; // speeds, the rest
+    std::array<bool, 2> axisSeen_{};
+    bool runShown_ = false; // the page shows a run as running
+    CsvRecorder recorder_;
+    QDateTime runStart_;
+    int runPeriodMs_ = 0;
+    quint64 replots_ = 0;
+};

@@ -1,0 +1,286 @@
+#include "app/ToolsPage.h"
+
+#include "app/FrameLog.h"
+#include "app/ReportWriter.h"
+#include "app/TForm1.h"
+#include "commands/ParameterFile.h"
+#include "commands/Report.h"
+#include "params/TranslatedTextView.h"
+#include "session/DriveSession.h"
+
+#include "ProgramVersion.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+namespace {
+
+const QColor DifferenceColour(255, 208, 208);
+const QColor ReferenceColour(110, 110, 110); // values the drive reports: never a difference
+
+QString chosen(const std::function<QString()> &seam, QWidget *parent, bool save, const QString &filter,
+               const QString &suffix)
+{
+    if (seam)
+        return seam();
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilter(filter);
+    if (!suffix.isEmpty())
+        dialog.setDefaultSuffix(suffix);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+void paintEepromState(TForm1 &form)
+{
+    DriveSession &session = form.session();
+    const bool unsaved = session.eepromState().unsaved();
+    form.EepromState->setText(unsaved ? QCoreApplication::translate("TForm1", "未保存") : QString());
+    QString tip;
+    if (unsaved)
+        tip = QCoreApplication::translate("TForm1", "以下参数尚未保存到EEPROM：") + QLatin1Char('\n')
+            + session.unsavedChanges().join(QLatin1Char('\n'));
+    form.EepromState->setToolTip(tip);
+}
+
+} // namespace
+
+void installToolsPage(TForm1 &form)
+{
+    QObject::connect(&form.session(), &DriveSession::eepromStateChanged, &form, [&form] { paintEepromState(form); });
+    // The list names values at the image's speed scale, which a full read sets.
+    QObject::connect(&form.session(), &DriveSession::fullReadApplied, &form, [&form] { paintEepromState(form); });
+    paintEepromState(form);
+    new ToolsPage(form);
+}
+
+ToolsPage::ToolsPage(TForm1 &form) : form_(form), session_(form.session())
+{
+    setObjectName(QStringLiteral("TabSheet4"));
+    QTabWidget *pages = form.PageControl1;
+    int after = -1;
+    for (int i = 0; i < pages->count(); ++i)
+        if (pages->tabText(i) == QCoreApplication::translate("MonitorPage", "监视")
+            || pages->widget(i)->objectName() == QLatin1String("TabSheet3"))
+            after = i;
+    if (after < 0)
+        after = pages->indexOf(form.TabSheet2);
+    pages->insertTab(after + 1, this, tr("工具"));
+    setCursor(Qt::ArrowCursor);
+
+    const auto button = [this](const char *name, const char *source, int x, int w) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, 12, w, 23);
+        setTranslatedText(b, "ToolsPage", source);
+        return b;
+    };
+    CompareFile = button("CompareFile", QT_TR_NOOP("与文件比较…"), 12, 110);
+    CompareDownload = button("CompareDownload", QT_TR_NOOP("下载此文件"), 130, 90);
+    CompareExport = button("CompareExport", QT_TR_NOOP("导出比较结果…"), 228, 110);
+    ReportButton = button("ReportButton", QT_TR_NOOP("生成调试报告…"), 632, 116);
+    CompareDownload->setEnabled(false);
+    CompareExport->setEnabled(false);
+
+    CompareOnlyDifferences = new QCheckBox(this);
+    setTranslatedText(CompareOnlyDifferences, "ToolsPage", QT_TR_NOOP("只显示不同项"));
+    CompareOnlyDifferences->setObjectName(QStringLiteral("CompareOnlyDifferences"));
+    CompareOnlyDifferences->setGeometry(352, 14, 120, 19);
+
+    CompareSource = new QLabel(this);
+    CompareSource->setObjectName(QStringLiteral("CompareSource"));
+    CompareSource->setGeometry(12, 42, 520, 17);
+    CompareCount = new QLabel(this);
+    CompareCount->setObjectName(QStringLiteral("CompareCount"));
+    CompareCount->setGeometry(540, 42, 208, 17);
+    CompareCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+
+    CompareTable = new QTableWidget(0, 5, this);
+    CompareTable->setObjectName(QStringLiteral("CompareTable"));
+    CompareTable->setGeometry(12, 64, 736, 378);
+    CompareTable->setHorizontalHeaderLabels({tr("地址"), tr("名称"), tr("单位"), tr("文件值"), tr("驱动器值")});
+    CompareTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CompareTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    CompareTable->verticalHeader()->setVisible(false);
+    CompareTable->verticalHeader()->setDefaultSectionSize(20);
+    const int widths[] = {104, 190, 44, 190, 190};
+    for (int c = 0; c < 5; ++c)
+        CompareTable->setColumnWidth(c, widths[c]);
+    CompareTable->horizontalHeader()->setStretchLastSection(true);
+
+    connect(CompareFile, &QPushButton::clicked, this, &ToolsPage::CompareFileClick);
+    connect(CompareDownload, &QPushButton::clicked, this, &ToolsPage::CompareDownloadClick);
+    connect(CompareExport, &QPushButton::clicked, this, &ToolsPage::CompareExportClick);
+    connect(ReportButton, &QPushButton::clicked, this, &ToolsPage::ReportButtonClick);
+    connect(CompareOnlyDifferences, &QCheckBox::toggled, this, &ToolsPage::showComparison);
+
+    // A comparison waits for the read it started: its reply, or whatever ends it
+    // without one (the give-up's "通信超时", a refusal, the port going).
+    connect(&session_, &DriveSession::fullReadApplied, this, [this] {
+        if (waiting_)
+            driveRead();
+    });
+    connect(&session_, &DriveSession::messageRequested, this, [this] {
+        if (waiting_)
+            driveNotRead();
+    });
+    connect(&session_, &DriveSession::portStateChanged, this, [this](bool open) {
+        if (waiting_ && !open)
+            driveNotRead();
+    });
+}
+
+void ToolsPage::awaitDrive()
+{
+    waiting_ = true;
+    CompareCount->setText(tr("正在读取驱动器…"));
+}
+
+void ToolsPage::CompareFileClick()
+{
+    // The comparison reads the drive: nothing is loaded while the port is closed.
+    if (!session_.requirePortOpen())
+        return;
+    const QString fileName = chosen(chooseCompareFile, this, false, QStringLiteral("*.esp"), {});
+    if (fileName.isEmpty())
+        return;
+    ParameterImage image;
+    const QString failure = loadParameterFile(image, fileName);
+    if (!failure.isEmpty()) {
+        form_.showMessage(failure);
+        return;
+    }
+    fileName_ = fileName;
+    fileImage_ = image;
+    haveFile_ = true;
+    CompareSource->setText(tr("参考文件：%1").arg(QDir::toNativeSeparators(fileName)));
+    CompareDownload->setEnabled(true);
+    awaitDrive();
+    session_.readAll();
+}
+
+void ToolsPage::CompareDownloadClick()
+{
+    if (!haveFile_ || !session_.requirePortOpen())
+        return;
+    // The ordinary download, as Button11 runs it; the file is read again, so what
+    // is compared afterwards is what went out.
+    if (!session_.loadParameterFile(fileName_))
+        return;
+    fileImage_ = session_.image();
+    awaitDrive();
+    session_.startDownload();
+}
+
+void ToolsPage::driveRead()
+{
+    waiting_ = false;
+    comparison_ = compareWithDrive(fileName_, fileImage_, session_.image());
+    showComparison();
+}
+
+void ToolsPage::driveNotRead()
+{
+    waiting_ = false;
+    comparison_ = compareWithoutDrive(fileName_, fileImage_);
+    showComparison();
+}
+
+void ToolsPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && CompareTable) {
+        if (QTabWidget *pages = form_.PageControl1; pages && pages->indexOf(this) >= 0)
+            pages->setTabText(pages->indexOf(this), tr("工具"));
+        CompareTable->setHorizontalHeaderLabels({tr("地址"), tr("名称"), tr("单位"), tr("文件值"), tr("驱动器值")});
+        if (haveFile_)
+            CompareSource->setText(tr("参考文件：%1").arg(QDir::toNativeSeparators(fileName_)));
+        if (waiting_)
+            CompareCount->setText(tr("正在读取驱动器…"));
+        else
+            showComparison();
+        paintEepromState(form_);
+    }
+    QWidget::changeEvent(event);
+}
+
+void ToolsPage::showComparison()
+{
+    CompareTable->setRowCount(0);
+    if (!comparison_)
+        return;
+    const Comparison &c = *comparison_;
+    CompareExport->setEnabled(true);
+    CompareCount->setText(c.driveRead ? tr("共 %1 项，不同 %2 项").arg(c.rows.size()).arg(c.differences)
+                                      : tr("未能读取驱动器"));
+    const bool onlyDifferences = CompareOnlyDifferences->isChecked();
+    for (const ComparisonRow &row : c.rows) {
+        if (onlyDifferences && !row.differs)
+            continue;
+        const int r = CompareTable->rowCount();
+        CompareTable->insertRow(r);
+        const QStringList texts{addressText(row), row.caption, row.unit, row.fileValue, row.driveValue};
+        for (int col = 0; col < texts.size(); ++col) {
+            auto *item = new QTableWidgetItem(texts[col]);
+            if (row.differs)
+                item->setBackground(DifferenceColour);
+            if (!row.compared) {
+                item->setForeground(ReferenceColour);
+                item->setToolTip(tr("驱动器的状态值，不参与比较"));
+            }
+            CompareTable->setItem(r, col, item);
+        }
+    }
+}
+
+void ToolsPage::CompareExportClick()
+{
+    if (!comparison_)
+        return;
+    const QString fileName = chosen(chooseExportFile, this, true, QStringLiteral("*.csv"), QStringLiteral("csv"));
+    if (fileName.isEmpty())
+        return;
+    const QString failure = saveComparisonCsv(*comparison_, fileName);
+    if (!failure.isEmpty())
+        form_.showMessage(failure);
+}
+
+void ToolsPage::ReportButtonClick()
+{
+    // A report is of a drive: its values as last read.
+    if (!session_.displayValid()) {
+        form_.showMessage(QCoreApplication::translate("DriveSession", "请先读取驱动器参数"));
+        return;
+    }
+    const QString fileName = chosen(chooseReportFile, this, true, QStringLiteral("*.pdf"), QStringLiteral("pdf"));
+    if (fileName.isEmpty())
+        return;
+    ReportInputs in;
+    in.when = QDateTime::currentDateTime();
+    in.programVersion = QStringLiteral(ESP_VERSION);
+    in.port = form_.ComSelBox->currentText();
+    in.baudRate = form_.ComboBox2->currentText();
+    in.terminalNumber = form_.Edit1->text();
+    in.image = session_.image();
+    in.eepromUnsaved = session_.eepromState().unsaved();
+    in.eepromChanges = session_.unsavedChanges();
+    in.comparison = comparison_;
+    form_.flushFrameLog();
+    in.frameLog = form_.Memo1->toPlainText().split(QLatin1Char('\n'));
+    const QString failure = writeReportFiles(reportHtml(in), fileName);
+    if (!failure.isEmpty())
+        form_.showMessage(failure);
+}

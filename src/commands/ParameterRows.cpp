@@ -1,0 +1,226 @@
+#include "commands/ParameterRows.h"
+
+#include "modes/InputModes.h"
+#include "modes/ModeEntries.h"
+#include "params/Conversions.h"
+#include "params/ReadBack.h"
+#include "params/SettingCombos.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+#define CAP(s) QT_TRANSLATE_NOOP("ParameterRows", s)
+using V = RowValue;
+
+constexpr bool Setting = true;
+constexpr bool Reported = false;
+constexpr bool Window = true;
+constexpr bool Elsewhere = false;
+
+// The alarm bits' names, as the rows of the alarm group call them.
+const char *const AlarmNames[AlarmBits] = {
+    CAP("短路"), CAP("霍尔值异常"), CAP("霍尔相位异常"), CAP("过流"),
+    CAP("母线电压过低"), CAP("母线电压过高"), CAP("软件禁能"),
+};
+
+// The polarity combos' items, by bit: the texts the combos show (context TForm1, so
+// one translation serves both).
+const char *const PolarityItems[3][2] = {
+    {QT_TRANSLATE_NOOP("TForm1", "高电平有效"), QT_TRANSLATE_NOOP("TForm1", "低电平有效")},
+    {QT_TRANSLATE_NOOP("TForm1", "低电平刹车"), QT_TRANSLATE_NOOP("TForm1", "高电平刹车")},
+    {QT_TRANSLATE_NOOP("TForm1", "低电平正转"), QT_TRANSLATE_NOOP("TForm1", "高电平正转")},
+};
+
+const char *const PolePairItems[PolePairCodes.size()] = {
+    QT_TRANSLATE_NOOP("TForm1", "1对极"), QT_TRANSLATE_NOOP("TForm1", "2对极"),  QT_TRANSLATE_NOOP("TForm1", "3对极"),
+    QT_TRANSLATE_NOOP("TForm1", "4对极"), QT_TRANSLATE_NOOP("TForm1", "5对极"),  QT_TRANSLATE_NOOP("TForm1", "6对极"),
+    QT_TRANSLATE_NOOP("TForm1", "8对极"), QT_TRANSLATE_NOOP("TForm1", "10对极"), QT_TRANSLATE_NOOP("TForm1", "15对极"),
+    QT_TRANSLATE_NOOP("TForm1", "50对极"),
+};
+
+const char *const SegmentItems[2] = {QT_TRANSLATE_NOOP("TForm5", "等于"),
+                                     QT_TRANSLATE_NOOP("TForm5", "模拟量输入对应最高等于")};
+
+QString text(const char *context, const char *source) { return QCoreApplication::translate(context, source); }
+QString rowsText(const char *source) { return text("ParameterRows", source); }
+
+// A value the windows have no item for: its code, so nothing is hidden.
+QString noItem(int code) { return rowsText(CAP("未定义（%1）")).arg(code); }
+
+QString inputModeName(quint8 code)
+{
+    for (const InputMode &mode : InputModeTable)
+        if (mode.code == code)
+            return text("InputModes", mode.name);
+    return noItem(code);
+}
+
+quint16 rowMask(const ParameterRow &row)
+{
+    switch (row.value) {
+    case V::Polarity:
+    case V::InputLevel:
+        return static_cast<quint16>(1u << row.bit);
+    case V::MultiSpeedLevels:
+        return 0x38;
+    case V::HallBits:
+        return 0x07;
+    case V::HallArrangement:
+        return 0xFF00;
+    case V::PolePairs:
+    case V::InputMode:
+        return 0x00FF;
+    default:
+        return 0xFFFF;
+    }
+}
+
+} // namespace
+
+// clang-format off
+const std::vector<ParameterRow> ParameterRows = {
+    {RegCommand,            1, CAP("驱动器标识"),           "",    V::Identity,         0, Reported, Elsewhere},
+    {RegCurrentGain,        1, CAP("电流增益"),             "",    V::Integer,          0, Setting,  Window},
+    {RegCurrentIntegral,    1, CAP("电流积分"),             "",    V::Integer,          0, Setting,  Window},
+    {RegPeakCurrent,        1, CAP("峰值电流"),             "A",   V::Hundredths,       0, Setting,  Window},
+    {RegContinuousCurrent,  1, CAP("持续电流"),             "A",   V::Hundredths,       0, Setting,  Window},
+    {RegI2tTime,            1, CAP("IIT时间"),              "ms",  V::Integer,          0, Setting,  Window},
+    {RegFeedbackCurrent,    1, CAP("反馈电流"),             "A",   V::SignedHundredths, 0, Reported, Window},
+    {RegBusVoltage,         1, CAP("电源电压"),             "V",   V::Hundredths,       0, Reported, Window},
+    {RegSpeedGain,          1, CAP("速度比例"),             "",    V::Integer,          0, Setting,  Window},
+    {RegSpeedIntegral,      1, CAP("速度积分"),             "",    V::Integer,          0, Setting,  Window},
+    {RegSpeedCommand,       2, CAP("给定速度"),             "rpm", V::Speed,            0, Reported, Window},
+    {RegSpeedActual,        2, CAP("反馈速度"),             "rpm", V::Speed,            0, Reported, Window},
+    {RegHallState,          1, CAP("霍尔信号"),             "",    V::HallBits,         0, Reported, Window},
+    {RegDriveType,          1, CAP("驱动器类型"),           "",    V::Hex,              0, Reported, Elsewhere},
+    {RegAlarm,              1, CAP("报警信息"),             "",    V::Alarms,           0, Reported, Window},
+    {RegAnalogFullSpeed,    2, CAP("模拟输入5V对应速度"),   "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {RegInternalSpeed,      2, CAP("内部给定速度"),         "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {RegMotorConfig,        1, CAP("霍尔传感器"),           "",    V::HallArrangement,  0, Setting,  Window},
+    {RegMotorConfig,        1, CAP("电机极对数"),           "",    V::PolePairs,        0, Setting,  Window},
+    {RegInputMode,          1, CAP("输入选择"),             "",    V::InputMode,        0, Setting,  Window},
+    {RegSpeedLimit,         2, CAP("速度限制"),             "rpm", V::Speed,            0, Setting,  Window},
+    {RegAccelTime,          1, CAP("加速时间"),             "s",   V::Hundredths,       0, Setting,  Window},
+    {RegDecelTime,          1, CAP("减速时间"),             "s",   V::Hundredths,       0, Setting,  Window},
+    {0x801B,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x801C,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x801D,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x801E,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x801F,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x8020,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x8021,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {0x8022,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
+    {RegHeartbeat,          1, CAP("心跳时间"),             "ms",  V::Integer,          0, Setting,  Elsewhere},
+    {RegInternalTorque,     1, CAP("内部给定力矩电流"),     "A",   V::SignedHundredths, 0, Setting,  Elsewhere},
+    {RegAnalogFullTorque,   1, CAP("模拟输入5V对应力矩电流"), "A", V::SignedHundredths, 0, Setting,  Elsewhere},
+    {RegAnalogInputVoltage, 1, CAP("模拟输入电压"),         "V",   V::Hundredths,       0, Reported, Window},
+    {RegInputState,         1, CAP("使能信号"),             "",    V::InputLevel,       0, Reported, Window},
+    {RegInputState,         1, CAP("刹车信号"),             "",    V::InputLevel,       1, Reported, Window},
+    {RegInputState,         1, CAP("方向信号"),             "",    V::InputLevel,       2, Reported, Window},
+    {RegInputState,         1, CAP("多段速输入"),           "",    V::MultiSpeedLevels, 0, Reported, Window},
+    {RegSignalPolarity,     1, CAP("使能信号极性"),         "",    V::Polarity,         0, Setting,  Window},
+    {RegSignalPolarity,     1, CAP("刹车信号极性"),         "",    V::Polarity,         1, Setting,  Window},
+    {RegSignalPolarity,     1, CAP("方向信号极性"),         "",    V::Polarity,         2, Setting,  Window},
+    {RegThresholdSpeed,     2, CAP("门限速度"),             "rpm", V::Speed,            0, Setting,  Window},
+    {RegPwmFullTorque,      1, CAP("PWM占空比100%对应力矩电流"), "A", V::SignedHundredths, 0, Setting, Elsewhere},
+    {RegPwmDuty,            1, CAP("PWM输入占空比"),        "%",   V::Duty,             0, Reported, Window},
+    {RegPwmFullSpeed,       2, CAP("PWM占空比100%对应速度"), "rpm", V::Speed,           0, Setting,  Elsewhere},
+    {RegRevision,           1, CAP("版本"),                 "",    V::Hex,              0, Reported, Elsewhere},
+    {RegSegmentSource,      1, CAP("多段速来源"),           "",    V::SegmentSources,   0, Setting,  Elsewhere},
+    {segmentSpeedRegister(0), 2, CAP("第0段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(1), 2, CAP("第1段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(2), 2, CAP("第2段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(3), 2, CAP("第3段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(4), 2, CAP("第4段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(5), 2, CAP("第5段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(6), 2, CAP("第6段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {segmentSpeedRegister(7), 2, CAP("第7段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+};
+// clang-format on
+
+bool downloadWrites(const ParameterRow &row)
+{
+    for (int i = 0; i < row.words; ++i) {
+        const RegisterInfo *info = registerInfo(static_cast<quint16>(row.reg + i));
+        if (info && info->download)
+            return true;
+    }
+    return false;
+}
+
+QString rowCaption(const ParameterRow &row) { return rowsText(row.caption); }
+QString rowUnit(const ParameterRow &row) { return QString::fromLatin1(row.unit); }
+
+quint16 shownSpeedScale(const ParameterImage &image)
+{
+    return image.speedScale() != 0 ? image.speedScale() : quint16(1000);
+}
+
+QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
+{
+    const quint16 word = image.word(row.reg);
+    switch (row.value) {
+    case V::Integer:
+        return IntegerForm(word);
+    case V::Hundredths:
+        return HundredthsForm(word);
+    case V::SignedHundredths:
+        return HundredthsForm(image.signedWord(row.reg));
+    case V::Speed:
+        return k == 0 ? IntegerForm(image.count(row.reg)) : SpeedForm(image.count(row.reg), k);
+    case V::Duty:
+        return DutyForm(word);
+    case V::Identity:
+        return rowsText(CAP("电流等级 %1，标识字 %2")).arg(image.currentLimitClass()).arg(HexForm(word));
+    case V::Hex:
+        return HexForm(word);
+    case V::HallBits:
+        return BitDigits(word, 2, 0);
+    case V::MultiSpeedLevels:
+        return BitDigits(word, 5, 3);
+    case V::InputLevel:
+        return levelText((word >> row.bit) & 1);
+    case V::Alarms: {
+        QStringList active;
+        for (int bit = 0; bit < AlarmBits; ++bit)
+            if ((word >> bit) & 1)
+                active << rowsText(AlarmNames[bit]);
+        return active.isEmpty() ? rowsText(CAP("无")) : active.join(QStringLiteral("、"));
+    }
+    case V::Polarity:
+        return text("TForm1", PolarityItems[row.bit][(word >> row.bit) & 1]);
+    case V::HallArrangement: {
+        const int item = hallItemOf(word);
+        return item < 0 ? noItem(word >> 8) : QStringList{QStringLiteral("Deg_120"), QStringLiteral("Deg_240")}[item];
+    }
+    case V::PolePairs: {
+        const int item = polePairItemOf(word);
+        return item < 0 ? noItem(word & 0xFF) : text("TForm1", PolePairItems[item]);
+    }
+    case V::InputMode:
+        return inputModeName(static_cast<quint8>(word & 0xFF));
+    case V::SegmentSources: {
+        QStringList segments;
+        for (int n = 0; n < SegmentCount; ++n) {
+            const int item = segmentSourceItem(word, n);
+            segments << rowsText(CAP("第%1段：%2"))
+                            .arg(n)
+                            .arg(item < 0 ? text("TForm5", "保留") : text("TForm5", SegmentItems[item]));
+        }
+        return segments.join(QStringLiteral("；"));
+    }
+    }
+    return IntegerForm(word);
+}
+
+bool rowDiffers(const ParameterRow &row, const ParameterImage &a, const ParameterImage &b)
+{
+    if (row.words == 2)
+        return a.count(row.reg) != b.count(row.reg);
+    const quint16 mask = rowMask(row);
+    return (a.word(row.reg) & mask) != (b.word(row.reg) & mask);
+}

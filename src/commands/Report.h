@@ -1,0 +1,29 @@
+#pragma once
+// The commissioning report: what an engineer files after setting up a drive. Built
+// as one HTML document from plain data, so the same content goes into the PDF and
+// the HTML file and a test can read it without a window.
+#include "commands/Compare.h"
+#include "params/ParameterImage.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+struct ReportInputs {
+    QDateTime when;
+    QString programVersion;
+    QString port;
+    QString baudRate;
+    QString terminalNumber;
+    ParameterImage image;      // the drive's registers as last read
+    bool eepromUnsaved = false;
+    QStringList eepromChanges; // "caption：value unit", one per changed parameter
+    std::optional<Comparison> comparison;
+    QStringList frameLog;      // the most recent lines, oldest first
+};
+
+// Frame-log lines a report carries.
+constexpr int ReportFrameLogLines = 200;
+
+QString reportHtml(const ReportInputs &inputs);

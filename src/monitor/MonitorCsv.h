@@ -1,0 +1,47 @@
+#pragma once
+// Monitor samples as CSV: a few "#" lines naming the run, a header row, then one row
+// per sample with an ISO-8601 time in milliseconds, the seconds since the start and
+// one column per channel, always with "." as the decimal point.
+#include "monitor/SampleRing.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <memory>
+
+struct CsvMeta {
+    QString program;   // name and version
+    QString port;
+    quint32 baud = 0;
+    int slave = 0;
+    QString driveType; // hex form of RegDriveType
+    QDateTime start;
+    QString period;    // "最快" or "20 ms"
+};
+
+QString csvHead(const CsvMeta &meta);
+QString csvRow(const Sample &sample);
+
+// Writes every sample of the ring to path. Empty on success, else the message.
+QString exportCsv(const QString &path, const CsvMeta &meta, const SampleRing &ring);
+
+// Streams samples to a file while the monitor runs, flushed at least once a second so
+// a crash loses at most the last second.
+class CsvRecorder {
+public:
+    CsvRecorder();
+    ~CsvRecorder();
+    // Empty on success, else the message ("记录文件 <file> 无法写入：<reason>").
+    QString open(const QString &path, const CsvMeta &meta);
+    void append(const Sample &sample);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+    QString fileName() const;
+
+    static constexpr qint64 FlushEveryMs = 1000;
+
+private:
+    std::unique_ptr<QFile> file_;
+    QString pending_;
+    qint64 lastFlushMs_ = 0;
+};

@@ -1,0 +1,61 @@
+// The session's record of what the drive holds beyond its EEPROM: fed by the link's
+// echoes of acknowledged writes, cleared by an acknowledged save and by a new
+// connection.
+#include "session/DriveSession.h"
+
+namespace {
+
+constexpr const char *SaveAnswered = "SaveEepromAnswered";
+constexpr const char *SaveUnanswered = "SaveEepromUnanswered";
+
+} // namespace
+
+void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
+{
+    if (address == RegCommand && values.size() == 1) {
+        // The unlock answer is no parameter; a save and the defaults are told apart
+        // from it by what the session sent, not by the value alone.
+        if (commandIntent_ == CommandIntent::Save && values.front() == CmdSaveEeprom) {
+            eeprom_.clear();
+            emit eepromStateChanged();
+        } else if (commandIntent_ == CommandIntent::Defaults && values.front() == CmdRestoreDefaults) {
+            eeprom_.noteDefaultsRestored();
+            emit eepromStateChanged();
+        }
+        return;
+    }
+    bool changed = false;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const auto reg = static_cast<quint32>(address + i);
+        // Alarm commands (enable, disable, clear) are no parameters; anything outside
+        // the drive's registers is no write of this tool.
+        if (reg == RegAlarm || reg == RegCommand || reg < RegFirst || reg > RegLast)
+            continue;
+        // A 16 whose values the link does not know: the drive holds something new all
+        // the same; the image's word is the best guess for the list.
+        eeprom_.noteWrite(static_cast<quint16>(reg), known ? values[i] : image_.word(static_cast<quint16>(reg)));
+        changed = true;
+    }
+    if (changed)
+        emit eepromStateChanged();
+}
+
+bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
+{
+    return handle([&] {
+        requireOpen();
+        const Continuation answered{SaveAnswered, [done] { done(true); }};
+        const Continuation timeout = link_.chainTimeout(link_.DoNothing, {});
+        const Continuation unanswered{SaveUnanswered, [timeout, done] {
+                                          timeout.run();
+                                          done(false);
+                                      }};
+        commandIntent_ = CommandIntent::Save;
+        link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdSaveEeprom), answered, unanswered);
+    });
+}
+
+bool DriveSession::saveEepromPending() const
+{
+    return link_.transactionPending() && qstrcmp(link_.ackName(), SaveAnswered) == 0;
+}

@@ -1,0 +1,627 @@
+// The monitor page: its controls, starting and stopping, the main page's live values
+// while it runs, the plot's frames, markers, recording and export, over a recording
+// port; and one run against the simulated drive on a pseudo-terminal.
+#include "DriveOnPty.h"
+#include "MainWindowFixture.h"
+#include "app/MonitorPage.h"
+#include "app/Shape.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qcustomplot.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Words = QHash<quint16, quint16>;
+
+// Runs the event loop until cond holds, without the 50 ms steps of QTRY: samples
+// can then come faster than screen frames.
+template <typename Cond>
+bool pumpUntil(Cond cond, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!cond()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+void setCount(Words &words, quint16 reg, qint32 count)
+{
+    words[reg] = quint16(quint32(count) & 0xFFFF);
+    words[quint16(reg + 1)] = quint16(quint32(count) >> 16);
+}
+
+// Live registers of a drive turning at 1500 rpm commanded, -300 rpm actual.
+Words liveWords()
+{
+    Words words;
+    setCount(words, RegSpeedCommand, 100000); // * 60 / (4 * 1000) = 1500 rpm
+    setCount(words, RegSpeedActual, -20000);  // -300 rpm
+    words[RegFeedbackCurrent] = quint16(qint16(-150));
+    words[RegBusVoltage] = 2400;
+    words[RegAnalogInputVoltage] = 512;
+    words[RegPwmDuty] = 16384; // 50 %
+    words[RegAlarm] = 1u << 3; // over-current
+    words[RegInputState] = 0b101001; // enable high, multi-speed bits 101
+    words[RegHallState] = 0b110;
+    return words;
+}
+
+// Every live value different from liveWords().
+Words otherWords()
+{
+    Words words;
+    setCount(words, RegSpeedCommand, 40000); // 600 rpm
+    setCount(words, RegSpeedActual, 20000);  // 300 rpm
+    words[RegFeedbackCurrent] = 220;
+    words[RegBusVoltage] = 3050;
+    words[RegAnalogInputVoltage] = 100;
+    words[RegPwmDuty] = 0;
+    words[RegAlarm] = 1u << 0; // short circuit
+    words[RegInputState] = 0b010010; // brake high, multi-speed bits 010
+    words[RegHallState] = 0b001;
+    return words;
+}
+
+// The main window over the recording port, with its monitor page.
+struct MonitorRig {
+    MainWindowFixture f;
+    MonitorPage *page = nullptr;
+    int answered = 0; // frames of port->written already answered or let time out
+
+    explicit MonitorRig(bool openPort = true)
+        : f(openPort)
+    {
+        page = f.form->findChild<MonitorPage *>();
+    }
+
+    LiveMonitor &monitor() { return f.session().monitor(); }
+
+    // The next request the program sends; false when none comes.
+    bool nextRequest(QByteArray &request)
+    {
+        if (!pumpUntil([&] { return f.port->written.size() > answered; }))
+            return false;
+        request = f.port->written.at(answered++);
+        return true;
+    }
+
+    // Answers the polls of one sample, each block read with these words.
+    bool answerSample(const Words &words)
+    {
+        for (std::size_t b = 0; b < monitor().plan().blocks.size(); ++b) {
+            QByteArray request;
+            if (!nextRequest(request) || quint8(request[1]) != 0x03)
+                return false;
+            const quint16 address = quint16(quint8(request[2]) << 8 | quint8(request[3]));
+            const quint16 count = quint16(quint8(request[4]) << 8 | quint8(request[5]));
+            QByteArray body;
+            body.append(char(1));
+            body.append(char(0x03));
+            body.append(char(2 * count));
+            for (quint16 i = 0; i < count; ++i) {
+                const quint16 v = words.value(quint16(address + i));
+                body.append(char(v >> 8));
+                body.append(char(v & 0xFF));
+            }
+            f.port->deliver(LinkFixture::reply(body));
+        }
+        return true;
+    }
+
+    // The first read of a supported drive, as the read button brings it.
+    void readDrive(const Words &words)
+    {
+        f.form->Button12->click();
+        f.deliverFullRead(words);
+        answered = int(f.port->written.size());
+    }
+
+    void start()
+    {
+        answered = int(f.port->written.size());
+        page->MonitorStart->click();
+    }
+};
+
+QStringList fileLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {u"<cannot read %1>"_s.arg(path)};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+class MonitorPageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    // ---- The page and its controls ----
+
+    void pageIsTheThirdTab()
+    {
+        MonitorRig rig(false);
+        QTabWidget *tabs = rig.f.form->PageControl1;
+        QVERIFY(rig.page);
+        QCOMPARE(tabs->indexOf(rig.page), 2);
+        QCOMPARE(rig.page->objectName(), u"TabSheet3"_s);
+        QCOMPARE(tabs->tabText(2), u"监视"_s);
+        QCOMPARE(tabs->widget(0), rig.f.form->TabSheet1);
+        QCOMPARE(tabs->widget(1), rig.f.form->TabSheet2);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QCOMPARE(rig.f.form->size(), QSize(771, 503));
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("className");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("start") << u"MonitorStart"_s << u"QPushButton"_s << u"开始监视"_s;
+        QTest::newRow("period") << u"MonitorPeriod"_s << u"QComboBox"_s << u"最快"_s;
+        QTest::newRow("record") << u"MonitorRecord"_s << u"QPushButton"_s << u"记录到文件…"_s;
+        QTest::newRow("export") << u"MonitorExport"_s << u"QPushButton"_s << u"导出CSV…"_s;
+        QTest::newRow("latest") << u"MonitorLatest"_s << u"QPushButton"_s << u"回到最新"_s;
+        QTest::newRow("plot") << u"MonitorPlot"_s << u"QCustomPlot"_s << QString();
+        QTest::newRow("rate, limit at 9600 before a run")
+            << u"MonitorRate"_s << u"QLabel"_s
+            << u"0.0 次/秒（线路极限 %1）  丢失 0"_s.arg(monitorPlan(9600).lineLimit(), 0, 'f', 1);
+        for (int c = 0; c < ChannelCount; ++c)
+            QTest::addRow("channel %d", c) << u"MonitorChannel%1"_s.arg(c) << u"QCheckBox"_s
+                                           << u"%1 (%2)"_s.arg(QString::fromUtf8(Channels[std::size_t(c)].name),
+                                                               QString::fromLatin1(Channels[std::size_t(c)].unit));
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, className);
+        QFETCH(QString, text);
+        MonitorRig rig(false);
+        QWidget *control = rig.page->findChild<QWidget *>(name);
+        QVERIFY2(control, qPrintable(name));
+        QCOMPARE(QString::fromLatin1(control->metaObject()->className()), className);
+        if (auto *combo = qobject_cast<QComboBox *>(control))
+            QCOMPARE(combo->currentText(), text);
+        else if (!text.isNull())
+            QCOMPARE(control->property("text").toString(), text);
+        // Inside the page of the fixed window.
+        const QRect page(0, 0, rig.f.form->PageControl1->width(), rig.f.form->PageControl1->height() - 20);
+        QVERIFY2(page.contains(control->geometry()), qPrintable(name));
+    }
+
+    void periodItems()
+    {
+        MonitorRig rig(false);
+        QComboBox *period = rig.page->MonitorPeriod;
+        QStringList items;
+        for (int i = 0; i < period->count(); ++i)
+            items << period->itemText(i);
+        QCOMPARE(items, (QStringList{u"最快"_s, u"10 ms"_s, u"20 ms"_s, u"50 ms"_s, u"100 ms"_s, u"200 ms"_s,
+                                     u"500 ms"_s, u"1000 ms"_s}));
+        QCOMPARE(rig.page->periodMs(), 0);
+        period->setCurrentIndex(4);
+        QCOMPARE(rig.page->periodMs(), 100);
+    }
+
+    // ---- Start and stop ----
+
+    void startRefusedOnClosedPort()
+    {
+        MonitorRig rig(false);
+        rig.page->MonitorStart->click();
+        QCOMPARE(rig.f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
+        QVERIFY(!rig.monitor().isRunning());
+        QCOMPARE(rig.page->MonitorStart->text(), u"开始监视"_s);
+        QVERIFY(rig.page->MonitorPeriod->isEnabled());
+        QVERIFY(!rig.page->MonitorRecord->isEnabled());
+        QTest::qWait(20);
+        QVERIFY(rig.f.port->written.isEmpty());
+    }
+
+    void stopReasons_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the user stops it") << u"button"_s << QString();
+        QTest::newRow("ten polls unanswered") << u"silence"_s << u"监视已停止：驱动器无应答"_s;
+        QTest::newRow("the port closed") << u"close"_s << u"监视已停止：串口已关闭"_s;
+    }
+
+    void stopReasons()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, reason);
+        MonitorRig rig;
+        rig.page->MonitorPeriod->setCurrentIndex(2); // 20 ms
+        rig.start();
+        QVERIFY(rig.monitor().isRunning());
+        QCOMPARE(rig.monitor().periodMs(), 20);
+        QCOMPARE(rig.page->MonitorStart->text(), u"停止监视"_s);
+        QVERIFY(!rig.page->MonitorPeriod->isEnabled());
+        QVERIFY(rig.answerSample(liveWords()));
+        if (how == u"button") {
+            rig.page->MonitorStart->click();
+        } else if (how == u"silence") {
+            for (int miss = 0; miss < LiveMonitor::MissedInARowLimit; ++miss) {
+                QByteArray request;
+                QVERIFY2(rig.nextRequest(request), qPrintable(u"poll %1"_s.arg(miss)));
+                QVERIFY(rig.f.watchdog->tick());
+            }
+        } else {
+            rig.f.form->Button13->click();
+        }
+        QVERIFY(!rig.monitor().isRunning());
+        QCOMPARE(rig.page->MonitorStatus->text(), reason);
+        QCOMPARE(rig.page->MonitorStart->text(), u"开始监视"_s);
+        QVERIFY(rig.page->MonitorPeriod->isEnabled());
+        QVERIFY(!rig.page->MonitorRecord->isEnabled());
+        // Missed samples are counted, never put in a message box.
+        QVERIFY(rig.f.messages.isEmpty());
+        if (how == u"silence")
+            QVERIFY2(rig.page->MonitorRate->text().endsWith(u"丢失 10"_s), qPrintable(rig.page->MonitorRate->text()));
+        // What the run collected stays for the export.
+        QCOMPARE(rig.monitor().ring().size(), std::size_t(1));
+    }
+
+    // ---- The main page while the monitor runs ----
+
+    void mainPageLiveValues_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("speed command") << u"VelCmd"_s << u"1500"_s;
+        QTest::newRow("actual speed") << u"ActVel"_s << u"-300"_s;
+        QTest::newRow("feedback current") << u"Label56"_s << u"-1.50 A"_s;
+        QTest::newRow("bus voltage") << u"Vbus"_s << u"24.00 V"_s;
+        QTest::newRow("analog input") << u"ExAnlInput"_s << u"5.12 V"_s;
+        QTest::newRow("pwm duty") << u"PWM_input"_s << u"50.00%"_s;
+        QTest::newRow("enable level") << u"Label12"_s << u"Hi-1"_s;
+        QTest::newRow("brake level") << u"Label26"_s << u"Low-0"_s;
+        QTest::newRow("multi-speed bits") << u"Label28"_s << u"101"_s;
+        QTest::newRow("hall bits") << u"Label27"_s << u"110"_s;
+        QTest::newRow("over-current text") << u"Label40"_s << u"是"_s;
+        QTest::newRow("over-current lamp") << u"Shape4"_s << u"#ff0000"_s;
+        QTest::newRow("short-circuit lamp") << u"Shape1"_s << u"#008000"_s;
+    }
+
+    // Each sample repaints the live values, in the display's forms, without a read.
+    void mainPageLiveValues()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, expected);
+        MonitorRig rig;
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords()));
+        QTRY_COMPARE(rig.f.shown(control), expected);
+        // The next sample's value replaces it.
+        QVERIFY(rig.answerSample(otherWords()));
+        QTRY_VERIFY(rig.f.shown(control) != expected);
+    }
+
+    // The poll brings the registers of some settings too (Vp, Vi, the polarity word,
+    // the threshold speed); the fields and combos keep what the read showed, and the
+    // image keeps what the drive acknowledged.
+    void editableFieldsDoNotFollow()
+    {
+        MonitorRig rig;
+        Words read{{RegSpeedGain, 900}, {RegSpeedIntegral, 40}, {RegSignalPolarity, 0b000}};
+        setCount(read, RegThresholdSpeed, 4000); // 60 rpm
+        rig.readDrive(read);
+        const QStringList editable = {u"Vp"_s, u"Vi"_s, u"StopVel"_s, u"ComboBox5"_s, u"ComboBox6"_s,
+                                      u"ComboBox7"_s, u"ComboBox4"_s, u"HallPolar"_s, u"PolePairNum"_s};
+        QStringList before;
+        for (const QString &name : editable)
+            before << rig.f.shown(name);
+        QCOMPARE(before.at(0), u"900"_s);
+        rig.f.form->Vi->setText(u"4"_s); // typing, not yet entered
+
+        rig.start();
+        Words polled = liveWords();
+        polled[RegSpeedGain] = 123;
+        polled[RegSpeedIntegral] = 7;
+        polled[RegSignalPolarity] = 0b111;
+        setCount(polled, RegThresholdSpeed, 40000);
+        QVERIFY(rig.answerSample(polled));
+        QVERIFY(rig.answerSample(polled));
+        QTRY_COMPARE(rig.f.shown(u"VelCmd"_s), u"1500"_s);
+
+        before[1] = u"4"_s;
+        QStringList after;
+        for (const QString &name : editable)
+            after << rig.f.shown(name);
+        QCOMPARE(after, before);
+        QCOMPARE(rig.f.image().word(RegSpeedGain), quint16(900));
+        QCOMPARE(rig.f.image().word(RegSignalPolarity), quint16(0));
+        QCOMPARE(rig.f.image().count(RegThresholdSpeed), 4000);
+        QVERIFY(rig.f.messages.isEmpty());
+    }
+
+    // ---- The plot ----
+
+    // Samples faster than screen frames: every one reaches the graphs, but the plot
+    // is drawn at most once a frame; a hidden page is not drawn at all until shown.
+    void replotsFollowFramesNotSamples()
+    {
+        MonitorRig rig;
+        rig.f.form->show();
+        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        QVERIFY(QTest::qWaitForWindowExposed(rig.f.form.get()));
+        rig.start();
+        const quint64 before = rig.page->replotsQueued();
+        QElapsedTimer clock;
+        clock.start();
+        constexpr int Samples = 200;
+        for (int i = 0; i < Samples; ++i)
+            QVERIFY(rig.answerSample(liveWords()));
+        const qint64 elapsed = clock.elapsed();
+        QTRY_VERIFY(rig.page->replotsQueued() > before);
+        const quint64 replots = rig.page->replotsQueued() - before;
+        // One frame is at least 1000/refresh ms; two spare for the frames at the ends.
+        const double frameMs = 1000.0 / std::max(1.0, rig.page->screen()->refreshRate());
+        QVERIFY2(replots <= quint64(double(elapsed) / frameMs) + 2,
+                 qPrintable(u"%1 replots for %2 samples in %3 ms"_s.arg(replots).arg(Samples).arg(elapsed)));
+        QVERIFY(replots < Samples);
+        QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples);
+
+        // Hidden: samples still collected, nothing drawn.
+        rig.f.form->PageControl1->setCurrentIndex(0);
+        QVERIFY(!rig.page->isVisible());
+        QTest::qWait(50);
+        const quint64 hiddenFrom = rig.page->replotsQueued();
+        for (int i = 0; i < 20; ++i)
+            QVERIFY(rig.answerSample(liveWords()));
+        QTest::qWait(60);
+        QCOMPARE(rig.page->replotsQueued(), hiddenFrom);
+        QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples + 20);
+        // Shown again: drawn, the time axis at the newest sample.
+        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        QTRY_VERIFY(rig.page->replotsQueued() > hiddenFrom);
+        const double last = rig.monitor().ring().last().seconds;
+        QCOMPARE(rig.page->MonitorPlot->xAxis->range().upper, std::max(last, MonitorPage::DefaultSpanSeconds));
+        QCOMPARE(rig.f.shown(u"VelCmd"_s), u"1500"_s);
+    }
+
+    // A view the user moved (drag or wheel) stays put while samples come; pause does
+    // the same; "回到最新" goes back to the newest sample with the user's zoom.
+    void viewFollowsUntilMoved()
+    {
+        MonitorRig rig;
+        rig.f.form->show();
+        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords()));
+        QVERIFY(rig.page->following());
+        QCOMPARE(rig.page->MonitorPause->text(), u"暂停"_s);
+
+        rig.page->MonitorPlot->xAxis->setRange(-2, 1); // as a drag or the wheel does
+        QVERIFY(!rig.page->following());
+        QCOMPARE(rig.page->MonitorPause->text(), u"继续"_s);
+        QTest::qWait(20); // the sample's own frame
+        QVERIFY(rig.answerSample(liveWords()));
+        QTest::qWait(40);
+        QCOMPARE(rig.page->MonitorPlot->xAxis->range(), QCPRange(-2, 1));
+
+        rig.page->MonitorLatest->click();
+        QVERIFY(rig.page->following());
+        QTRY_COMPARE(rig.page->MonitorPlot->xAxis->range().upper,
+                     std::max(rig.monitor().ring().last().seconds, 3.0));
+        QCOMPARE(rig.page->MonitorPlot->xAxis->range().size(), 3.0);
+
+        rig.page->MonitorPause->click();
+        QVERIFY(!rig.page->following());
+        rig.page->MonitorPause->click();
+        QVERIFY(rig.page->following());
+    }
+
+    void channelCheckboxHidesItsGraph()
+    {
+        MonitorRig rig;
+        QVERIFY(rig.page->MonitorPlot->graph(3)->visible());
+        rig.page->MonitorChannel[3]->setChecked(false);
+        QVERIFY(!rig.page->MonitorPlot->graph(3)->visible());
+        QVERIFY(rig.page->MonitorPlot->graph(2)->visible());
+        rig.page->MonitorChannel[3]->setChecked(true);
+        QVERIFY(rig.page->MonitorPlot->graph(3)->visible());
+    }
+
+    // Two markers: their times, and for each shown channel the change between them.
+    void markersShowDifferences()
+    {
+        MonitorRig rig;
+        rig.start();
+        Words first = liveWords();
+        Words second = liveWords();
+        second[RegBusVoltage] = 3050;
+        setCount(second, RegSpeedActual, 40000); // 600 rpm
+        QVERIFY(rig.answerSample(first));
+        QTest::qWait(30); // apart on the time axis
+        QVERIFY(rig.answerSample(second));
+        const double t0 = rig.monitor().ring().at(0).seconds;
+        const double t1 = rig.monitor().ring().at(1).seconds;
+        rig.page->MonitorChannel[0]->setChecked(false);
+        rig.page->setMarker(0, t0);
+        rig.page->setMarker(1, t1);
+        const QString text = rig.page->MonitorMarkers->text();
+        QVERIFY2(text.contains(u"Δt %1 s"_s.arg(t1 - t0, 0, 'f', 3)), qPrintable(text));
+        QVERIFY2(text.contains(u"Δ母线电压 6.50 V"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Δ反馈速度 900 rpm"_s), qPrintable(text));
+        QVERIFY2(text.contains(u"Δ反馈电流 0.00 A"_s), qPrintable(text));
+        QVERIFY2(!text.contains(u"给定速度"_s), qPrintable(text)); // unchecked
+        rig.page->MonitorClearMarkers->click();
+        QVERIFY(!rig.page->MonitorMarkers->text().contains(u"Δ"_s));
+    }
+
+    // ---- Export and record ----
+
+    void exportCsv_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::newRow("C") << QLocale::c();
+        QTest::newRow("German, decimal comma") << QLocale(QLocale::German);
+    }
+
+    // What the run collected, with the run's metadata, "." as the decimal point
+    // whatever the locale.
+    void exportCsv()
+    {
+        QFETCH(QLocale, locale);
+        QLocale::setDefault(locale);
+        MonitorRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"run.csv"_s);
+        rig.page->chooseExportFile = [&] { return path; };
+        rig.page->MonitorPeriod->setCurrentIndex(3); // 50 ms
+        rig.start();
+        Words second = liveWords();
+        second[RegBusVoltage] = 3050;
+        QVERIFY(rig.answerSample(liveWords()));
+        QVERIFY(rig.answerSample(second));
+        rig.page->MonitorStart->click();
+        rig.page->MonitorExport->click();
+        QVERIFY(rig.f.messages.isEmpty());
+
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 7 + 1 + 2);
+        QVERIFY(lines.at(0).startsWith(u"# program: espconfig "_s));
+        QVERIFY2(lines.contains(u"# baud: 9600"_s), qPrintable(lines.join(u'|')));
+        QVERIFY(lines.contains(u"# slave address: 1"_s));
+        QVERIFY(lines.contains(u"# period: 50 ms"_s));
+        QCOMPARE(lines.at(7), u"time,seconds,给定速度 (rpm),反馈速度 (rpm),反馈电流 (A),母线电压 (V),"
+                              u"模拟输入电压 (V),PWM输入占空比 (%),alarms,inputs,hall"_s);
+        const QRegularExpression iso(u"^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}"_s);
+        double previous = -1;
+        for (int row = 0; row < 2; ++row) {
+            const QStringList cells = lines.at(8 + row).split(u',');
+            QCOMPARE(cells.size(), 11);
+            QVERIFY2(iso.match(cells.at(0)).hasMatch(), qPrintable(cells.at(0)));
+            bool ok = false;
+            const double seconds = cells.at(1).toDouble(&ok); // QString::toDouble is C-locale
+            QVERIFY2(ok, qPrintable(cells.at(1)));
+            QVERIFY(seconds >= previous);
+            previous = seconds;
+            QCOMPARE(cells.mid(2, 7),
+                     (QStringList{u"1500"_s, u"-300"_s, u"-1.50"_s, row == 0 ? u"24.00"_s : u"30.50"_s, u"5.12"_s,
+                                  u"50.00"_s, u"8"_s}));
+        }
+        // The rate label is no CSV, but it too keeps "." in every locale.
+        QVERIFY2(QRegularExpression(u"^\\d+\\.\\d 次/秒（线路极限 \\d+\\.\\d）  丢失 0$"_s)
+                     .match(rig.page->MonitorRate->text())
+                     .hasMatch(),
+                 qPrintable(rig.page->MonitorRate->text()));
+    }
+
+    void exportFailureIsShown()
+    {
+        MonitorRig rig;
+        QTemporaryDir dir;
+        rig.page->chooseExportFile = [&] { return dir.filePath(u"missing/run.csv"_s); };
+        rig.page->MonitorExport->click();
+        QCOMPARE(rig.f.messages.size(), 1);
+        QVERIFY2(rig.f.messages.at(0).contains(u"run.csv"_s), qPrintable(rig.f.messages.at(0)));
+        // Cancel writes nothing and says nothing.
+        rig.page->chooseExportFile = [] { return QString(); };
+        rig.page->MonitorExport->click();
+        QCOMPARE(rig.f.messages.size(), 1);
+    }
+
+    // A recording gets every sample from when it starts until the monitor stops.
+    void recordStreamsSamples()
+    {
+        MonitorRig rig;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"record.csv"_s);
+        rig.page->chooseRecordFile = [&] { return path; };
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords())); // before the recording: not in it
+        rig.page->MonitorRecord->click();
+        QCOMPARE(rig.page->MonitorRecord->text(), u"停止记录"_s);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(rig.answerSample(liveWords()));
+        rig.page->MonitorStart->click();
+        QCOMPARE(rig.page->MonitorRecord->text(), u"记录到文件…"_s);
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 7 + 1 + 3);
+        QVERIFY(lines.contains(u"# period: 最快"_s));
+        QVERIFY(lines.last().contains(u",1500,-300,-1.50,24.00,"_s));
+        QVERIFY(rig.f.messages.isEmpty());
+    }
+
+    void recordFailureIsShown()
+    {
+        MonitorRig rig;
+        QTemporaryDir dir;
+        rig.page->chooseRecordFile = [&] { return dir.filePath(u"missing/record.csv"_s); };
+        rig.start();
+        rig.page->MonitorRecord->click();
+        QCOMPARE(rig.f.messages.size(), 1);
+        QCOMPARE(rig.page->MonitorRecord->text(), u"记录到文件…"_s);
+        QVERIFY(rig.monitor().isRunning()); // the monitor goes on without a recording
+    }
+
+    // ---- Against the simulated drive ----
+
+    void simulatedDriveOnPty()
+    {
+        DriveOnPty drive;
+        drive.baud = u"115200"_s;
+        ServerOptions line;
+        line.lineRate = 115200; // the pace of a real cable, so the line limit applies
+        QVERIFY(drive.start(line));
+        drive.model->setPwmInput(16384); // 50 %: the model adds no noise to it
+        auto *page = drive.form->findChild<MonitorPage *>();
+        QVERIFY(page);
+        drive.form->show();
+        drive.form->PageControl1->setCurrentWidget(page);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"drive.csv"_s);
+        page->chooseExportFile = [&] { return path; };
+
+        page->MonitorStart->click();
+        const LiveMonitor &monitor = drive.session().monitor();
+        QTRY_VERIFY_WITH_TIMEOUT(monitor.ring().size() >= 20, 5000);
+        QTRY_COMPARE(drive.form->PWM_input->text(), u"50.00%"_s);
+        QVERIFY(!drive.form->Vbus->text().isEmpty());
+        QTRY_VERIFY(page->MonitorRate->text().contains(u"次/秒"_s));
+        QVERIFY(monitor.rate() > 0);
+        // No faster than the line can carry: the rate and the limit measure the same thing.
+        QVERIFY2(monitor.rate() <= monitor.plan().lineLimit() * 1.05,
+                 qPrintable(u"%1 > %2"_s.arg(monitor.rate()).arg(monitor.plan().lineLimit())));
+        page->MonitorStart->click();
+        QVERIFY(!monitor.isRunning());
+        QCOMPARE(monitor.missed(), quint64(0));
+        QVERIFY(page->MonitorPlot->graph(0)->dataCount() >= 20);
+        page->MonitorExport->click();
+        QVERIFY2(drive.messages.isEmpty(), qPrintable(drive.messages.join(u'|')));
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.size(), 8 + int(monitor.ring().size()));
+        QVERIFY(lines.contains(u"# baud: 115200"_s));
+        QVERIFY2(lines.last().split(u',').value(7) == u"50.00"_s, qPrintable(lines.last()));
+        drive.stop();
+    }
+};
+
+QTEST_MAIN(MonitorPageTest)
+#include "tst_monitorpage.moc"

@@ -1,0 +1,277 @@
+// The live monitor's core: its request plan, the ring of samples, the CSV, and how it
+// shares the one transaction slot with the user's requests.
+#include "SessionFixture.h"
+#include "link/LineTiming.h"
+#include "commands/ParameterFile.h"
+#include "monitor/MonitorCsv.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The drive's reply to a poll of `count` registers from `address`, each holding `value(reg)`.
+template <typename F>
+QByteArray pollReply(quint16 address, quint16 count, F value)
+{
+    QByteArray body;
+    body.append(char(1));
+    body.append(char(FnReadHolding));
+    body.append(char(2 * count));
+    for (quint16 i = 0; i < count; ++i) {
+        const quint16 v = value(quint16(address + i));
+        body.append(char(v >> 8));
+        body.append(char(v & 0xFF));
+    }
+    return LinkFixture::reply(body);
+}
+
+// Whether a frame is one of the monitor's polls (a read of the live registers).
+bool isPoll(const QByteArray &frame)
+{
+    return frame.size() == 8 && quint8(frame[1]) == FnReadHolding && quint8(frame[2]) == 0x80
+        && quint8(frame[3]) >= 0x06 && quint8(frame[3]) <= 0x27;
+}
+
+// Answers the poll in flight, block by block, with the drive at `rpm` actual speed.
+void answerPoll(SessionFixture &f, quint16 busVoltage = 2400)
+{
+    for (const LiveBlock &block : f->monitor().plan().blocks) {
+        QVERIFY(isPoll(f.port->written.last()));
+        f.port->deliver(pollReply(block.address, block.count, [&](quint16 reg) -> quint16 {
+            if (reg == RegBusVoltage)
+                return busVoltage;
+            if (reg == RegSpeedActual)
+                return 0x0D40; // 200000 counts: 3000 rpm
+            if (reg == RegSpeedActual + 1)
+                return 3;
+            return 0;
+        }));
+    }
+}
+
+} // namespace
+
+class MonitorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // The faster plan wins: two small blocks where bytes are dear, one block where
+    // the fixed silences between frames cost more than the gap's registers.
+    void planPerBaudRate_data()
+    {
+        QTest::addColumn<quint32>("baud");
+        QTest::addColumn<int>("blocks");
+        QTest::newRow("9600") << 9600u << 2;
+        QTest::newRow("19200") << 19200u << 2;
+        QTest::newRow("115200") << 115200u << 1;
+    }
+    void planPerBaudRate()
+    {
+        QFETCH(quint32, baud);
+        QFETCH(int, blocks);
+        const MonitorPlan plan = monitorPlan(baud);
+        QCOMPARE(int(plan.blocks.size()), blocks);
+        for (const MonitorPlan &other : candidatePlans()) {
+            double ms = 0;
+            for (const LiveBlock &block : other.blocks)
+                ms += exchangeMs(baud, readLengths(block.count));
+            QVERIFY(plan.sampleMs <= ms + 1e-9);
+        }
+        // Every live register the channels and lamps need is read.
+        for (const quint16 reg : {RegFeedbackCurrent, RegBusVoltage, RegSpeedCommand, RegSpeedActual,
+                                  quint16(RegSpeedActual + 1), RegHallState, RegAlarm, RegAnalogInputVoltage,
+                                  RegInputState, RegPwmDuty}) {
+            bool covered = false;
+            for (const LiveBlock &block : plan.blocks)
+                covered |= reg >= block.address && reg < block.address + block.count;
+            QVERIFY2(covered, qPrintable(QString::number(reg, 16)));
+        }
+        // 9600 baud, two blocks: 64 bytes and four silences, about 81 ms a sample.
+        if (baud == 9600)
+            QCOMPARE(qRound(plan.lineLimit() * 10), 123);
+    }
+
+    void ringKeepsTheNewestInOrder()
+    {
+        SampleRing ring(4);
+        for (int i = 0; i < 10; ++i) {
+            Sample s;
+            s.seconds = i;
+            ring.push(s);
+        }
+        QCOMPARE(ring.size(), std::size_t(4));
+        QCOMPARE(ring.capacity(), std::size_t(4));
+        QCOMPARE(ring.at(0).seconds, 6.0);
+        QCOMPARE(ring.last().seconds, 9.0);
+        QCOMPARE(ring.wraps(), quint64(1)); // 10 samples: filled once, wrapped at 8
+        ring.clear();
+        QCOMPARE(ring.size(), std::size_t(0));
+    }
+
+    // One column per channel, "." as the decimal point whatever the locale, an ISO time
+    // with milliseconds and the seconds since the start.
+    void csvRowsAndHead()
+    {
+        const QLocale before;
+        QLocale::setDefault(QLocale(QLocale::German));
+        Sample s;
+        s.wallMs = QDateTime(QDate(2026, 12, 16), QTime(9, 30, 1, 250), Qt::UTC).toMSecsSinceEpoch();
+        s.seconds = 12.5;
+        s.values = {-1500.f, 3000.f, -1.25f, 24.f, 2.5f, 50.f};
+        s.alarms = 64;
+        const QString row = csvRow(s);
+        QLocale::setDefault(before);
+        QVERIFY2(row.startsWith(QDateTime::fromMSecsSinceEpoch(s.wallMs).toString(Qt::ISODateWithMs)), qPrintable(row));
+        QVERIFY2(row.endsWith(u",12.500,-1500,3000,-1.25,24.00,2.50,50.00,64,0,0\n"_s), qPrintable(row));
+
+        CsvMeta meta;
+        meta.program = u"espconfig 1.0"_s;
+        meta.port = u"ttyUSB0"_s;
+        meta.baud = 115200;
+        meta.slave = 1;
+        meta.driveType = u"0441"_s;
+        meta.start = QDateTime::fromMSecsSinceEpoch(s.wallMs);
+        meta.period = u"最快"_s;
+        const QStringList head = csvHead(meta).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(head.size(), 8);
+        for (int i = 0; i < 7; ++i)
+            QVERIFY(head[i].startsWith(u'#'));
+        QCOMPARE(head.last(), u"time,seconds,给定速度 (rpm),反馈速度 (rpm),反馈电流 (A),母线电压 (V),模拟输入电压 (V),"
+                              "PWM输入占空比 (%),alarms,inputs,hall"_s);
+
+        QTemporaryDir dir;
+        SampleRing ring(8);
+        ring.push(s);
+        ring.push(s);
+        const QString path = dir.filePath(u"export.csv"_s);
+        QCOMPARE(exportCsv(path, meta, ring), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 8 + 2);
+        QVERIFY(!exportCsv(dir.filePath(u"none/x.csv"_s), meta, ring).isEmpty());
+    }
+
+    // A user's write that comes while a poll is outstanding waits for it and goes out
+    // unchanged; the poll's reply commits nothing of it.
+    void editWaitsForThePoll()
+    {
+        SessionFixture f;
+        f.deliverFullRead({{RegSpeedGain, 5}});
+        QVERIFY(f->startMonitor(0));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        const int sent = int(f.port->written.size());
+        f->enterField(Entry::Vp, u"123"_s);
+        QCOMPARE(int(f.port->written.size()), sent); // held back
+        answerPoll(f);
+        QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegSpeedGain, 123));
+        QCOMPARE(f.image().word(RegSpeedGain), quint16(5)); // nothing committed by the poll
+        QCOMPARE(f->monitor().samples(), quint64(1));
+        QCOMPARE(f->monitor().ring().last().values[std::size_t(Channel::SpeedActual)], 3000.f);
+        f.acknowledge();
+        QCOMPARE(f.image().word(RegSpeedGain), quint16(123));
+        // The write's echo fed no sample; the monitor goes on once the line is free.
+        QCOMPARE(f->monitor().samples(), quint64(1));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // While a download runs, no poll goes out between its steps; the monitor resumes
+    // when the download's final read is back.
+    void downloadKeepsTheLine()
+    {
+        SessionFixture f;
+        f.deliverFullRead({});
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"set.esp"_s);
+        ParameterImage set = f.image();
+        set.setWord(RegCurrentGain, 77);
+        QCOMPARE(saveParameterFile(set, path), QString());
+        QVERIFY(f->startMonitor(0));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        QVERIFY(f->loadParameterFile(path));
+        f->startDownload(); // held until the poll ends
+        answerPoll(f);
+        int answered = 0;
+        while (!isPoll(f.port->written.last()) && answered < 40) {
+            const QByteArray request = f.port->written.last();
+            if (quint8(request[1]) == FnWriteSingle)
+                f.acknowledge();
+            else if (request == readHoldingFrame(1, RegUnlockSeed, 1))
+                f.port->deliver(LinkFixture::reply(QByteArray::fromHex("0103021234")));
+            else
+                f.deliverFullRead({{RegCurrentGain, 77}});
+            ++answered;
+            QTest::qWait(5); // the monitor looks at the line meanwhile
+        }
+        QCOMPARE(answered, DownloadRows + 2);
+        QCOMPARE(f->download().DownloadPosition, DownloadRows);
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // A poll without a reply is a missed sample, counted without a message; ten in a
+    // row stop the monitor and say why. A refusal or a garbled reply counts the same.
+    void missedPolls_data()
+    {
+        QTest::addColumn<QByteArray>("reply"); // empty: silence
+        QTest::newRow("silence") << QByteArray();
+        QTest::newRow("refusal") << LinkFixture::reply(QByteArray::fromHex("018304"));
+        QTest::newRow("bad CRC") << QByteArray::fromHex("01031600000000");
+    }
+    void missedPolls()
+    {
+        QFETCH(QByteArray, reply);
+        SessionFixture f;
+        QSignalSpy stopped(&f->monitor(), &LiveMonitor::stopped);
+        QVERIFY(f->startMonitor(0));
+        for (int miss = 1; miss <= LiveMonitor::MissedInARowLimit; ++miss) {
+            QTRY_VERIFY(f->monitor().pollOutstanding());
+            if (!reply.isEmpty())
+                f.port->deliver(reply);
+            if (f->monitor().pollOutstanding())
+                QVERIFY(f.watchdog->tick());
+            QCOMPARE(f->monitor().missed(), quint64(miss));
+        }
+        QVERIFY(!f->monitor().isRunning());
+        QCOMPARE(stopped.size(), 1);
+        QCOMPARE(stopped.first().first().toString(), u"监视已停止：驱动器无应答"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // Closing or losing the port stops the monitor; its poll leaves nothing behind.
+    void portGoneStopsTheMonitor_data()
+    {
+        QTest::addColumn<bool>("lost");
+        QTest::newRow("closed") << false;
+        QTest::newRow("lost") << true;
+    }
+    void portGoneStopsTheMonitor()
+    {
+        QFETCH(bool, lost);
+        SessionFixture f;
+        QSignalSpy stopped(&f->monitor(), &LiveMonitor::stopped);
+        QVERIFY(f->startMonitor(20));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        if (lost) {
+            f.port->open = false;
+            f.port->onPortLost(u"Input/output error"_s);
+        } else {
+            f->closePort();
+        }
+        QVERIFY(!f->monitor().isRunning());
+        QCOMPARE(stopped.size(), 1);
+        QVERIFY(!f.watchdog->tick());
+        const int sent = int(f.port->written.size());
+        QTest::qWait(50);
+        QCOMPARE(int(f.port->written.size()), sent);
+        QVERIFY(!f->startMonitor(0)); // refused on a closed port
+        QCOMPARE(f.messages.last(), u"请连接伺服驱动器，并选择与之相连的串口打开!"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(MonitorTest)
+#include "tst_monitor.moc"

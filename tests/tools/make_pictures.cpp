@@ -1,0 +1,77 @@
+// Makes the README's pictures of the tools page: the main window on the page "工具"
+// after comparing a file with a drive (a fake one, so the picture is the same on
+// every machine), and a commissioning report of that drive. Usage:
+//   tools-pictures OUTDIR   -> OUTDIR/tools-page.png, OUTDIR/report.pdf
+// The report page's picture is made from the PDF with pdftoppm (README, "Commissioning tools").
+#include "FakeDrive.h"
+#include "MainWindowFixture.h"
+#include "app/ProgramSetup.h"
+#include "app/ToolsPage.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTabWidget>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    applyProgramFont();
+    if (argc < 2)
+        return 2;
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+
+    MainWindowFixture f;
+    FakeDrive drive(f.port);
+    ParameterImage &regs = drive.regs;
+    regs.setWord(RegCommand, 0x0100);
+    regs.setWord(RegCurrentGain, 60);
+    regs.setWord(RegCurrentIntegral, 12);
+    regs.setWord(RegPeakCurrent, 1500);
+    regs.setWord(RegContinuousCurrent, 800);
+    regs.setWord(RegI2tTime, 2000);
+    regs.setWord(RegBusVoltage, 2410);
+    regs.setWord(RegSpeedGain, 120);
+    regs.setWord(RegSpeedIntegral, 30);
+    regs.setCount(RegSpeedLimit, 200000);
+    regs.setWord(RegAccelTime, 50);
+    regs.setWord(RegDecelTime, 50);
+    regs.setWord(RegMotorConfig, 0x0004);
+    regs.setWord(RegInputMode, 12);
+    regs.setCount(RegThresholdSpeed, 6667);
+    regs.setWord(RegHeartbeat, 500);
+    f.form->Button12->click();
+    drive.answer();
+
+    // The reference set differs in two settings from what the drive holds.
+    ParameterImage reference = regs;
+    reference.setWord(RegSpeedGain, 150);
+    reference.setWord(RegAccelTime, 100);
+    const QString file = out.filePath(QStringLiteral("machine-7.esp"));
+    QFile bytes(file);
+    if (!bytes.open(QIODevice::WriteOnly))
+        return 1;
+    bytes.write(reference.toFileBytes());
+    bytes.close();
+
+    // An edit not yet saved: the label beside "保存EEPROM" shows it.
+    f.form->Vp->setText(QStringLiteral("130"));
+    f.form->EntryKeyPress(Entry::Vp, 13);
+    drive.answer();
+
+    auto *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
+    page->chooseCompareFile = [file] { return file; };
+    page->CompareFile->click();
+    drive.answer();
+    f.form->PageControl1->setCurrentWidget(page);
+    f.form->show();
+    app.processEvents();
+    f.form->grab().save(out.filePath(QStringLiteral("tools-page.png")));
+
+    // The fake port has no name of its own; the report names the one a user would see.
+    f.form->ComSelBox->setEditText(QStringLiteral("COM3"));
+    const QString pdf = out.filePath(QStringLiteral("report.pdf"));
+    page->chooseReportFile = [pdf] { return pdf; };
+    page->ReportButton->click();
+    QFile::remove(file);
+    return f.messages.isEmpty() ? 0 : 1;
+}

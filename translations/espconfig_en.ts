@@ -1,0 +1,1207 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Compare</name>
+    <message>
+        <source>未能读取驱动器</source>
+        <translation>Could not read the drive</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>文件值</source>
+        <translation>File value</translation>
+    </message>
+    <message>
+        <source>驱动器值</source>
+        <translation>Drive value</translation>
+    </message>
+    <message>
+        <source>不同</source>
+        <translation>Differs</translation>
+    </message>
+    <message>
+        <source>不比较</source>
+        <translation>Not compared</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>比较结果 %1 保存失败：%2</source>
+        <translation>Could not save the comparison %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>Conversions</name>
+    <message>
+        <source>&apos;%1&apos; is not a valid integer value</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is not a valid floating point value</source>
+        <translation>&apos;%1&apos; is not a valid floating point value</translation>
+    </message>
+</context>
+<context>
+    <name>Download</name>
+    <message>
+        <source>下载中断：已写入 %1/%2 项，驱动器参数不完整，请重新下载</source>
+        <translation>Download interrupted: %1/%2 items written, the drive&apos;s parameters are incomplete. Please download again</translation>
+    </message>
+</context>
+<context>
+    <name>DriveSession</name>
+    <message>
+        <source>请先读取驱动器参数</source>
+        <translation>Please read the drive&apos;s parameters first</translation>
+    </message>
+    <message>
+        <source>请连接伺服驱动器，并选择与之相连的串口打开!</source>
+        <translation>Please connect the servo drive, then choose and open the serial port it is connected to!</translation>
+    </message>
+    <message>
+        <source>监视已停止：串口已关闭</source>
+        <translation>Monitoring stopped: the serial port was closed</translation>
+    </message>
+    <message>
+        <source>监视已停止：串口已断开</source>
+        <translation>Monitoring stopped: the serial port was disconnected</translation>
+    </message>
+    <message>
+        <source>串口已断开：%1</source>
+        <translation>The serial port was disconnected: %1</translation>
+    </message>
+    <message>
+        <source>峰值电流</source>
+        <translation>Peak current</translation>
+    </message>
+    <message>
+        <source>持续电流</source>
+        <translation>Continuous current</translation>
+    </message>
+    <message>
+        <source>%1 %2 A，允许范围 %3 ~ %4 A</source>
+        <translation>%1 %2 A, allowed range %3 ~ %4 A</translation>
+    </message>
+    <message>
+        <source>参数文件中有超出允许范围的数值，未下载：</source>
+        <translation>The parameter file holds values out of the allowed range; nothing was downloaded:</translation>
+    </message>
+    <message>
+        <source>未能读取分段速度</source>
+        <translation>Could not read the segment speeds</translation>
+    </message>
+</context>
+<context>
+    <name>ECommsError</name>
+    <message>
+        <source>当前用户无权使用串口：请将用户加入 dialout 组（sudo usermod -aG dialout 用户名），然后注销并重新登录。</source>
+        <translation>The current user may not use the serial port: add the user to the dialout group (sudo usermod -aG dialout USERNAME), then log out and in again.</translation>
+    </message>
+</context>
+<context>
+    <name>EepromState</name>
+    <message>
+        <source>恢复默认：全部参数</source>
+        <translation>Defaults restored: all parameters</translation>
+    </message>
+    <message>
+        <source>寄存器 %1：%2</source>
+        <translation>Register %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>EntryFields</name>
+    <message>
+        <source>输入值超出范围，允许范围 %1 ~ %2</source>
+        <translation>Value out of range, allowed range %1 ~ %2</translation>
+    </message>
+    <message>
+        <source>最大保护电流10A</source>
+        <translation>Maximum protection current 10 A</translation>
+    </message>
+    <message>
+        <source>最大保护电流20A</source>
+        <translation>Maximum protection current 20 A</translation>
+    </message>
+</context>
+<context>
+    <name>InputModes</name>
+    <message>
+        <source>电流内部给定</source>
+        <translation>Current internal</translation>
+    </message>
+    <message>
+        <source>电流PWM输入</source>
+        <translation>Current PWM</translation>
+    </message>
+    <message>
+        <source>力矩模拟输入</source>
+        <translation>Torque analog</translation>
+    </message>
+    <message>
+        <source>速度IO给定</source>
+        <translation>Speed I/O</translation>
+    </message>
+    <message>
+        <source>速度内部给定</source>
+        <translation>Speed internal</translation>
+    </message>
+    <message>
+        <source>速度PWM输入</source>
+        <translation>Speed PWM</translation>
+    </message>
+    <message>
+        <source>速度模拟输入</source>
+        <translation>Speed analog</translation>
+    </message>
+</context>
+<context>
+    <name>LiveMonitor</name>
+    <message>
+        <source>监视已停止：终端号无效</source>
+        <translation>Monitoring stopped: invalid slave address</translation>
+    </message>
+    <message>
+        <source>监视已停止：驱动器无应答</source>
+        <translation>Monitoring stopped: the drive does not answer</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusFrames</name>
+    <message>
+        <source>非法功能码</source>
+        <translation>illegal function</translation>
+    </message>
+    <message>
+        <source>非法数据地址</source>
+        <translation>illegal data address</translation>
+    </message>
+    <message>
+        <source>非法数据值</source>
+        <translation>illegal data value</translation>
+    </message>
+    <message>
+        <source>从站设备故障</source>
+        <translation>slave device failure</translation>
+    </message>
+    <message>
+        <source>未知异常</source>
+        <translation>unknown exception</translation>
+    </message>
+</context>
+<context>
+    <name>ModbusLink</name>
+    <message>
+        <source>终端号 &apos;%1&apos; 不是有效的整数</source>
+        <translation>Slave address &apos;%1&apos; is not a valid integer</translation>
+    </message>
+    <message>
+        <source>终端号必须在1到247之间</source>
+        <translation>The slave address must be between 1 and 247</translation>
+    </message>
+    <message>
+        <source>通信超时</source>
+        <translation>Communication timeout</translation>
+    </message>
+    <message>
+        <source>接收校验错</source>
+        <translation>Receive checksum error</translation>
+    </message>
+    <message>
+        <source>返回帧格式错误!</source>
+        <translation>Malformed reply frame!</translation>
+    </message>
+    <message>
+        <source>驱动器拒绝了请求：%1 (异常码 %2)</source>
+        <translation>The drive refused the request: %1 (exception code %2)</translation>
+    </message>
+</context>
+<context>
+    <name>ModeDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>ModeEntries</name>
+    <message>
+        <source>速度换算系数为0，请先读取驱动器参数</source>
+        <translation>The speed scale is 0: please read the drive&apos;s parameters first</translation>
+    </message>
+    <message>
+        <source>输入值超出范围，允许范围 %1 ~ %2</source>
+        <translation>Value out of range, allowed range %1 ~ %2</translation>
+    </message>
+</context>
+<context>
+    <name>Monitor</name>
+    <message>
+        <source>给定速度</source>
+        <translation>Set speed</translation>
+    </message>
+    <message>
+        <source>反馈速度</source>
+        <translation>Actual speed</translation>
+    </message>
+    <message>
+        <source>反馈电流</source>
+        <translation>Feedback current</translation>
+    </message>
+    <message>
+        <source>母线电压</source>
+        <translation>Bus voltage</translation>
+    </message>
+    <message>
+        <source>模拟输入电压</source>
+        <translation>Analog voltage</translation>
+    </message>
+    <message>
+        <source>PWM输入占空比</source>
+        <translation>PWM duty</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorCsv</name>
+    <message>
+        <source>CSV文件 %1 保存失败：%2</source>
+        <translation>Could not save the CSV file %1: %2</translation>
+    </message>
+    <message>
+        <source>记录文件 %1 无法写入：%2</source>
+        <translation>Cannot write the recording %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorPage</name>
+    <message>
+        <source>短路</source>
+        <translation>Short</translation>
+    </message>
+    <message>
+        <source>霍尔值异常</source>
+        <translation>Hall value</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常</source>
+        <translation>Hall phase</translation>
+    </message>
+    <message>
+        <source>过流</source>
+        <translation>Overcurrent</translation>
+    </message>
+    <message>
+        <source>母线电压过低</source>
+        <translation>Undervolt.</translation>
+    </message>
+    <message>
+        <source>母线电压过高</source>
+        <translation>Overvolt.</translation>
+    </message>
+    <message>
+        <source>软件禁能</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>使能信号</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>刹车信号</source>
+        <translation>Brake</translation>
+    </message>
+    <message>
+        <source>方向信号</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>监视</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>开始监视</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>周期：</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>最快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>回到最新</source>
+        <translation>Latest</translation>
+    </message>
+    <message>
+        <source>清除标记</source>
+        <translation>Clear marks</translation>
+    </message>
+    <message>
+        <source>记录到文件…</source>
+        <translation>Record to file…</translation>
+    </message>
+    <message>
+        <source>导出CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>右键单击曲线放置标记</source>
+        <translation>Right-click the plot to place a mark</translation>
+    </message>
+    <message>
+        <source>时间 (s)</source>
+        <translation>Time (s)</translation>
+    </message>
+    <message>
+        <source>停止监视</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>记录到文件</source>
+        <translation>Record to file</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop recording</translation>
+    </message>
+    <message>
+        <source>导出CSV</source>
+        <translation>Export CSV</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>标记%1 %2 s</source>
+        <translation>Mark %1 %2 s</translation>
+    </message>
+    <message>
+        <source>Δt %1 s</source>
+        <translation>Δt %1 s</translation>
+    </message>
+    <message>
+        <source>霍尔信号 %1</source>
+        <translation>Hall %1</translation>
+    </message>
+    <message>
+        <source>%1 次/秒（线路极限 %2）  丢失 %3</source>
+        <translation>%1/s (line limit %2)  lost %3</translation>
+    </message>
+</context>
+<context>
+    <name>ParameterFile</name>
+    <message>
+        <source>参数文件 %1 保存失败：%2</source>
+        <translation>Could not save the parameter file %1: %2</translation>
+    </message>
+    <message>
+        <source>参数文件 %1 装载失败：%2</source>
+        <translation>Could not load the parameter file %1: %2</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>文件长度为 %1 字节，参数文件应为 %2 字节</source>
+        <translation>the file has %1 bytes, a parameter file has %2 bytes</translation>
+    </message>
+    <message>
+        <source>文件在读取时被截短</source>
+        <translation>the file was truncated while it was read</translation>
+    </message>
+</context>
+<context>
+    <name>QtSerialPort</name>
+    <message>
+        <source>设备正被其他程序使用</source>
+        <translation>the device is in use by another program</translation>
+    </message>
+</context>
+<context>
+    <name>ReadBack</name>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>Report</name>
+    <message>
+        <source>项目</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>调试报告</source>
+        <translation>Commissioning report</translation>
+    </message>
+    <message>
+        <source>日期时间</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>程序版本</source>
+        <translation>Program version</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>终端号</source>
+        <translation>Slave address</translation>
+    </message>
+    <message>
+        <source>驱动器类型</source>
+        <translation>Drive type</translation>
+    </message>
+    <message>
+        <source>驱动器版本</source>
+        <translation>Drive revision</translation>
+    </message>
+    <message>
+        <source>电流等级</source>
+        <translation>Current rating</translation>
+    </message>
+    <message>
+        <source>基本信息</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>数值</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>输入方式</source>
+        <translation>Input mode</translation>
+    </message>
+    <message>
+        <source>控制信号极性与电机参数</source>
+        <translation>Signal polarity and motor</translation>
+    </message>
+    <message>
+        <source>报警信息</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>报警与运行状态</source>
+        <translation>Alarms and running state</translation>
+    </message>
+    <message>
+        <source>EEPROM状态</source>
+        <translation>EEPROM state</translation>
+    </message>
+    <message>
+        <source>本次连接中的参数修改均已保存到EEPROM</source>
+        <translation>Every change made in this connection is saved to EEPROM</translation>
+    </message>
+    <message>
+        <source>未保存：以下参数断电后将丢失</source>
+        <translation>Not saved: these parameters are lost at power-off</translation>
+    </message>
+    <message>
+        <source>与参考文件比较</source>
+        <translation>Comparison with a reference file</translation>
+    </message>
+    <message>
+        <source>未与参考文件比较</source>
+        <translation>Not compared with a reference file</translation>
+    </message>
+    <message>
+        <source>参考文件：%1，不同项：%2</source>
+        <translation>Reference file: %1, differences: %2</translation>
+    </message>
+    <message>
+        <source>文件值</source>
+        <translation>File value</translation>
+    </message>
+    <message>
+        <source>驱动器值</source>
+        <translation>Drive value</translation>
+    </message>
+    <message>
+        <source>通信记录（最近%1行）</source>
+        <translation>Frame log (last %1 lines)</translation>
+    </message>
+</context>
+<context>
+    <name>ReportWriter</name>
+    <message>
+        <source>调试报告 %1 保存失败：%2</source>
+        <translation>Could not save the report %1: %2</translation>
+    </message>
+    <message>
+        <source>调试报告</source>
+        <translation>Commissioning report</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>通信设置</source>
+        <translation>Communication</translation>
+    </message>
+    <message>
+        <source>串行口：</source>
+        <translation>Port:</translation>
+    </message>
+    <message>
+        <source>波特率：</source>
+        <translation>Baud:</translation>
+    </message>
+    <message>
+        <source>终端号：</source>
+        <translation>Slave:</translation>
+    </message>
+    <message>
+        <source>打开串口</source>
+        <translation>Open port</translation>
+    </message>
+    <message>
+        <source>参数操作</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>将数据读入计算机</source>
+        <translation>Read from drive</translation>
+    </message>
+    <message>
+        <source>从文件装载</source>
+        <translation>Load from file</translation>
+    </message>
+    <message>
+        <source>保存参数到文件</source>
+        <translation>Save to file</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>软件禁能</source>
+        <translation>Disable</translation>
+    </message>
+    <message>
+        <source>软件使能</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>保存EEPROM</source>
+        <translation>Save to EEPROM</translation>
+    </message>
+    <message>
+        <source>速度相关的参数</source>
+        <translation>Speed parameters</translation>
+    </message>
+    <message>
+        <source>速度比例:</source>
+        <translation>Speed P:</translation>
+    </message>
+    <message>
+        <source>速度积分:</source>
+        <translation>Speed I:</translation>
+    </message>
+    <message>
+        <source>速度限制:</source>
+        <translation>Max. speed:</translation>
+    </message>
+    <message>
+        <source>加速时间:</source>
+        <translation>Accel. time:</translation>
+    </message>
+    <message>
+        <source>秒</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>减速时间:</source>
+        <translation>Decel. time:</translation>
+    </message>
+    <message>
+        <source>门限速度：</source>
+        <translation>Threshold:</translation>
+    </message>
+    <message>
+        <source>电流参数</source>
+        <translation>Current parameters</translation>
+    </message>
+    <message>
+        <source>电流增益:</source>
+        <translation>Current P:</translation>
+    </message>
+    <message>
+        <source>电流积分:</source>
+        <translation>Current I:</translation>
+    </message>
+    <message>
+        <source>峰值电流:</source>
+        <translation>Peak current:</translation>
+    </message>
+    <message>
+        <source>持续电流:</source>
+        <translation>Cont. current:</translation>
+    </message>
+    <message>
+        <source>    IIT时间:</source>
+        <translation>    I2t time:</translation>
+    </message>
+    <message>
+        <source>输入方式</source>
+        <translation>Input mode</translation>
+    </message>
+    <message>
+        <source>输入选择:</source>
+        <translation>Input:</translation>
+    </message>
+    <message>
+        <source>模拟输入</source>
+        <translation>Analog speed</translation>
+    </message>
+    <message>
+        <source>内部给定</source>
+        <translation>Internal speed</translation>
+    </message>
+    <message>
+        <source>PWM输入调速</source>
+        <translation>PWM speed</translation>
+    </message>
+    <message>
+        <source>模拟输入力矩模式</source>
+        <translation>Analog torque</translation>
+    </message>
+    <message>
+        <source>PWM输入力矩模式</source>
+        <translation>PWM torque</translation>
+    </message>
+    <message>
+        <source>配置</source>
+        <translation>Configure</translation>
+    </message>
+    <message>
+        <source>电机参数</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>霍尔传感器:</source>
+        <translation>Hall sensors:</translation>
+    </message>
+    <message>
+        <source>电机极对数:</source>
+        <translation>Pole pairs:</translation>
+    </message>
+    <message>
+        <source>1对极</source>
+        <translation>1 pair</translation>
+    </message>
+    <message>
+        <source>2对极</source>
+        <translation>2 pairs</translation>
+    </message>
+    <message>
+        <source>3对极</source>
+        <translation>3 pairs</translation>
+    </message>
+    <message>
+        <source>4对极</source>
+        <translation>4 pairs</translation>
+    </message>
+    <message>
+        <source>5对极</source>
+        <translation>5 pairs</translation>
+    </message>
+    <message>
+        <source>6对极</source>
+        <translation>6 pairs</translation>
+    </message>
+    <message>
+        <source>8对极</source>
+        <translation>8 pairs</translation>
+    </message>
+    <message>
+        <source>10对极</source>
+        <translation>10 pairs</translation>
+    </message>
+    <message>
+        <source>15对极</source>
+        <translation>15 pairs</translation>
+    </message>
+    <message>
+        <source>50对极</source>
+        <translation>50 pairs</translation>
+    </message>
+    <message>
+        <source>监视参数</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>给定速度：</source>
+        <translation>Set speed:</translation>
+    </message>
+    <message>
+        <source>反馈速度：</source>
+        <translation>Act. speed:</translation>
+    </message>
+    <message>
+        <source>反馈电流：</source>
+        <translation>Current:</translation>
+    </message>
+    <message>
+        <source>IO状态</source>
+        <translation>I/O state</translation>
+    </message>
+    <message>
+        <source>使能信号:</source>
+        <translation>Enable:</translation>
+    </message>
+    <message>
+        <source>方向信号:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>刹车信号:</source>
+        <translation>Brake:</translation>
+    </message>
+    <message>
+        <source>霍尔信号:</source>
+        <translation>Hall:</translation>
+    </message>
+    <message>
+        <source>多段速输入:</source>
+        <translation>Multi-speed:</translation>
+    </message>
+    <message>
+        <source>模拟输入参数</source>
+        <translation>Analog inputs</translation>
+    </message>
+    <message>
+        <source>电源电压：</source>
+        <translation>Supply voltage:</translation>
+    </message>
+    <message>
+        <source>模拟输入电压:</source>
+        <translation>Analog voltage:</translation>
+    </message>
+    <message>
+        <source>PWM输入占空比:</source>
+        <translation>PWM duty:</translation>
+    </message>
+    <message>
+        <source>报警信息</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>短路：</source>
+        <translation>Short circuit:</translation>
+    </message>
+    <message>
+        <source>霍尔值异常：</source>
+        <translation>Hall value:</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常：</source>
+        <translation>Hall phase:</translation>
+    </message>
+    <message>
+        <source>过流：</source>
+        <translation>Overcurrent:</translation>
+    </message>
+    <message>
+        <source>母线电压过低：</source>
+        <translation>Undervoltage:</translation>
+    </message>
+    <message>
+        <source>母线电压过高：</source>
+        <translation>Overvoltage:</translation>
+    </message>
+    <message>
+        <source>软件禁能：</source>
+        <translation>Disabled:</translation>
+    </message>
+    <message>
+        <source>清除报警</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>控制信号极性</source>
+        <translation>Signal polarity</translation>
+    </message>
+    <message>
+        <source>使能信号：</source>
+        <translation>Enable:</translation>
+    </message>
+    <message>
+        <source>低电平有效</source>
+        <translation>Active low</translation>
+    </message>
+    <message>
+        <source>高电平有效</source>
+        <translation>Active high</translation>
+    </message>
+    <message>
+        <source>方向信号：</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>低电平正转</source>
+        <translation>Low: fwd</translation>
+    </message>
+    <message>
+        <source>高电平正转</source>
+        <translation>High: fwd</translation>
+    </message>
+    <message>
+        <source>刹车信号：</source>
+        <translation>Brake:</translation>
+    </message>
+    <message>
+        <source>高电平刹车</source>
+        <translation>High: brake</translation>
+    </message>
+    <message>
+        <source>低电平刹车</source>
+        <translation>Low: brake</translation>
+    </message>
+    <message>
+        <source>
+欢迎使用本公司驱动产品！请在操作软件之前请先阅读以下内容
+
+1，确认驱动器与计算机正确硬件相连，然后选择并打开串口
+
+2，使用 本软件应遵守 &quot;’读-改-写&quot;  的原则。按&quot;将数据读入计算机&quot;将显示各项数据。然后要对更
+      改的值进行更改，更改后按回车键后数据才生效。
+
+3，如果要想连续观测参数，请连续点击&quot;将数据读入计算机&quot;更新参数值。
+
+4，调整参数后请按‘&quot;保存EEPROM&quot;进行保存，防止掉电后参数丢失。保存EEPROM时要停机
+      才能保存，否则可能对电机产生损害。
+
+5，具体参数设置及内容说明请参考软件说明书。</source>
+        <translation>
+Thank you for choosing our drive. Please read the following before you use this tool.
+
+1. Check that the drive is properly connected to the computer, then choose and open its serial port.
+
+2. Work as &quot;read - modify - write&quot;: press &quot;Read from drive&quot; to show all values. Then change the
+      values you want to change; a change takes effect when you press Enter.
+
+3. To watch the values continuously, press &quot;Read from drive&quot; again and again.
+
+4. After adjusting, press &quot;Save to EEPROM&quot; so the values survive a power cut. Stop the motor
+      before saving to EEPROM, otherwise the motor may be damaged.
+
+5. For the parameters and their meaning in detail, see the manual.</translation>
+    </message>
+    <message>
+        <source>设置文件：%1</source>
+        <translation>Settings file: %1</translation>
+    </message>
+    <message>
+        <source>简易配置软件 Varnox FOR Kelto</source>
+        <translation>Simple Configuration Tool Varnox FOR Kelto</translation>
+    </message>
+    <message>
+        <source>参数设置</source>
+        <translation>Parameters</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>语言：</source>
+        <translation>Language:</translation>
+    </message>
+    <message>
+        <source>关闭串口</source>
+        <translation>Close port</translation>
+    </message>
+    <message>
+        <source>拒绝访问</source>
+        <translation>access denied</translation>
+    </message>
+    <message>
+        <source>同名的文件夹已存在</source>
+        <translation>a folder of that name exists</translation>
+    </message>
+    <message>
+        <source>无法保存设置文件 %1：%2</source>
+        <translation>Cannot save the settings file %1: %2</translation>
+    </message>
+    <message>
+        <source>有参数尚未保存到EEPROM，断电后将丢失。</source>
+        <translation>Some parameters are not saved to EEPROM and are lost at power-off.</translation>
+    </message>
+    <message>
+        <source>保存后关闭</source>
+        <translation>Save, then close</translation>
+    </message>
+    <message>
+        <source>直接关闭</source>
+        <translation>Close without saving</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>电机正在运转，保存EEPROM前请先停机。仍要保存吗？</source>
+        <translation>The motor is running; stop it before saving to EEPROM. Save anyway?</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>未保存</source>
+        <translation>Unsaved</translation>
+    </message>
+    <message>
+        <source>以下参数尚未保存到EEPROM：</source>
+        <translation>These parameters are not saved to EEPROM:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm3</name>
+    <message>
+        <source>PWM输入</source>
+        <translation>PWM input</translation>
+    </message>
+    <message>
+        <source>PWM 占空比100%对应:</source>
+        <translation>PWM duty 100% equals:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm4</name>
+    <message>
+        <source>内部给定设置</source>
+        <translation>Internal setpoint</translation>
+    </message>
+    <message>
+        <source>内部给定：</source>
+        <translation>Setpoint:</translation>
+    </message>
+    <message>
+        <source>心跳时间:</source>
+        <translation>Heartbeat:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm5</name>
+    <message>
+        <source>等于</source>
+        <translation>Equals</translation>
+    </message>
+    <message>
+        <source>模拟量输入对应最高等于</source>
+        <translation>Analog max. equals</translation>
+    </message>
+    <message>
+        <source> 0      0      0   第0 段速:</source>
+        <translation> 0      0      0   Speed 0:</translation>
+    </message>
+    <message>
+        <source> 0      0      1   第1 段速:</source>
+        <translation> 0      0      1   Speed 1:</translation>
+    </message>
+    <message>
+        <source> 0      1      0   第2 段速:</source>
+        <translation> 0      1      0   Speed 2:</translation>
+    </message>
+    <message>
+        <source> 0      1      1   第3 段速:</source>
+        <translation> 0      1      1   Speed 3:</translation>
+    </message>
+    <message>
+        <source> 1      0      0   第4 段速:</source>
+        <translation> 1      0      0   Speed 4:</translation>
+    </message>
+    <message>
+        <source> 1      0      1   第5 段速:</source>
+        <translation> 1      0      1   Speed 5:</translation>
+    </message>
+    <message>
+        <source> 1      1      0   第6 段速:</source>
+        <translation> 1      1      0   Speed 6:</translation>
+    </message>
+    <message>
+        <source> 1      1      1   第7 段速:</source>
+        <translation> 1      1      1   Speed 7:</translation>
+    </message>
+    <message>
+        <source>多段速模式一(译码方式)</source>
+        <translation>Multi-speed mode 1 (decoded)</translation>
+    </message>
+    <message>
+        <source>保留</source>
+        <translation>Reserved</translation>
+    </message>
+</context>
+<context>
+    <name>TForm7</name>
+    <message>
+        <source>Form7</source>
+        <translation>Form7</translation>
+    </message>
+    <message>
+        <source>模拟输入5V
+对应的力矩电流：</source>
+        <translation>Torque current
+at 5 V input:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm8</name>
+    <message>
+        <source>Form8</source>
+        <translation>Form8</translation>
+    </message>
+    <message>
+        <source>PWM输入占空比100%对应的力矩电流：</source>
+        <translation>Torque current at 100% PWM duty:</translation>
+    </message>
+</context>
+<context>
+    <name>TForm9</name>
+    <message>
+        <source>内部力矩电流设定</source>
+        <translation>Internal torque current</translation>
+    </message>
+    <message>
+        <source>内部给定力矩电流：</source>
+        <translation>Torque current:</translation>
+    </message>
+</context>
+<context>
+    <name>ToolsPage</name>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>与文件比较…</source>
+        <translation>Compare with file…</translation>
+    </message>
+    <message>
+        <source>下载此文件</source>
+        <translation>Download file</translation>
+    </message>
+    <message>
+        <source>导出比较结果…</source>
+        <translation>Export comparison…</translation>
+    </message>
+    <message>
+        <source>生成调试报告…</source>
+        <translation>Make report…</translation>
+    </message>
+    <message>
+        <source>只显示不同项</source>
+        <translation>Differences only</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Unit</translation>
+    </message>
+    <message>
+        <source>文件值</source>
+        <translation>File value</translation>
+    </message>
+    <message>
+        <source>驱动器值</source>
+        <translation>Drive value</translation>
+    </message>
+    <message>
+        <source>正在读取驱动器…</source>
+        <translation>Reading the drive…</translation>
+    </message>
+    <message>
+        <source>参考文件：%1</source>
+        <translation>Reference file: %1</translation>
+    </message>
+    <message>
+        <source>共 %1 项，不同 %2 项</source>
+        <translation>%1 items, %2 differ</translation>
+    </message>
+    <message>
+        <source>未能读取驱动器</source>
+        <translation>Could not read the drive</translation>
+    </message>
+    <message>
+        <source>驱动器的状态值，不参与比较</source>
+        <translation>A state value of the drive, not compared</translation>
+    </message>
+</context>
+</TS>
