@@ -24,9 +24,6 @@
 
 namespace {
 
-// As the read-back paints the alarm lamps of the main page.
-const QColor LampOn(255, 0, 0);
-const QColor LampOff(0, 128, 0);
 // An input lamp: lit while the input is high.
 const QColor LevelHigh(255, 200, 0);
 const QColor LevelLow(Qt::white);
@@ -64,14 +61,6 @@ QString channelName(int channel)
 }
 
 QString channelUnit(int channel) { return QString::fromLatin1(Channels[std::size_t(channel)].unit); }
-
-// A label that already shows the text is left alone: the main page's labels are
-// painted on every frame of a run and mostly keep their values.
-void showText(QLabel *label, const QString &text)
-{
-    if (label->text() != text)
-        label->setText(text);
-}
 
 QString seconds3(double s) { return QString::number(s, 'f', 3); }
 
@@ -559,53 +548,13 @@ void MonitorPage::paintFrame()
 
 void MonitorPage::paintMainPage()
 {
-    // Only the live values: the editable fields and the setting combos keep what the
-    // user typed or chose, though the poll brings some of their registers too.
-    const ParameterImage &live = session_.monitor().live();
-    for (const DisplayRow &row : DisplayRows) {
-        QLabel *label = nullptr;
-        switch (row.target) {
-        case DisplayTarget::VelCmd: label = form_.VelCmd; break;
-        case DisplayTarget::ActVel: label = form_.ActVel; break;
-        case DisplayTarget::Label56: label = form_.Label56; break;
-        case DisplayTarget::Vbus: label = form_.Vbus; break;
-        case DisplayTarget::ExAnlInput: label = form_.ExAnlInput; break;
-        case DisplayTarget::PWM_input: label = form_.PWM_input; break;
-        case DisplayTarget::Label28: label = form_.Label28; break;
-        case DisplayTarget::Label27: label = form_.Label27; break;
-        case DisplayTarget::Alarms: {
-            const std::array<std::pair<QLabel *, Shape *>, AlarmBits> rows = {{
-                {form_.Label37, form_.Shape1}, {form_.Label38, form_.Shape2}, {form_.Label39, form_.Shape3},
-                {form_.Label40, form_.Shape4}, {form_.Label41, form_.Shape5}, {form_.Label42, form_.Shape6},
-                {form_.Label54, form_.Shape8},
-            }};
-            const quint16 word = live.word(row.reg);
-            for (int bit = 0; bit < AlarmBits; ++bit) {
-                const bool active = (word >> bit) & 1;
-                showText(rows[std::size_t(bit)].first, alarmText(active));
-                rows[std::size_t(bit)].second->setFillColor(active ? LampOn : LampOff);
-            }
-            break;
-        }
-        case DisplayTarget::InputLevels: {
-            const std::array<QLabel *, LevelBits.size()> levels = {form_.Label12, form_.Label26, form_.Label25};
-            const quint16 word = live.word(row.reg);
-            for (std::size_t i = 0; i < LevelBits.size(); ++i)
-                showText(levels[i], levelText((word >> LevelBits[i]) & 1));
-            break;
-        }
-        default:
-            break; // a setting: not the monitor's to show
-        }
-        if (label)
-            showText(label, displayText(live, row));
-    }
+    form_.paintLiveValues(session_.monitor().live());
 }
 
 void MonitorPage::paintStrip(const Sample &sample)
 {
     for (int bit = 0; bit < AlarmBits; ++bit)
-        MonitorAlarmLamp[std::size_t(bit)]->setFillColor((sample.alarms >> bit) & 1 ? LampOn : LampOff);
+        MonitorAlarmLamp[std::size_t(bit)]->setFillColor((sample.alarms >> bit) & 1 ? AlarmLampOn : AlarmLampOff);
     for (std::size_t i = 0; i < LevelBits.size(); ++i)
         MonitorLevelLamp[i]->setFillColor((sample.inputs >> LevelBits[i]) & 1 ? LevelHigh : LevelLow);
     const QString hall = tr("霍尔信号 %1").arg(BitDigits(sample.hall, 2, 0));

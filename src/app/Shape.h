@@ -3,6 +3,10 @@
 #include <QColor>
 #include <QWidget>
 
+// An alarm lamp: pure red while the condition is active, dark green while it is not.
+inline const QColor AlarmLampOn(255, 0, 0);
+inline const QColor AlarmLampOff(0, 128, 0);
+
 class Shape : public QWidget {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include "link/SerialPort.h"
 #include "link/Watchdog.h"
 #include "params/EntryFields.h"
+#include "params/ReadBack.h"
 #include "params/SettingCombos.h"
 
 #include <QStringList>
@@ -79,6 +80,9 @@ public:
     // parameters are shown, an unsupported one only marks eec.
     void ServoPrarDisplay();
     void ServoReadWriteData_PrarDisplay();
+    // The monitor's sample: the values the drive measures and reports, painted as the
+    // display paints them; fields and setting combos are left alone.
+    void paintLiveValues(const ParameterImage &live);
     // CpKeyPress .. StopVelKeyPress: whether the character may reach the field;
     // Enter also writes the field.
     bool EntryKeyPress(Entry entry, char16_t key);
@@ -192,6 +196,7 @@ private:
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
     void paintPortState(bool open);
+    void paintDisplayRow(const ParameterImage &image, const DisplayRow &row);
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
     void showSettingCombos();

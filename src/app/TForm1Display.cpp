@@ -24,8 +24,6 @@
 
 namespace {
 
-const QColor LampOn(255, 0, 0);
-const QColor LampOff(0, 128, 0);
 
 // A selection made by the display is no user choice: no selection event, and no
 // item leaves the text empty. A combo that already shows the item is left alone
@@ -145,38 +143,51 @@ void TForm1::ServoPrarDisplay()
 void TForm1::ServoReadWriteData_PrarDisplay()
 {
     const ParameterImage &image = session_->image();
+    for (const DisplayRow &row : DisplayRows)
+        paintDisplayRow(image, row);
+}
+
+void TForm1::paintLiveValues(const ParameterImage &live)
+{
+    // Only what the drive measures and reports: the fields and the setting combos keep
+    // what the user typed or chose, though a poll brings some of their registers too.
+    for (const DisplayRow &row : DisplayRows)
+        if (isLiveValue(row.target))
+            paintDisplayRow(live, row);
+}
+
+void TForm1::paintDisplayRow(const ParameterImage &image, const DisplayRow &row)
+{
     const Bindings &b = *bound_;
-    for (const DisplayRow &row : DisplayRows) {
-        const quint16 word = image.word(row.reg);
-        switch (row.kind) {
-        case DisplayKind::ModeSelector:
-            BuildModeSelector();
-            break;
-        case DisplayKind::HallArrangement:
-            selectFromCode(HallPolar, hallItemOf(word));
-            break;
-        case DisplayKind::PolePairs:
-            selectFromCode(PolePairNum, polePairItemOf(word));
-            break;
-        case DisplayKind::Alarms:
-            for (int bit = 0; bit < AlarmBits; ++bit) {
-                const bool active = (word >> bit) & 1;
-                b.alarms[std::size_t(bit)].first->setText(alarmText(active));
-                b.alarms[std::size_t(bit)].second->setFillColor(active ? LampOn : LampOff);
-            }
-            break;
-        case DisplayKind::Polarity:
-            for (const PolarityCombo &polarity : PolarityCombos)
-                selectFromCode(b.polarity[std::size_t(polarity.polarity)], (word >> polarity.bit) & 1);
-            break;
-        case DisplayKind::InputLevels:
-            for (std::size_t i = 0; i < LevelBits.size(); ++i)
-                b.levels[i]->setText(levelText((word >> LevelBits[i]) & 1));
-            break;
-        default:
-            showText(b.shown[std::size_t(row.target)], displayText(image, row));
-            break;
+    const quint16 word = image.word(row.reg);
+    switch (row.kind) {
+    case DisplayKind::ModeSelector:
+        BuildModeSelector();
+        break;
+    case DisplayKind::HallArrangement:
+        selectFromCode(HallPolar, hallItemOf(word));
+        break;
+    case DisplayKind::PolePairs:
+        selectFromCode(PolePairNum, polePairItemOf(word));
+        break;
+    case DisplayKind::Alarms:
+        for (int bit = 0; bit < AlarmBits; ++bit) {
+            const bool active = (word >> bit) & 1;
+            b.alarms[std::size_t(bit)].first->setText(alarmText(active));
+            b.alarms[std::size_t(bit)].second->setFillColor(active ? AlarmLampOn : AlarmLampOff);
         }
+        break;
+    case DisplayKind::Polarity:
+        for (const PolarityCombo &polarity : PolarityCombos)
+            selectFromCode(b.polarity[std::size_t(polarity.polarity)], (word >> polarity.bit) & 1);
+        break;
+    case DisplayKind::InputLevels:
+        for (std::size_t i = 0; i < LevelBits.size(); ++i)
+            b.levels[i]->setText(levelText((word >> LevelBits[i]) & 1));
+        break;
+    default:
+        showText(b.shown[std::size_t(row.target)], displayText(image, row));
+        break;
     }
 }
 

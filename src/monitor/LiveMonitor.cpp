@@ -1,13 +1,13 @@
 #include "monitor/LiveMonitor.h"
 
+#include "params/ReadBack.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 
 namespace {
 // The rate is measured over this many of the last samples' arrivals.
 constexpr std::size_t RateWindow = 64;
-// The tool's own speed scale, as after a full read.
-constexpr quint16 DisplayedSpeedScale = 1000;
 } // namespace
 
 LiveMonitor::LiveMonitor(ModbusLink &link, std::function<bool()> lineFree, QObject *parent)

@@ -8,7 +8,6 @@ namespace {
 using K = DisplayKind;
 using T = DisplayTarget;
 
-constexpr quint16 DisplayedSpeedScale = 1000;
 } // namespace
 
 // clang-format off
@@ -62,6 +61,17 @@ QString displayText(const ParameterImage &image, const DisplayRow &row)
         return BitDigits(image.word(row.reg), 2, 0);
     default:
         return QString();
+    }
+}
+
+bool isLiveValue(DisplayTarget target)
+{
+    switch (target) {
+    case T::Vbus: case T::VelCmd: case T::ActVel: case T::ExAnlInput: case T::PWM_input:
+    case T::Alarms: case T::Label56: case T::InputLevels: case T::Label28: case T::Label27:
+        return true;
+    default:
+        return false;
     }
 }
 

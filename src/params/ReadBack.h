@@ -17,6 +17,13 @@ enum class DisplayTarget {
     ComboBox4, HallPolar, PolePairNum, Alarms, Label56, Polarity, InputLevels, Label28, Label27,
 };
 
+// Whether a target shows what the drive measures or reports (speeds, voltages, current,
+// duty, inputs, hall state, alarms), as opposed to a setting the user edits.
+bool isLiveValue(DisplayTarget target);
+
+// Speeds are shown at the tool's own scale, never the drive's: K after every full read.
+constexpr quint16 DisplayedSpeedScale = 1000;
+
 enum class DisplayKind {
     Integer,         // the word in decimal
     Hundredths,      // the word in hundredths form, then the row's suffix
