@@ -1,5 +1,6 @@
 #include "app/ToolsPage.h"
 
+#include "app/EepromStateView.h"
 #include "app/FrameLog.h"
 #include "app/ReportWriter.h"
 #include "app/TForm1.h"
@@ -45,30 +46,21 @@ QString chosen(const std::function<QString()> &seam, QWidget *parent, bool save,
     return dialog.selectedFiles().value(0);
 }
 
-void paintEepromState(TForm1 &form)
-{
-    DriveSession &session = form.session();
-    const bool unsaved = session.eepromState().unsaved();
-    form.EepromState->setText(unsaved ? QCoreApplication::translate("TForm1", "未保存") : QString());
-    QString tip;
-    if (unsaved)
-        tip = QCoreApplication::translate("TForm1", "以下参数尚未保存到EEPROM：") + QLatin1Char('\n')
-            + session.unsavedChanges().join(QLatin1Char('\n'));
-    form.EepromState->setToolTip(tip);
-}
-
 } // namespace
 
 void installToolsPage(TForm1 &form)
 {
-    QObject::connect(&form.session(), &DriveSession::eepromStateChanged, &form, [&form] { paintEepromState(form); });
+    auto *mark = new EepromStateView(*form.EepromState, form.session(), &form);
+    QObject::connect(&form.session(), &DriveSession::eepromStateChanged, mark, &EepromStateView::changed);
     // The list names values at the image's speed scale, which a full read sets.
-    QObject::connect(&form.session(), &DriveSession::fullReadApplied, &form, [&form] { paintEepromState(form); });
-    paintEepromState(form);
-    new ToolsPage(form);
+    QObject::connect(&form.session(), &DriveSession::fullReadApplied, mark, &EepromStateView::changed);
+    new ToolsPage(form, *mark);
 }
 
-ToolsPage::ToolsPage(TForm1 &form) : form_(form), session_(form.session())
+ToolsPage::ToolsPage(TForm1 &form, EepromStateView &eepromMark)
+    : form_(form)
+    , session_(form.session())
+    , eepromMark_(eepromMark)
 {
     setObjectName(QStringLiteral("TabSheet4"));
     QTabWidget *pages = form.PageControl1;
@@ -212,7 +204,7 @@ void ToolsPage::changeEvent(QEvent *event)
             CompareCount->setText(tr("正在读取驱动器…"));
         else
             showComparison();
-        paintEepromState(form_);
+        eepromMark_.retranslate();
     }
     QWidget::changeEvent(event);
 }

@@ -10,6 +10,7 @@
 #include <optional>
 
 class DriveSession;
+class EepromStateView;
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -23,7 +24,7 @@ void installToolsPage(TForm1 &form);
 class ToolsPage : public QWidget {
     Q_OBJECT
 public:
-    explicit ToolsPage(TForm1 &form);
+    ToolsPage(TForm1 &form, EepromStateView &eepromMark);
 
     // Test seams for the file dialogs: the chosen file, empty for cancel.
     std::function<QString()> chooseCompareFile;
@@ -63,6 +64,7 @@ private:
 
     TForm1 &form_;
     DriveSession &session_;
+    EepromStateView &eepromMark_;
     QString fileName_;
     ParameterImage fileImage_;
     bool haveFile_ = false;

@@ -1,6 +1,6 @@
 #include "monitor/SampleRing.h"
 
-SampleRing::SampleRing(std::size_t capacity) : samples_(capacity > 0 ? capacity : 1) {}
+SampleRing::SampleRing(std::size_t capacity) : capacity_(capacity > 0 ? capacity : 1) {}
 
 void SampleRing::clear()
 {
@@ -11,7 +11,9 @@ void SampleRing::clear()
 
 void SampleRing::push(const Sample &sample)
 {
-    const std::size_t capacity = samples_.size();
+    const std::size_t capacity = capacity_;
+    if (samples_.empty())
+        samples_.resize(capacity);
     if (size_ < capacity) {
         samples_[(first_ + size_) % capacity] = sample;
         ++size_;

@@ -1,6 +1,7 @@
 #pragma once
-// The samples of a monitor run in a ring of fixed size: the memory is taken once, at
-// the start, and a long run overwrites its oldest samples instead of growing.
+// The samples of a monitor run in a ring of fixed size: the memory is taken once, with
+// the first sample, and a long run overwrites its oldest samples instead of growing.
+// A program that never monitors never holds it.
 #include "monitor/MonitorPlan.h"
 
 #include <vector>
@@ -16,15 +17,16 @@ public:
     void push(const Sample &sample);
 
     std::size_t size() const { return size_; }
-    std::size_t capacity() const { return samples_.size(); }
+    std::size_t capacity() const { return capacity_; }
     // Sample i, 0 the oldest held.
-    const Sample &at(std::size_t i) const { return samples_[(first_ + i) % samples_.size()]; }
+    const Sample &at(std::size_t i) const { return samples_[(first_ + i) % capacity_]; }
     const Sample &last() const { return at(size_ - 1); }
     // How many times the ring has been filled and begun again.
     quint64 wraps() const { return wraps_; }
 
 private:
-    std::vector<Sample> samples_;
+    std::size_t capacity_;
+    std::vector<Sample> samples_; // empty until the first sample
     std::size_t first_ = 0;
     std::size_t size_ = 0;
     quint64 wraps_ = 0;

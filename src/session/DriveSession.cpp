@@ -121,17 +121,6 @@ bool DriveSession::startMonitor(int periodMs)
 
 void DriveSession::stopMonitor() { monitor_.stop(); }
 
-bool DriveSession::handle(const std::function<void()> &action)
-{
-    try {
-        action();
-        return true;
-    } catch (const ReportedError &error) {
-        showMessage(error.message());
-        return false;
-    }
-}
-
 // ---- LinkHost ----
 
 void DriveSession::showMessage(const QString &text) { emit messageRequested(text); }

@@ -20,6 +20,7 @@
 #include "modes/WriteChain.h"
 #include "monitor/LiveMonitor.h"
 #include "params/EntryFields.h"
+#include "params/Errors.h"
 #include "params/ParameterImage.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
@@ -160,8 +161,19 @@ private:
     void fullReadArrived() override;
     void writeEchoed(quint16 address, const std::vector<quint16> &values, bool known) override;
 
-    // Runs one action as an event handler: an error is shown and ends it.
-    bool handle(const std::function<void()> &action);
+    // Runs one action as an event handler: an error is shown and ends it. A template,
+    // so that a received byte does not wrap its action in a std::function.
+    template <typename Action>
+    bool handle(Action &&action)
+    {
+        try {
+            action();
+            return true;
+        } catch (const ReportedError &error) {
+            showMessage(error.message());
+            return false;
+        }
+    }
     // Sends now, or, while a poll of the monitor is outstanding, as soon as it ends:
     // the poll's reply must never run a user's acknowledgement.
     void sendWhenFree(std::function<void()> send);

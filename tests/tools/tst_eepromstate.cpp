@@ -8,6 +8,7 @@
 #include "modes/ModeEntries.h"
 
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QtTest>
@@ -163,8 +164,9 @@ private slots:
         QCOMPARE(rig.f.session().eepromState().unsaved(), unsaved);
         QCOMPARE(rig.unsaved(), unsaved);
         QCOMPARE(rig.f.session().unsavedChanges(), listed);
+        // The list follows a moment later.
         if (unsaved)
-            QCOMPARE(rig.label()->toolTip(), QStringLiteral("以下参数尚未保存到EEPROM：\n") + listed.join(QLatin1Char('\n')));
+            QTRY_COMPARE(rig.label()->toolTip(), QStringLiteral("以下参数尚未保存到EEPROM：\n") + listed.join(QLatin1Char('\n')));
         else
             QCOMPARE(rig.label()->toolTip(), QString());
     }
@@ -191,6 +193,10 @@ private slots:
         const QStringList listed = rig.f.session().unsavedChanges();
         QVERIFY(listed.contains(QStringLiteral("速度比例：77")));
         QCOMPARE(listed.count(QStringLiteral("保留：0")), 8);
+        // Hovering right after the burst of echoes shows the whole list, not a stale one.
+        QHelpEvent hover(QEvent::ToolTip, QPoint(1, 1), rig.label()->mapToGlobal(QPoint(1, 1)));
+        QCoreApplication::sendEvent(rig.label(), &hover);
+        QCOMPARE(rig.label()->toolTip(), QStringLiteral("以下参数尚未保存到EEPROM：\n") + listed.join(QLatin1Char('\n')));
         for (const QString &line : listed) {
             QVERIFY2(!line.startsWith(QStringLiteral("驱动器标识")), qPrintable(line));
             QVERIFY2(!line.startsWith(QStringLiteral("报警信息")), qPrintable(line));
