@@ -82,18 +82,8 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     Memo1->setMaximumBlockCount(FrameLogLines);
     frameLog_ = std::make_unique<FrameLog>(Memo1);
 
-    SaveDialog1 = new QFileDialog(this);
-    SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-    SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-    SaveDialog1->setNameFilter(QStringLiteral("*.esp"));
-    SaveDialog1->setDefaultSuffix(QStringLiteral("esp"));
-    SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // a parameter file is replaced as it stands
-    OpenDialog1 = new QFileDialog(this);
-    OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-    // A typed name is taken as it is; a file that is not there fails to load with a message.
-    OpenDialog1->setFileMode(QFileDialog::AnyFile);
-    OpenDialog1->setNameFilter(QStringLiteral("*.esp"));
+    // The file dialogs are made when first needed: each one's file system model
+    // looks at the working directory and follows its changes for as long as it lives.
 
     // What the session reports, painted here.
     DriveSession &s = *session_;
@@ -144,6 +134,32 @@ void TForm1::showMessage(const QString &text)
     }
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
     box.exec();
+}
+
+QFileDialog *TForm1::saveDialog()
+{
+    if (!SaveDialog1) {
+        SaveDialog1 = new QFileDialog(this);
+        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
+        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
+        SaveDialog1->setNameFilter(QStringLiteral("*.esp"));
+        SaveDialog1->setDefaultSuffix(QStringLiteral("esp"));
+        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // a parameter file is replaced as it stands
+    }
+    return SaveDialog1;
+}
+
+QFileDialog *TForm1::openDialog()
+{
+    if (!OpenDialog1) {
+        OpenDialog1 = new QFileDialog(this);
+        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
+        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+        // A typed name is taken as it is; a file that is not there fails to load with a message.
+        OpenDialog1->setFileMode(QFileDialog::AnyFile);
+        OpenDialog1->setNameFilter(QStringLiteral("*.esp"));
+    }
+    return OpenDialog1;
 }
 
 void TForm1::setGauge(int value) { Gauge1->setValue(value); }

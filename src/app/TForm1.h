@@ -59,6 +59,9 @@ public:
     // Set by tests: called instead of the modal message box. Nested event loops may
     // run inside it.
     std::function<void(const QString &)> messageHook;
+    // SaveDialog1 / OpenDialog1, made on first use.
+    QFileDialog *saveDialog();
+    QFileDialog *openDialog();
     // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
     std::function<QString()> chooseSaveFile;
     std::function<QString()> chooseOpenFile;
@@ -123,8 +126,8 @@ public:
     TForm7 *Form7 = nullptr;
     TForm8 *Form8 = nullptr;
     TForm9 *Form9 = nullptr;
-    QFileDialog *SaveDialog1 = nullptr;
-    QFileDialog *OpenDialog1 = nullptr;
+    QFileDialog *SaveDialog1 = nullptr; // null until saveDialog()
+    QFileDialog *OpenDialog1 = nullptr; // null until openDialog()
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;

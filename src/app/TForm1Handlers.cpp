@@ -70,7 +70,7 @@ void TForm1::RESETClick() { session_->resetByte(); }
 
 void TForm1::Button15Click()
 {
-    const QString fileName = chosenFile(chooseSaveFile, SaveDialog1);
+    const QString fileName = chosenFile(chooseSaveFile, saveDialog());
     if (!fileName.isEmpty())
         session_->SaveParameterFile(fileName);
 }
@@ -82,7 +82,7 @@ void TForm1::Button11Click()
     // A download needs the drive: nothing is loaded while the port is closed.
     if (!session_->requirePortOpen())
         return;
-    const QString fileName = chosenFile(chooseOpenFile, OpenDialog1);
+    const QString fileName = chosenFile(chooseOpenFile, openDialog());
     if (fileName.isEmpty() || !LoadBinFileToServoPra(fileName))
         return;
     session_->startDownload();

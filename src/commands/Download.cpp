@@ -53,6 +53,7 @@ Download::Download(ModbusLink &link)
     : UnlockThenDownload{"UnlockThenDownload", [this] { unlockThenDownload(); }}
     , DownloadStep{"DownloadStep", [this] { downloadStep(); }}
     , link_(link)
+    , stepTimeout_(link.chainTimeout(link.DoNothing, [this] { return interruptionNote(); }))
 {
 }
 
@@ -60,7 +61,7 @@ void Download::start()
 {
     link_.host().setGauge(0);
     DownloadPosition = 0;
-    link_.ModbusReadMulReg(RegUnlockSeed, 1, UnlockThenDownload, stepTimeout());
+    link_.ModbusReadMulReg(RegUnlockSeed, 1, UnlockThenDownload, stepTimeout_);
 }
 
 int Download::rowsAcknowledged() const
@@ -74,11 +75,6 @@ QString Download::interruptionNote() const
     return QCoreApplication::translate("Download", "下载中断：已写入 %1/%2 项，驱动器参数不完整，请重新下载")
         .arg(rowsAcknowledged())
         .arg(DownloadRows);
-}
-
-Continuation Download::stepTimeout() const
-{
-    return link_.chainTimeout(link_.DoNothing, [this] { return interruptionNote(); });
 }
 
 void Download::unlockThenDownload()
@@ -96,7 +92,7 @@ void Download::downloadStep()
     // The value is taken now, not when the file was loaded.
     const DownloadRow &row = DownloadTable[static_cast<std::size_t>(DownloadPosition)];
     const quint16 value = row.source == DownloadRow::Source::Answer ? UnlockAnswer : link_.image().word(row.reg);
-    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value), DownloadStep, stepTimeout());
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value), DownloadStep, stepTimeout_);
     const int k = ++DownloadPosition;
     link_.host().logLine(QString::number(k) + QStringLiteral("  "));
     link_.host().setGauge((GaugeMaximum - 20) * k / DownloadRows);

@@ -52,9 +52,8 @@ public:
 private:
     void unlockThenDownload();
     void downloadStep();
-    // A step that gets no reply ends the download: one box, and a late reply to the
-    // step moves nothing on.
-    Continuation stepTimeout() const;
-
     ModbusLink &link_;
+    // A step that gets no reply ends the download: one box, and a late reply to the
+    // step moves nothing on. Made once: every step installs the same one.
+    const Continuation stepTimeout_;
 };

@@ -366,10 +366,11 @@ void WindowTest::startState()
 
     QCOMPARE(session.watchdog().period(), 150);
     QVERIFY(!session.watchdog().isArmed());
-    QCOMPARE(w.SaveDialog1->defaultSuffix(), u"esp"_s);
-    QCOMPARE(w.SaveDialog1->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(w.OpenDialog1->nameFilters(), QStringList{u"*.esp"_s});
-    QCOMPARE(w.SaveDialog1->parent(), &w);
+    QCOMPARE(w.saveDialog()->defaultSuffix(), u"esp"_s);
+    QCOMPARE(w.saveDialog()->acceptMode(), QFileDialog::AcceptSave);
+    QCOMPARE(w.openDialog()->nameFilters(), QStringList{u"*.esp"_s});
+    QCOMPARE(w.saveDialog()->parent(), &w);
+    QCOMPARE(w.saveDialog(), w.SaveDialog1); // made once
 }
 
 // A burst of values (a download on a fast line) is painted once, with the last.
