@@ -209,10 +209,17 @@ Continuation ModbusLink::quietTimeout(const char *name, std::function<void()> th
     auto *self = const_cast<ModbusLink *>(this);
     Continuation timeout{name, [self, then] {
                              self->abandon();
+                             self->dropPartialFrame();
                              then();
                          }};
     timeout.quiet = true;
     return timeout;
+}
+
+void ModbusLink::dropPartialFrame()
+{
+    state_ = AssemblerState::HuntAddress;
+    replyLength_ = 0;
 }
 
 void ModbusLink::Timer1Timer()

@@ -107,8 +107,13 @@ public:
     // or nothing): the chain does not go on.
     Continuation chainTimeout(const Continuation &lateAck, std::function<QString()> note) const;
     // A timeout without a message (a poll of the live monitor): the transaction ends,
-    // a late reply runs nothing, and then runs.
+    // a late reply runs nothing, the part of it received so far is dropped (see
+    // dropPartialFrame), and then runs.
     Continuation quietTimeout(const char *name, std::function<void()> then) const;
+    // Forgets a reply cut off midway. The user's request that waited for a poll goes
+    // out right after it; completed by that request's reply, the poll's stale bytes
+    // would swallow it and the user's write would end without a word.
+    void dropPartialFrame();
 
     int ReadRetryCounter = 0;
 

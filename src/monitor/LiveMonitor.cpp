@@ -47,6 +47,7 @@ void LiveMonitor::stop(const QString &reason)
         // The poll in flight is the monitor's own: nothing may run on its reply.
         outstanding_ = false;
         link_.abandon();
+        link_.dropPartialFrame();
         emit pollEnded();
     }
     emit stopped(reason);

@@ -101,6 +101,12 @@ void DriveSession::sendWhenFree(std::function<void()> send)
     deferred_.push_back(std::move(send));
 }
 
+void DriveSession::dropDeferred()
+{
+    deferred_.clear();
+    saveWaiting_ = false;
+}
+
 void DriveSession::runDeferred()
 {
     // As the user made them, one after the other, as if the poll had not been there.
@@ -189,7 +195,7 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
 void DriveSession::closePort()
 {
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已关闭"));
-    deferred_.clear();
+    dropDeferred();
     setPortOpen(false);
     port_->stopComm();
     // Whatever was outstanding gets no reply now; nothing of it shows later.
@@ -200,7 +206,7 @@ void DriveSession::closePort()
 void DriveSession::portLost(const QString &reason)
 {
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已断开"));
-    deferred_.clear();
+    dropDeferred();
     setPortOpen(false);
     link_.abandon();
     showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));

@@ -178,6 +178,8 @@ private:
     // the poll's reply must never run a user's acknowledgement.
     void sendWhenFree(std::function<void()> send);
     void runDeferred();
+    // The port went: nothing held back goes out on it.
+    void dropDeferred();
     // No poll may go out: a user's transaction or chain is in progress or waiting.
     bool lineFree() const;
     // Throw the message of a refusal: the port closed, no supported drive read yet.
@@ -198,6 +200,7 @@ private:
     WriteChain chain_{link_};
     LiveMonitor monitor_{link_, [this] { return lineFree(); }};
     std::deque<std::function<void()>> deferred_; // user requests held back by a poll
+    bool saveWaiting_ = false;                   // a save to EEPROM among them
     ReadBack readBack_;
     InputModeSelector modeSelector_;
     ModeSelectorItems selectorItems_;

@@ -50,12 +50,17 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
                                           timeout.run();
                                           done(false);
                                       }};
-        commandIntent_ = CommandIntent::Save;
-        link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdSaveEeprom), answered, unanswered);
+        // Behind a poll of the monitor like every other request of the user's.
+        saveWaiting_ = monitor_.pollOutstanding();
+        sendWhenFree([this, answered, unanswered] {
+            saveWaiting_ = false;
+            commandIntent_ = CommandIntent::Save;
+            link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdSaveEeprom), answered, unanswered);
+        });
     });
 }
 
 bool DriveSession::saveEepromPending() const
 {
-    return link_.transactionPending() && qstrcmp(link_.ackName(), SaveAnswered) == 0;
+    return saveWaiting_ || (link_.transactionPending() && qstrcmp(link_.ackName(), SaveAnswered) == 0);
 }

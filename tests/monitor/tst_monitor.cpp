@@ -179,6 +179,30 @@ private slots:
         QVERIFY(f.messages.isEmpty());
     }
 
+    // A save to EEPROM waits for the poll like an edit: the poll's reply answers only
+    // the poll, the save's echo only the save, and the monitor goes on after it.
+    void saveWaitsForThePoll()
+    {
+        SessionFixture f;
+        f.deliverFullRead({});
+        QVERIFY(f->startMonitor(0));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        const int sent = int(f.port->written.size());
+        QList<bool> answers;
+        QVERIFY(f->saveEeprom([&](bool acknowledged) { answers << acknowledged; }));
+        QCOMPARE(int(f.port->written.size()), sent); // held back
+        QVERIFY(f->saveEepromPending());
+        answerPoll(f);
+        QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegCommand, CmdSaveEeprom));
+        QVERIFY(answers.isEmpty());
+        f.acknowledge();
+        QCOMPARE(answers, QList<bool>{true});
+        QVERIFY(!f->saveEepromPending());
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        QCOMPARE(f->monitor().samples(), quint64(1));
+        QVERIFY(f.messages.isEmpty());
+    }
+
     // While a download runs, no poll goes out between its steps; the monitor resumes
     // when the download's final read is back.
     void downloadKeepsTheLine()
@@ -239,6 +263,25 @@ private slots:
         QVERIFY(!f->monitor().isRunning());
         QCOMPARE(stopped.size(), 1);
         QCOMPARE(stopped.first().first().toString(), u"监视已停止：驱动器无应答"_s);
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    // A poll whose reply breaks off midway is missed; the edit that waited for it gets
+    // its own echo, not the rest of the poll's frame.
+    void editAfterACutOffPoll()
+    {
+        SessionFixture f;
+        f.deliverFullRead({{RegSpeedGain, 5}});
+        QVERIFY(f->startMonitor(0));
+        QTRY_VERIFY(f->monitor().pollOutstanding());
+        f->enterField(Entry::Vp, u"123"_s); // held back
+        const LiveBlock &block = f->monitor().plan().blocks.front();
+        f.port->deliver(pollReply(block.address, block.count, [](quint16) { return quint16(0); }).left(7));
+        QVERIFY(f.watchdog->tick());
+        QCOMPARE(f->monitor().missed(), quint64(1));
+        QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegSpeedGain, 123));
+        f.acknowledge();
+        QCOMPARE(f.image().word(RegSpeedGain), quint16(123));
         QVERIFY(f.messages.isEmpty());
     }
 
