@@ -205,6 +205,11 @@ double peerRate(const QString &device, int baud, const MonitorPlan &plan, int me
             if (modbus_read_registers(ctx, block.address, block.count, words) != block.count) {
                 if (failure.empty())
                     failure = modbus_strerror(errno);
+                // A reply that came after its timeout answers the next request: wait
+                // for the line to go quiet and drop what is there, or every later
+                // reply is one behind.
+                QThread::msleep(100);
+                modbus_flush(ctx);
                 return false;
             }
         return true;
@@ -219,7 +224,7 @@ double peerRate(const QString &device, int baud, const MonitorPlan &plan, int me
         samples += sample() ? 1 : 0;
     const double rate = double(samples) / seconds(t0, Clock::now());
     if (!failure.empty())
-        std::printf("  (libmodbus: %s)\n", failure.c_str());
+        std::printf("  (libmodbus met an error and resynchronised: %s)\n", failure.c_str());
     modbus_close(ctx);
     modbus_free(ctx);
     return rate;

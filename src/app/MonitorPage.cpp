@@ -80,7 +80,7 @@ MonitorPage::MonitorPage(TForm1 &form)
     connectMonitor();
 
     frame_.setSingleShot(true);
-    connect(&frame_, &QTimer::timeout, this, &MonitorPage::paintFrame);
+    connect(&frame_, &QTimer::timeout, this, &MonitorPage::frameDue);
     rateTimer_.setInterval(500);
     connect(&rateTimer_, &QTimer::timeout, this, &MonitorPage::paintRate);
     paintRate();
@@ -232,6 +232,12 @@ void MonitorPage::connectMonitor()
     LiveMonitor &monitor = session_.monitor();
     connect(&monitor, &LiveMonitor::sampleArrived, this, &MonitorPage::sampleArrived);
     connect(&monitor, &LiveMonitor::stopped, this, &MonitorPage::monitorStopped);
+    connect(&monitor, &LiveMonitor::pollSent, this, [this] {
+        if (frameWaiting_) {
+            frameWaiting_ = false;
+            paintFrame();
+        }
+    });
 }
 
 // ---- Handlers ----
@@ -514,8 +520,31 @@ void MonitorPage::showEvent(QShowEvent *event)
     requestFrame();
 }
 
+void MonitorPage::frameDue()
+{
+    // Polling back to back, the line is never idle: a frame drawn just before a reply
+    // comes delays the next poll by the drawing time. It is drawn while the poll in
+    // flight still has its wire time ahead, or else right after the next poll has
+    // gone out; held no longer than FrameHoldMs.
+    const LiveMonitor &monitor = session_.monitor();
+    const bool backToBack = monitor.isRunning() && monitor.periodMs() == 0;
+    if (backToBack && monitor.lineBusyAheadMs() < FrameDrawMs) {
+        if (!frameWaiting_) {
+            frameWaiting_ = true;
+            frameHeld_.start();
+        }
+        if (frameHeld_.elapsed() < FrameHoldMs) {
+            frame_.start(FrameHoldMs - int(frameHeld_.elapsed()));
+            return;
+        }
+    }
+    paintFrame();
+}
+
 void MonitorPage::paintFrame()
 {
+    frameWaiting_ = false;
+    frame_.stop();
     if (mainDirty_) {
         paintMainPage();
         paintStrip(lastSample_);

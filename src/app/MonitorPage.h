@@ -11,6 +11,7 @@
 #include "params/ReadBack.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -35,6 +36,10 @@ public:
     // Points each channel's graph keeps: the plot shows the recent past, the ring
     // (and the export) holds the whole run.
     static constexpr int PlotPoints = 100000;
+    // A frame needs about this long to draw 6 channels; it waits at most FrameHoldMs
+    // for a moment when the line has that long ahead of it.
+    static constexpr int FrameDrawMs = 4;
+    static constexpr int FrameHoldMs = 50;
     // The width of the time axis when the monitor starts, in seconds.
     static constexpr double DefaultSpanSeconds = 10;
 
@@ -98,6 +103,7 @@ private:
     void monitorStarted();
     void monitorStopped(const QString &reason);
     void requestFrame();
+    void frameDue();
     void paintMainPage();
     void paintStrip(const Sample &sample);
     void paintRate();
@@ -120,6 +126,8 @@ private:
     bool following_ = true;
     bool movingView_ = false;  // the page itself moves the axis; no user action
     bool plotDirty_ = false;   // samples since the last replot
+    bool frameWaiting_ = false; // a frame due, held for the next poll to go out
+    QElapsedTimer frameHeld_;   // since when
     bool mainDirty_ = false;   // a sample the main page has not shown yet
     bool hasSample_ = false;
     Sample lastSample_;

@@ -3,6 +3,7 @@
 #include "params/ReadBack.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QDateTime>
 
 namespace {
@@ -92,11 +93,22 @@ void LiveMonitor::tick()
     outstanding_ = true;
     block_ = 0;
     sendBlock();
+    if (outstanding_)
+        emit pollSent();
+}
+
+double LiveMonitor::lineBusyAheadMs() const
+{
+    if (!outstanding_ || plan_.blocks.empty())
+        return 0;
+    const double blockMs = plan_.sampleMs / double(plan_.blocks.size());
+    return std::max(0.0, blockMs - double(clock_.elapsed() - blockSentMs_));
 }
 
 void LiveMonitor::sendBlock()
 {
     const LiveBlock &block = plan_.blocks[block_];
+    blockSentMs_ = clock_.elapsed();
     const Continuation arrived{"PollArrived", [this] { blockArrived(); }};
     const Continuation missed = link_.quietTimeout("PollMissed", [this] { pollMissed(); });
     try {

@@ -45,6 +45,10 @@ public:
     // Samples per second over the last few seconds.
     double rate() const;
 
+    // How long at least the line stays busy with the poll in flight before its reply
+    // can be back, from its wire time; 0 with none in flight.
+    double lineBusyAheadMs() const;
+
     // The line has become free: a poll that is due goes out now.
     void lineFreed();
 
@@ -52,6 +56,9 @@ signals:
     void sampleArrived(const Sample &sample);
     // A poll ended, with a sample or without: whatever waited for the line may go.
     void pollEnded();
+    // A sample's first request has gone out: the line is busy for at least its wire
+    // time, and work done now delays no reply.
+    void pollSent();
     void stopped(const QString &reason);
 
 private:
@@ -72,6 +79,7 @@ private:
     bool outstanding_ = false;
     int periodMs_ = 0;
     std::size_t block_ = 0;      // the block of the plan in flight
+    qint64 blockSentMs_ = 0;     // when it went out, on clock_
     qint64 nextDueMs_ = 0;       // when the next sample is due, on clock_
     qint64 startWallMs_ = 0;
     quint64 samples_ = 0;
