@@ -236,6 +236,9 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
                 startupRss, peakRssKb());
     std::fflush(stdout);
 
+    // The line of the link figures is done with; its drive's thread would otherwise go on
+    // polling the unopened pseudo-terminal and count in the monitor's CPU figures.
+    server.stop();
     if (monitorSeconds > 0) {
         MonitorBenchOptions monitor;
         monitor.driveSim = QStringLiteral(ESP_DRIVE_SIM);
