@@ -293,6 +293,10 @@
         <source>记录文件 %1 无法写入：%2</source>
         <translation>Cannot write the recording %1: %2</translation>
     </message>
+    <message>
+        <source>记录文件 %1 写入失败，记录已停止：%2</source>
+        <translation>Writing the recording %1 failed; recording stopped: %2</translation>
+    </message>
 </context>
 <context>
     <name>MonitorPage</name>

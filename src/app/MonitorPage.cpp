@@ -278,12 +278,12 @@ void MonitorPage::monitorStopped(const QString &reason)
 {
     runShown_ = false;
     rateTimer_.stop();
-    recorder_.close();
     MonitorRecord->setText(tr("记录到文件…"));
     MonitorRecord->setEnabled(false);
     MonitorStart->setText(tr("开始监视"));
     MonitorPeriod->setEnabled(true);
     MonitorStatus->setText(reason);
+    recordingEnded(recorder_.close()); // the last rows
     paintRate();
     requestFrame(); // the last samples still to draw
 }
@@ -317,7 +317,7 @@ CsvMeta MonitorPage::csvMeta() const
 void MonitorPage::MonitorRecordClick()
 {
     if (recorder_.isOpen()) {
-        recorder_.close();
+        recordingEnded(recorder_.close());
         MonitorRecord->setText(tr("记录到文件…"));
         return;
     }
@@ -332,6 +332,17 @@ void MonitorPage::MonitorRecordClick()
         return;
     }
     MonitorRecord->setText(tr("停止记录"));
+}
+
+void MonitorPage::recordingEnded(const QString &failure)
+{
+    if (failure.isEmpty())
+        return;
+    MonitorRecord->setText(tr("记录到文件…"));
+    MonitorStatus->setText(failure);
+    // Not from inside the sample's delivery: the box's own event loop would run the
+    // monitor's next poll while the link is still handing out this one's reply.
+    QMetaObject::invokeMethod(this, [this, failure] { form_.showMessage(failure); }, Qt::QueuedConnection);
 }
 
 void MonitorPage::MonitorExportClick()
@@ -494,7 +505,7 @@ void MonitorPage::sampleArrived(const Sample &sample)
             graph->data()->removeBefore(graph->data()->at(count - PlotPoints)->key);
     }
     if (recorder_.isOpen())
-        recorder_.append(sample);
+        recordingEnded(recorder_.append(sample));
     lastSample_ = sample;
     hasSample_ = true;
     mainDirty_ = true;

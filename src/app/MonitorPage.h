@@ -104,6 +104,8 @@ private:
     void monitorStopped(const QString &reason);
     void requestFrame();
     void frameDue();
+    // The recording could not write: the page says so, and a box.
+    void recordingEnded(const QString &failure);
     void paintMainPage();
     void paintStrip(const Sample &sample);
     void paintRate();

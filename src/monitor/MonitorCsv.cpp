@@ -67,35 +67,51 @@ QString CsvRecorder::open(const QString &path, const CsvMeta &meta)
     auto file = std::make_unique<QFile>(path);
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
         return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
-    file->write(csvHead(meta).toUtf8());
-    file->flush();
+    const QByteArray head = csvHead(meta).toUtf8();
+    if (file->write(head) != head.size() || !file->flush())
+        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
     file_ = std::move(file);
     lastFlushMs_ = QDateTime::currentMSecsSinceEpoch();
     return {};
 }
 
-void CsvRecorder::append(const Sample &sample)
+QString CsvRecorder::append(const Sample &sample)
 {
     if (!file_)
-        return;
+        return {};
     pending_ += csvRow(sample);
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - lastFlushMs_ >= FlushEveryMs) {
-        file_->write(pending_.toUtf8());
-        file_->flush();
-        pending_.clear();
-        lastFlushMs_ = now;
-    }
+    if (now - lastFlushMs_ < FlushEveryMs)
+        return {};
+    lastFlushMs_ = now;
+    return writeHeld();
 }
 
-void CsvRecorder::close()
+QString CsvRecorder::close()
 {
     if (!file_)
-        return;
-    file_->write(pending_.toUtf8());
+        return {};
+    const QString failure = writeHeld();
+    if (file_) {
+        file_->close();
+        file_.reset();
+    }
+    return failure;
+}
+
+QString CsvRecorder::writeHeld()
+{
+    const QByteArray bytes = pending_.toUtf8();
     pending_.clear();
+    if (file_->write(bytes) == bytes.size() && file_->flush())
+        return {};
+    // A full disk or a vanished drive: what follows would be lost as well, and a
+    // recording with a hole in it looks complete.
+    const QString failure = CsvText::tr("记录文件 %1 写入失败，记录已停止：%2")
+                                .arg(QDir::toNativeSeparators(file_->fileName()), file_->errorString());
     file_->close();
     file_.reset();
+    return failure;
 }
 
 QString CsvRecorder::fileName() const { return file_ ? file_->fileName() : QString(); }

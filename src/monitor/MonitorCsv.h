@@ -33,14 +33,21 @@ public:
     ~CsvRecorder();
     // Empty on success, else the message ("记录文件 <file> 无法写入：<reason>").
     QString open(const QString &path, const CsvMeta &meta);
-    void append(const Sample &sample);
-    void close();
+    // Empty while the file takes what is written. Else the message ("记录文件 <file>
+    // 写入失败，记录已停止：<reason>"): the recording has ended, the file holds the
+    // rows written before.
+    QString append(const Sample &sample);
+    // Writes what is still held and closes; empty or the message, as append.
+    QString close();
     bool isOpen() const { return file_ != nullptr; }
     QString fileName() const;
 
     static constexpr qint64 FlushEveryMs = 1000;
 
 private:
+    // Hands the held rows to the file and flushes; on failure ends the recording.
+    QString writeHeld();
+
     std::unique_ptr<QFile> file_;
     QString pending_;
     qint64 lastFlushMs_ = 0;

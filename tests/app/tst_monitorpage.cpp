@@ -16,7 +16,10 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFileInfo>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 #include <qcustomplot.h>
 
 using namespace Qt::StringLiterals;
@@ -569,16 +572,43 @@ private slots:
         QVERIFY(rig.f.messages.isEmpty());
     }
 
+    // A recording that cannot write is shown and ends, whether the file fails at once
+    // (a folder that is not there) or later (the file may grow no further); the
+    // monitor goes on without it.
+    void recordFailureIsShown_data()
+    {
+        QTest::addColumn<bool>("later");
+        QTest::newRow("at the opening") << false;
+        QTest::newRow("while recording") << true;
+    }
     void recordFailureIsShown()
     {
+        QFETCH(bool, later);
         MonitorRig rig;
         QTemporaryDir dir;
-        rig.page->chooseRecordFile = [&] { return dir.filePath(u"missing/record.csv"_s); };
+        const QString path = dir.filePath(later ? u"record.csv"_s : u"missing/record.csv"_s);
+        rig.page->chooseRecordFile = [&] { return path; };
         rig.start();
         rig.page->MonitorRecord->click();
-        QCOMPARE(rig.f.messages.size(), 1);
+        if (later) {
+            QCOMPARE(rig.page->MonitorRecord->text(), u"停止记录"_s);
+            rlimit before{};
+            getrlimit(RLIMIT_FSIZE, &before);
+            rlimit limit = before;
+            limit.rlim_cur = rlim_t(QFileInfo(path).size()); // the head, and nothing more
+            const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+            setrlimit(RLIMIT_FSIZE, &limit);
+            const bool answered = rig.answerSample(liveWords());
+            rig.page->MonitorRecord->click(); // stop: the held row goes to the file
+            setrlimit(RLIMIT_FSIZE, &before);
+            std::signal(SIGXFSZ, oldHandler);
+            QVERIFY(answered);
+            QVERIFY2(rig.page->MonitorStatus->text().contains(u"写入失败，记录已停止"_s),
+                     qPrintable(rig.page->MonitorStatus->text()));
+        }
+        QTRY_COMPARE(rig.f.messages.size(), 1);
         QCOMPARE(rig.page->MonitorRecord->text(), u"记录到文件…"_s);
-        QVERIFY(rig.monitor().isRunning()); // the monitor goes on without a recording
+        QVERIFY(rig.monitor().isRunning());
     }
 
     // ---- Against the simulated drive ----

@@ -6,8 +6,12 @@
 #include "monitor/MonitorCsv.h"
 
 #include <QSignalSpy>
+#include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace Qt::StringLiterals;
 
@@ -153,6 +157,38 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count('\n'), 8 + 2);
         QVERIFY(!exportCsv(dir.filePath(u"none/x.csv"_s), meta, ring).isEmpty());
+    }
+
+    // A recording that cannot write says so and ends, at its opening or later (a full
+    // disk, a file grown past what the system allows); the rows before stay.
+    void recordingThatCannotWrite()
+    {
+        CsvMeta meta;
+        CsvRecorder full;
+        QVERIFY(full.open(u"/dev/full"_s, meta).contains(u"记录文件 /dev/full 无法写入"_s));
+        QVERIFY(!full.isOpen());
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"record.csv"_s);
+        CsvRecorder recorder;
+        QCOMPARE(recorder.open(path, meta), QString());
+        rlimit before{};
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = 4096;
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QString failure; // from the second's flush, or from closing
+        for (int i = 0; i < 200 && failure.isEmpty(); ++i)
+            failure = recorder.append(Sample{});
+        if (failure.isEmpty())
+            failure = recorder.close();
+        setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY2(failure.startsWith(u"记录文件 %1 写入失败，记录已停止："_s.arg(QDir::toNativeSeparators(path))),
+                 qPrintable(failure));
+        QVERIFY(!recorder.isOpen());
+        QCOMPARE(QFileInfo(path).size(), qint64(4096));
     }
 
     // A user's write that comes while a poll is outstanding waits for it and goes out
