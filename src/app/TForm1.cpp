@@ -82,9 +82,6 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     Memo1->setMaximumBlockCount(FrameLogLines);
     frameLog_ = std::make_unique<FrameLog>(Memo1);
 
-    // The file dialogs are made when first needed: each one's file system model
-    // looks at the working directory and follows its changes for as long as it lives.
-
     // What the session reports, painted here.
     DriveSession &s = *session_;
     connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
@@ -136,6 +133,8 @@ void TForm1::showMessage(const QString &text)
     box.exec();
 }
 
+// The file dialogs are made when first needed: each one's file system model reads the
+// working directory and follows its changes for as long as it lives.
 QFileDialog *TForm1::saveDialog()
 {
     if (!SaveDialog1) {

@@ -18,10 +18,11 @@
 namespace {
 
 // The test seam when set, otherwise the modal dialog. Empty when cancelled.
-QString chosenFile(const std::function<QString()> &seam, QFileDialog *dialog)
+QString chosenFile(const std::function<QString()> &seam, const std::function<QFileDialog *()> &dialogOf)
 {
     if (seam)
         return seam();
+    QFileDialog *dialog = dialogOf();
     if (dialog->exec() != QDialog::Accepted)
         return {};
     return dialog->selectedFiles().value(0);
@@ -70,7 +71,7 @@ void TForm1::RESETClick() { session_->resetByte(); }
 
 void TForm1::Button15Click()
 {
-    const QString fileName = chosenFile(chooseSaveFile, saveDialog());
+    const QString fileName = chosenFile(chooseSaveFile, [this] { return saveDialog(); });
     if (!fileName.isEmpty())
         session_->SaveParameterFile(fileName);
 }
@@ -82,7 +83,7 @@ void TForm1::Button11Click()
     // A download needs the drive: nothing is loaded while the port is closed.
     if (!session_->requirePortOpen())
         return;
-    const QString fileName = chosenFile(chooseOpenFile, openDialog());
+    const QString fileName = chosenFile(chooseOpenFile, [this] { return openDialog(); });
     if (fileName.isEmpty() || !LoadBinFileToServoPra(fileName))
         return;
     session_->startDownload();
