@@ -3,8 +3,8 @@
 #include "params/ReadBack.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QDateTime>
+#include <algorithm>
 
 namespace {
 // The rate is measured over this many of the last samples' arrivals.
