@@ -383,13 +383,22 @@ void ModbusLink::DispatchReply()
             runAck();
         return;
     }
+    // A chain (a download, the writes of a dialog) stops here as on a timeout: the
+    // box says how far it got, and nothing of it goes on.
+    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
     // The box runs a nested event loop: the frame is finished before it opens, so
     // bytes arriving meanwhile start a new frame instead of extending this one.
     replyLength_ = 0;
     TimeoutContinuation = DoNothing;
     pending_ = false;
-    host_.showMessage(function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
-                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!"));
+    QString text = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
+                                               : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
+    if (!note.isEmpty()) {
+        AckContinuation = DoNothing;
+        text += QLatin1Char('\n') + note;
+        host_.setGauge(0);
+    }
+    host_.showMessage(text);
 }
 
 void ModbusLink::dispatchException()

@@ -164,21 +164,36 @@ private slots:
         QVERIFY(!f.watchdog.tick());
     }
 
-    // A drive that refuses a row stops the download with its reason and how far it got.
-    void refusedRowStopsTheDownload()
+    // A drive that refuses a row, or an echo garbled on the line, stops the download
+    // with the reason and how far it got; a later echo moves nothing on.
+    void answeredRowStopsTheDownload_data()
     {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << true << QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)");
+        QTest::newRow("garbled echo") << false << QStringLiteral("返回帧格式错误!");
+    }
+    void answeredRowStopsTheDownload()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QString, reason);
         LinkFixture f;
         Download download(f.link);
         AnsweringDrive drive{f};
         download.start();
         drive.answer(4);
-        f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018603")));
+        QByteArray garbled = f.port.written.last(); // a write's echo is the request itself
+        garbled[garbled.size() - 1] = char(garbled.at(garbled.size() - 1) ^ 0xFF);
+        f.port.deliver(refused ? LinkFixture::reply(QByteArray::fromHex("018603")) : garbled);
         drive.answered = int(f.port.written.size());
         QCOMPARE(f.port.written.size(), 5);
-        QCOMPARE(f.window.messages, QStringList{QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)\n"
-                                                               "下载中断：已写入 3/35 项，驱动器参数不完整，请重新下载")});
+        QCOMPARE(f.window.messages,
+                 QStringList{reason + QStringLiteral("\n下载中断：已写入 3/35 项，驱动器参数不完整，请重新下载")});
         QCOMPARE(f.window.gauge(), 0);
         QVERIFY(!f.link.transactionPending());
+        f.port.deliver(LinkFixture::ackOf(f.port.written.last())); // an echo after all
+        QCOMPARE(f.port.written.size(), 5);
+        QCOMPARE(download.DownloadPosition, 4);
     }
 
     // Another request takes over the acknowledgement: the late echo of the pending
