@@ -10,17 +10,18 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QFileInfo>
 #include <QtTest>
+#include <qcustomplot.h>
+
 #include <csignal>
 #include <sys/resource.h>
-#include <qcustomplot.h>
 
 using namespace Qt::StringLiterals;
 

@@ -5,9 +5,9 @@
 #include "commands/ParameterFile.h"
 #include "monitor/MonitorCsv.h"
 
-#include <QSignalSpy>
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
