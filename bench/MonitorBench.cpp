@@ -373,20 +373,37 @@ void runMonitorBench(const MonitorBenchOptions &options)
 
 // ---- Screenshot ----
 
+namespace {
+
+// The in-process simulated drive at the pace of a 115200-baud line, and the window with
+// its monitor page shown, connected and after a first read of the drive.
+struct ReadDrive {
+    DriveModel model;
+    DriveServer server{model};
+    MonitorWindow window; // after the server: closed before it stops
+
+    ReadDrive()
+    {
+        ServerOptions serverOptions;
+        serverOptions.lineRate = 115200;
+        if (!server.start(serverOptions))
+            throw std::runtime_error(server.errorString().toStdString());
+        window.showPage(true);
+        window.open(server.path(), 115200);
+        window.form->Button12Click();
+        if (!runUntil([&] { return window.form->gauge() == 100; }, 5000))
+            throw std::runtime_error("the first read did not finish");
+    }
+};
+
+} // namespace
+
 int saveMonitorScreenshot(const QString &path)
 {
-    DriveModel model;
-    DriveServer server(model);
-    ServerOptions serverOptions;
-    serverOptions.lineRate = 115200;
-    if (!server.start(serverOptions))
-        throw std::runtime_error(server.errorString().toStdString());
-    MonitorWindow window;
-    window.showPage(true);
-    window.open(server.path(), 115200);
-    window.form->Button12Click();
-    if (!runUntil([&] { return window.form->gauge() == 100; }, 5000))
-        throw std::runtime_error("the first read did not finish");
+    ReadDrive drive;
+    DriveModel &model = drive.model;
+    DriveServer &server = drive.server;
+    MonitorWindow &window = drive.window;
     // The enable input switched on and off: the motor ramps to its internal speed
     // and back, which makes a trend worth looking at.
     const quint16 polarity = model.word(RegSignalPolarity);
@@ -431,21 +448,10 @@ const char *faultName(ServerFault fault)
 
 int runMonitorSoak(double minutes)
 {
-    DriveModel model;
-    DriveServer server(model);
-    ServerOptions serverOptions;
-    serverOptions.lineRate = 115200;
-    if (!server.start(serverOptions))
-        throw std::runtime_error(server.errorString().toStdString());
-    MonitorWindow window;
-    window.showPage(true);
-    window.open(server.path(), 115200);
+    ReadDrive drive; // a supported drive read first: edits and downloads need it
+    DriveServer &server = drive.server;
+    MonitorWindow &window = drive.window;
     DriveSession &session = window.session();
-
-    // A supported drive read first: edits and downloads need it.
-    window.form->Button12Click();
-    if (!runUntil([&] { return window.form->gauge() == 100; }, 5000))
-        throw std::runtime_error("the first read did not finish");
     const QString parameterFile = window.dir.filePath(QStringLiteral("soak.esp"));
     if (!session.SaveParameterFile(parameterFile))
         throw std::runtime_error("cannot write the parameter file");
