@@ -123,7 +123,7 @@ double OurMaster::download(const QString &parameterFile)
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     const double us = timeUntilDisplayed([&session] { session.download().start(); });
-    return session.download().DownloadPosition == DownloadRows ? us : -1;
+    return session.download().DownloadPosition() == DownloadRows ? us : -1;
 }
 
 std::vector<double> OurMaster::displayFill(int calls, bool changeValues)

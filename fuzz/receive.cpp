@@ -30,11 +30,15 @@ public:
     void showMessage(const QString &) override { ++messages; }
     void setGauge(int value) override { gauge_ = value; }
     int gauge() const override { return gauge_; }
-    QString terminalNumberText() const override { return terminal; }
     void logLine(const QString &) override {}
     void logAppend(const QString &) override {}
-    void fullReadArrived() override { ++displays; }
-    QString terminal = QStringLiteral("1");
+    void fullReadArrived(const Reply &reply) override
+    {
+        if (reply.registerCount() != FullReadCount)
+            std::abort();
+        ++displays;
+    }
+    void commitRegisters(quint16, const std::vector<quint16> &) override {}
     int messages = 0;
     int displays = 0;
 
@@ -57,12 +61,12 @@ void guarded(QuietHost &host, Work &&work)
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
 {
-    ParameterImage image;
     NullPort port;
     ManualWatchdog watchdog;
     QuietHost window;
-    ModbusLink link(image, port, watchdog, window);
-    link.refreshSlaveAddress();
+    ModbusLink link(port, watchdog, window);
+    link.setTerminalNumber(QStringLiteral("1"));
+    link.takeTerminalAddress();
     int chainLeft = 0;
     Continuation chain;
     chain = {"Chain", [&] {
@@ -75,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     while (i < size) {
         const unsigned op = next();
         guarded(window, [&] {
-            switch (op % 5) {
+            switch (op % 6) {
             case 0: {
                 const size_t n = std::min<size_t>(next() % 64 + 1, size - i);
                 link.Comm1ReceiveData(reinterpret_cast<const char *>(data + i), quint16(n));
@@ -96,8 +100,26 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 break;
             case 4:
                 chainLeft = 35;
-                link.ModbusReadMulReg(RegUnlockSeed, 1, chain, link.chainTimeout(link.DoNothing, [] { return QString(); }));
+                link.ModbusReadMulReg(RegUnlockSeed, 1, chain, link.chainTimeout([] { return QString(); }));
                 break;
+            case 5: {
+                // A poll in the background lane, the next one submitted from its reply.
+                Request poll;
+                poll.lane = Lane::Background;
+                poll.address = RegSpeedCommand;
+                poll.count = quint16(op % 40 + 2);
+                poll.onReply = [&link, count = poll.count](const Reply &reply) {
+                    if (reply.registerCount() != count)
+                        std::abort();
+                    Request again;
+                    again.lane = Lane::Background;
+                    again.address = RegSpeedCommand;
+                    again.count = count;
+                    link.submit(again);
+                };
+                link.submit(poll);
+                break;
+            }
             }
         });
         if (link.replyLength() < 0 || link.replyLength() > ModbusLink::ReplyBufferSize)

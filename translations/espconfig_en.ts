@@ -176,12 +176,16 @@
 <context>
     <name>LiveMonitor</name>
     <message>
-        <source>监视已停止：终端号无效</source>
-        <translation>Monitoring stopped: invalid slave address</translation>
-    </message>
-    <message>
         <source>监视已停止：驱动器无应答</source>
         <translation>Monitoring stopped: the drive does not answer</translation>
+    </message>
+    <message>
+        <source>监视：%1 次读取，丢失 %2，错误 %3</source>
+        <translation>Monitor: %1 reads, %2 missed, %3 errors</translation>
+    </message>
+    <message>
+        <source>接收校验错</source>
+        <translation>Receive checksum error</translation>
     </message>
 </context>
 <context>

@@ -49,25 +49,32 @@ const std::array<DownloadRow, DownloadRows> DownloadTable = {{
     {RegPwmFullSpeed + 1, Word},
 }};
 
-Download::Download(ModbusLink &link)
-    : UnlockThenDownload{"UnlockThenDownload", [this] { unlockThenDownload(); }}
-    , DownloadStep{"DownloadStep", [this] { downloadStep(); }}
-    , link_(link)
-    , stepTimeout_(link.chainTimeout(link.DoNothing, [this] { return interruptionNote(); }))
+Download::Download(ModbusLink &link, const ParameterImage &image)
+    : link_(link)
+    , image_(image)
+    , stepTimeout_(link.chainTimeout([this] { return interruptionNote(); }))
+    , nextStep_{"DownloadStep", [this] { DownloadStep(); }}
 {
 }
 
 void Download::start()
 {
     link_.host().setGauge(0);
-    DownloadPosition = 0;
-    link_.ModbusReadMulReg(RegUnlockSeed, 1, UnlockThenDownload, stepTimeout_);
+    position_ = 0;
+    Request seed;
+    seed.function = FnReadHolding;
+    seed.address = RegUnlockSeed;
+    seed.count = 1;
+    seed.onReply = [this](const Reply &reply) { UnlockThenDownload(reply); };
+    seed.ackName = "UnlockThenDownload";
+    seed.onTimeout = stepTimeout_;
+    link_.submit(std::move(seed));
 }
 
 int Download::rowsAcknowledged() const
 {
-    // While row k - 1 waits for its echo, DownloadPosition is k.
-    return DownloadPosition > 0 ? DownloadPosition - 1 : 0;
+    // While row k - 1 waits for its echo, the position is k.
+    return position_ > 0 ? position_ - 1 : 0;
 }
 
 QString Download::interruptionNote() const
@@ -77,23 +84,23 @@ QString Download::interruptionNote() const
         .arg(DownloadRows);
 }
 
-void Download::unlockThenDownload()
+void Download::UnlockThenDownload(const Reply &seed)
 {
-    UnlockAnswer = unlockAnswer(link_.oneRegisterValue());
-    downloadStep();
+    answer_ = unlockAnswer(seed.registerAt(0));
+    DownloadStep();
 }
 
-void Download::downloadStep()
+void Download::DownloadStep()
 {
-    if (DownloadPosition >= DownloadRows) {
+    if (position_ >= DownloadRows) {
         link_.watchedFullRead(GaugeMaximum, link_.DoNothing);
         return;
     }
     // The value is taken now, not when the file was loaded.
-    const DownloadRow &row = DownloadTable[static_cast<std::size_t>(DownloadPosition)];
-    const quint16 value = row.source == DownloadRow::Source::Answer ? UnlockAnswer : link_.image().word(row.reg);
-    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value), DownloadStep, stepTimeout_);
-    const int k = ++DownloadPosition;
+    const DownloadRow &row = DownloadTable[static_cast<std::size_t>(position_)];
+    const quint16 value = row.source == DownloadRow::Source::Answer ? answer_ : image_.word(row.reg);
+    link_.ModbusSetSigReg(row.reg, static_cast<qint16>(value), nextStep_, stepTimeout_);
+    const int k = ++position_;
     link_.host().logLine(QString::number(k) + QStringLiteral("  "));
     link_.host().setGauge((GaugeMaximum - 20) * k / DownloadRows);
 }

@@ -5,6 +5,7 @@
 // back. Only acknowledgements move it on: a request sent by anything else in the
 // meantime takes over the acknowledgement and the download stops where it is.
 #include "link/ModbusLink.h"
+#include "params/ParameterImage.h"
 
 #include <array>
 
@@ -24,7 +25,8 @@ class Download {
 public:
     static constexpr int GaugeMaximum = 100;
 
-    explicit Download(ModbusLink &link);
+    // The rows' values are taken from image as each row goes out.
+    Download(ModbusLink &link, const ParameterImage &image);
     Download(const Download &) = delete;
     Download &operator=(const Download &) = delete;
 
@@ -32,28 +34,29 @@ public:
     // acknowledgement.
     void start();
 
+    // Rows of DownloadTable sent in the current download, 0..35. Kept after the
+    // download ends or stops; start() sets it back.
+    int DownloadPosition() const { return position_; }
     // Rows the drive has acknowledged so far while the download waits for a reply;
     // what the user is told when it breaks off there.
     int rowsAcknowledged() const;
     QString interruptionNote() const;
-
-    // Rows of DownloadTable sent in the current download, 0..35. Kept after the
-    // download ends or stops; start() sets it back.
-    int DownloadPosition = 0;
     // The answer to the seed of the current download.
-    quint16 UnlockAnswer = 0;
-
-    // Acknowledgement of the seed read: answer the seed and send row 0.
-    const Continuation UnlockThenDownload;
-    // Send the next row and wait for its acknowledgement, or after the last row the
-    // watched full read.
-    const Continuation DownloadStep;
+    quint16 UnlockAnswer() const { return answer_; }
 
 private:
-    void unlockThenDownload();
-    void downloadStep();
+    // Acknowledgement of the seed read: answer the seed and send row 0.
+    void UnlockThenDownload(const Reply &seed);
+    // Acknowledgement of a row: send the next row, or after the last one the watched
+    // full read.
+    void DownloadStep();
+
     ModbusLink &link_;
+    const ParameterImage &image_;
+    int position_ = 0;
+    quint16 answer_ = 0;
     // A step that gets no reply ends the download: one box, and a late reply to the
     // step moves nothing on. Made once: every step installs the same one.
     const Continuation stepTimeout_;
+    const Continuation nextStep_;
 };

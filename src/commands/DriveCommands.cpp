@@ -53,13 +53,15 @@ void DriveCommands::send(DriveCommand command)
     link_.ModbusSetSigReg(row.reg, static_cast<qint16>(row.value), *followUp, link_.CommTimeout);
 }
 
-void DriveCommands::unlock()
+void DriveCommands::unlock(quint16 seed)
 {
-    link_.writeRegister(RegCommand, unlockAnswer(link_.image().word(RegUnlockSeed)));
+    link_.writeRegister(RegCommand, unlockAnswer(seed));
 }
 
 void DriveCommands::resetByte()
 {
-    const char reset = 0x01;
-    link_.port().writeCommData(&reset, 1);
+    Request reset;
+    reset.function = RawBytes;
+    reset.values = {0x01};
+    link_.submit(std::move(reset));
 }

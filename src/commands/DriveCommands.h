@@ -31,9 +31,9 @@ public:
     // when the terminal number is not an integer (nothing is sent then).
     void send(DriveCommand command);
 
-    // Writes the answer to the seed held in the image (the last full read or load,
-    // 0 before either), computed at the call and not kept.
-    void unlock();
+    // Writes the answer to the seed (the image's, as the last full read or load left
+    // it), computed at the call and not kept.
+    void unlock(quint16 seed);
 
     // The single byte 0x01, straight to the port: no address, no CRC, no log line,
     // and both continuations stay as they are.

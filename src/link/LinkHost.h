@@ -1,7 +1,9 @@
 #pragma once
 // What the link needs from whoever owns it (the drive session; in tests a recorder):
-// where messages, the gauge and the frame log go, the terminal number to address
-// requests to, and the news that a full read has been copied into the image.
+// where messages, the gauge and the frame log go, and where the values the drive
+// reports or acknowledges are kept.
+#include "link/Request.h"
+
 #include <QString>
 #include <vector>
 
@@ -17,16 +19,16 @@ public:
     virtual void setGauge(int value) = 0;
     virtual int gauge() const = 0;
 
-    // The terminal number as the user typed it, read before every request.
-    virtual QString terminalNumberText() const = 0;
-
     // Frame log: add a new line, or continue the last line.
     virtual void logLine(const QString &line) = 0;
     virtual void logAppend(const QString &text) = 0;
 
-    // Registers 0x8000..0x8036 of a full read have just been copied into the image;
-    // the acknowledgement runs after this returns.
-    virtual void fullReadArrived() = 0;
+    // A full read of registers 0x8000..0x8036 has arrived, whichever request it
+    // answers; the acknowledgement runs after this returns.
+    virtual void fullReadArrived(const Reply &reply) = 0;
+
+    // An acknowledgement commits staged values: registers from reg on now hold these.
+    virtual void commitRegisters(quint16 reg, const std::vector<quint16> &values) = 0;
 
     // The drive echoed a write to registers from address on: it has applied it. Runs
     // before the acknowledgement. values are what was written, or zeros with known

@@ -1,9 +1,10 @@
 #include "link/ModbusLink.h"
 
 #include "link/LineTiming.h"
-#include "link/ModbusFrames.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
 
 namespace {
 
@@ -13,38 +14,44 @@ struct FrameEnd {
     ~FrameEnd() { length = 0; }
 };
 
-// What the frame asks for and what its reply will be, in bytes.
-FrameLengths expectedLengths(const QByteArray &frame)
-{
-    const auto byte = [&](int i) { return static_cast<quint8>(frame.at(i)); };
-    if (frame.size() >= 6 && byte(1) == FnReadHolding)
-        return readLengths(byte(4) << 8 | byte(5));
-    return {int(frame.size()), 8}; // a write's echo
-}
-
 bool isOurFunction(quint8 function)
 {
     return function == FnReadHolding || function == FnWriteSingle || function == FnWriteMultiple;
 }
 
-} // namespace
-
-ModbusLink::ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, LinkHost &host)
-    : DoNothing{"DoNothing", [] {}, {}}
-    , CommTimeout{"CommTimeout", [this] { commTimeout(); }, {}}
-    , ReadRetry{"ReadRetry", [this] { readRetry(); }, {}}
-    , GaugeFull{"GaugeFull", [this] { host_.setGauge(100); }, {}}
-    , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount, DoNothing, CommTimeout); }, {}}
-    , CommitWord{"CommitWord", [this] { if (wordStaged_) image_.setWord(wordStageReg_, wordStageValue_); }, {}}
-    , CommitLong{"CommitLong", [this] { if (longStaged_) image_.setCount(longStageReg_, longStageValue_); }, {}}
-    , image_(image)
-    , port_(port)
-    , watchdog_(watchdog)
-    , host_(host)
+QByteArray frameOf(const Request &request)
 {
-    AckContinuation = DoNothing;
-    TimeoutContinuation = DoNothing;
+    switch (request.function) {
+    case FnWriteSingle:
+        return writeSingleFrame(request.slave, request.address, request.values.front());
+    case FnWriteMultiple:
+        return writeMultipleFrame(request.slave, request.address, request.values.data(), request.count);
+    default:
+        return readHoldingFrame(request.slave, request.address, request.count);
+    }
 }
+
+// What the request and its reply take on the wire, in bytes.
+FrameLengths lengthsOf(const Request &request)
+{
+    switch (request.function) {
+    case FnWriteSingle:
+        return writeSingleLengths();
+    case FnWriteMultiple:
+        return writeMultipleLengths(request.count);
+    default:
+        return readLengths(request.count);
+    }
+}
+
+QString refusalText(quint8 code)
+{
+    return QCoreApplication::translate("ModbusLink", "驱动器拒绝了请求：%1 (异常码 %2)")
+        .arg(exceptionMeaning(code))
+        .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+}
+
+} // namespace
 
 quint8 slaveAddressOf(const QString &terminalNumber)
 {
@@ -59,46 +66,205 @@ quint8 slaveAddressOf(const QString &terminalNumber)
     return static_cast<quint8>(number);
 }
 
-void ModbusLink::refreshSlaveAddress()
+ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
+    : DoNothing{"DoNothing", [] {}}
+    , CommTimeout{"CommTimeout", [this] { commTimeout(false); }}
+    , ReadRetry{"ReadRetry", [this] { readRetry(); }}
+    , GaugeFull{"GaugeFull", [this] { host_.setGauge(100); }}
+    , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount, DoNothing, CommTimeout); }}
+    , port_(port)
+    , watchdog_(watchdog)
+    , host_(host)
 {
-    slaveAddress_ = slaveAddressOf(host_.terminalNumberText());
+    current_.onTimeout = DoNothing;
 }
 
-void ModbusLink::send(const QByteArray &frame, bool continueLogLine, const Continuation &onAck,
-                      const Continuation &onTimeout)
+// ---- The terminal number ----
+
+void ModbusLink::setTerminalNumber(const QString &text)
 {
+    try {
+        terminalAddress_ = slaveAddressOf(text);
+        terminalError_ = nullptr;
+    } catch (const ReportedError &) {
+        terminalError_ = std::current_exception();
+    }
+}
+
+void ModbusLink::requireTerminalNumber() const
+{
+    if (terminalError_)
+        std::rethrow_exception(terminalError_);
+}
+
+void ModbusLink::takeTerminalAddress()
+{
+    requireTerminalNumber();
+    slaveAddress_ = terminalAddress_;
+}
+
+// ---- The scheduler ----
+
+quint64 ModbusLink::submit(Request request)
+{
+    if (request.lane == Lane::User && request.function != RawBytes)
+        requireTerminalNumber();
+    request.slave = terminalAddress_;
+    const quint64 ticket = nextTicket_++;
+    const bool backgroundOut = pending_ && current_.lane == Lane::Background;
+    if (request.lane == Lane::User && !backgroundOut) {
+        // As the link always was: out at once, taking the acknowledgement over.
+        send(ticket, std::move(request));
+    } else if (request.lane == Lane::User) {
+        userQueue_.push_back({ticket, std::move(request)});
+    } else if (lineIdle()) {
+        send(ticket, std::move(request));
+    } else {
+        backgroundQueue_.push_back({ticket, std::move(request)});
+    }
+    return ticket;
+}
+
+bool ModbusLink::inFlight(quint64 ticket) const
+{
+    if (pending_ && currentTicket_ == ticket)
+        return true;
+    for (const auto *queue : {&userQueue_, &backgroundQueue_})
+        for (const Waiting &waiting : *queue)
+            if (waiting.ticket == ticket)
+                return true;
+    return false;
+}
+
+void ModbusLink::schedule()
+{
+    if (pending_)
+        return;
+    if (!userQueue_.empty()) {
+        // As the user made them, one after the other, as if the background request
+        // had not been there: each later one takes the acknowledgement over.
+        while (!userQueue_.empty()) {
+            Waiting next = std::move(userQueue_.front());
+            userQueue_.pop_front();
+            send(next.ticket, std::move(next.request));
+        }
+        return;
+    }
+    if (!backgroundQueue_.empty()) {
+        Waiting next = std::move(backgroundQueue_.front());
+        backgroundQueue_.pop_front();
+        send(next.ticket, std::move(next.request));
+    }
+}
+
+void ModbusLink::send(quint64 ticket, Request request)
+{
+    if (request.function == RawBytes) {
+        QByteArray bytes;
+        for (const quint16 value : request.values)
+            bytes.append(static_cast<char>(value & 0xFF));
+        port_.writeCommData(bytes.constData(), static_cast<quint16>(bytes.size()));
+        return;
+    }
+    const QByteArray frame = frameOf(request);
+    currentTicket_ = ticket;
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
-    blockCount_ = 0;
-    AckContinuation = onAck;
-    TimeoutContinuation = onTimeout;
+    slaveAddress_ = request.slave;
     ++requestsSent_;
     pending_ = true;
+    garbledSeen_ = false;
+    if (request.watched) // from the first watched read on, every request is watched this long
+        periodFloorMs_ = WatchedReadPeriodMs;
     // Every request is watched, writes included: a drive that never answers is
     // reported instead of leaving the field showing a value it does not hold. A
     // request gets its whole period, also when the last one was still running, and
     // never less than its exchange takes on the wire at this baud rate.
     watchdog_.disarm();
-    watchdog_.setPeriod(watchdogPeriodMs(port_.baudRate(), expectedLengths(frame), periodFloorMs_));
+    watchdog_.setPeriod(watchdogPeriodMs(port_.baudRate(), lengthsOf(request), periodFloorMs_));
     watchdog_.arm();
-    const QString logged = frameLogText(frame);
-    if (continueLogLine)
-        host_.logAppend(logged);
-    else
-        host_.logLine(logged);
+    if (request.commit == Commit::Word) {
+        wordStageReg_ = request.stageReg;
+        wordStageValue_ = static_cast<quint16>(request.stageValue);
+        wordStaged_ = true;
+    } else if (request.commit == Commit::Long) {
+        longStageReg_ = request.stageReg;
+        longStageValue_ = request.stageValue;
+        longStaged_ = true;
+    }
+    if (request.function == FnWriteMultiple) {
+        lastMultipleAddress_ = request.address;
+        lastMultipleValues_ = request.values;
+    }
+    const std::function<void()> sent = request.onSent;
+    const bool logged = request.lane == Lane::User;
+    const bool continueLine = request.function == FnWriteMultiple;
+    current_ = std::move(request);
+    // The frame is on its way before it is logged: formatting the line delays nothing.
+    if (logged) {
+        const QString line = frameLogText(frame);
+        if (continueLine)
+            host_.logAppend(line);
+        else
+            host_.logLine(line);
+    }
+    if (sent)
+        sent();
+}
+
+void ModbusLink::endTransaction()
+{
+    pending_ = false;
+    // Over: a stray byte later must not bring a message back. A late reply still runs
+    // the acknowledgement that is installed.
+    current_.onTimeout = DoNothing;
+}
+
+void ModbusLink::abandon()
+{
+    watchdog_.disarm();
+    std::vector<std::function<void()>> told;
+    if (pending_ && current_.onDropped)
+        told.push_back(current_.onDropped);
+    for (auto *queue : {&userQueue_, &backgroundQueue_}) {
+        for (Waiting &waiting : *queue)
+            if (waiting.request.onDropped)
+                told.push_back(std::move(waiting.request.onDropped));
+        queue->clear();
+    }
+    current_ = Request{};
+    current_.onTimeout = DoNothing;
+    pending_ = false;
+    // Each is told after the link is clean: a requester may submit again at once.
+    for (const auto &drop : told)
+        drop();
+}
+
+// ---- User requests ----
+
+Request ModbusLink::userRequest(quint8 function, quint16 address, std::vector<quint16> values, quint16 count,
+                                const Continuation &onAck, const Continuation &onTimeout)
+{
+    Request request;
+    request.function = function;
+    request.address = address;
+    request.count = count;
+    request.values = std::move(values);
+    request.onReply = runOnReply(onAck);
+    request.ackName = onAck.name;
+    request.onTimeout = onTimeout;
+    return request;
 }
 
 void ModbusLink::ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck,
                                   const Continuation &onTimeout)
 {
-    refreshSlaveAddress();
-    send(readHoldingFrame(slaveAddress_, address, len), false, onAck, onTimeout);
+    submit(userRequest(FnReadHolding, address, {}, len, onAck, onTimeout));
 }
 
 void ModbusLink::ModbusSetSigReg(quint16 address, qint16 data, const Continuation &onAck,
                                  const Continuation &onTimeout)
 {
-    refreshSlaveAddress();
-    send(writeSingleFrame(slaveAddress_, address, static_cast<quint16>(data)), false, onAck, onTimeout);
+    submit(userRequest(FnWriteSingle, address, {static_cast<quint16>(data)}, 1, onAck, onTimeout));
 }
 
 void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len, const Continuation &onAck,
@@ -106,26 +272,7 @@ void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 
 {
     if (len > MaxWriteRegisters)
         throw std::invalid_argument("ModbusWrMulReg: more than 46 registers");
-    refreshSlaveAddress();
-    send(writeMultipleFrame(slaveAddress_, address, datapt, len), true, onAck, onTimeout);
-    lastMultipleAddress_ = address;
-    lastMultipleValues_.assign(datapt, datapt + len);
-}
-
-void ModbusLink::reportEcho(quint8 function)
-{
-    const auto address = static_cast<quint16>(replyBuffer_[2] << 8 | replyBuffer_[3]);
-    const auto field = static_cast<quint16>(replyBuffer_[4] << 8 | replyBuffer_[5]);
-    if (function == FnWriteSingle) {
-        host_.writeEchoed(address, {field}, true);
-        return;
-    }
-    // The echo of a 16 names the first register and the count, not the values: they
-    // are those of the last such request when it matches, and unknown otherwise.
-    if (address == lastMultipleAddress_ && field == lastMultipleValues_.size())
-        host_.writeEchoed(address, lastMultipleValues_, true);
-    else
-        host_.writeEchoed(address, std::vector<quint16>(field, 0), false);
+    submit(userRequest(FnWriteMultiple, address, std::vector<quint16>(datapt, datapt + len), len, onAck, onTimeout));
 }
 
 void ModbusLink::writeRegister(quint16 address, quint16 value)
@@ -133,112 +280,106 @@ void ModbusLink::writeRegister(quint16 address, quint16 value)
     ModbusSetSigReg(address, static_cast<qint16>(value), DoNothing, CommTimeout);
 }
 
-std::pair<Continuation, Continuation> ModbusLink::stagedContinuations(const Continuation &commit,
-                                                                     const Continuation &next) const
-{
-    if (!next.run)
-        return {commit, CommTimeout};
-    const Continuation ack{"CommitThenNext",
-                           [commit, next] {
-                               commit.run();
-                               next.run();
-                           },
-                           {}};
-    return {ack, chainTimeout(commit, {})};
-}
-
 void ModbusLink::writeStaged(quint16 reg, quint16 value, const Continuation &next)
 {
-    const auto [ack, timeout] = stagedContinuations(CommitWord, next);
-    ModbusSetSigReg(reg, static_cast<qint16>(value), ack, timeout);
-    // Staged only once the request is out: a terminal number that does not convert
-    // sends nothing and stages nothing.
-    wordStageReg_ = reg;
-    wordStageValue_ = value;
-    wordStaged_ = true;
+    Request request = userRequest(FnWriteSingle, reg, {value}, 1, next, next.run ? chainTimeout({}) : CommTimeout);
+    request.commit = Commit::Word;
+    request.ackName = next.run ? "CommitThenNext" : "CommitWord";
+    request.stageReg = reg;
+    request.stageValue = value;
+    submit(std::move(request));
 }
 
 void ModbusLink::writeStagedCount(quint16 reg, qint32 count, const Continuation &next)
 {
     const auto bits = static_cast<quint32>(count);
-    const quint16 words[2] = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
-    const auto [ack, timeout] = stagedContinuations(CommitLong, next);
-    ModbusWrMulReg(reg, words, 2, ack, timeout);
-    longStageReg_ = reg;
-    longStageValue_ = count;
-    longStaged_ = true;
-}
-
-void ModbusLink::readBlock(quint16 address, quint16 count, const Continuation &onAck, const Continuation &onTimeout)
-{
-    ModbusReadMulReg(address, count, onAck, onTimeout);
-    blockAddress_ = address;
-    blockCount_ = count;
+    std::vector<quint16> words = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
+    Request request = userRequest(FnWriteMultiple, reg, std::move(words), 2, next, next.run ? chainTimeout({}) : CommTimeout);
+    request.commit = Commit::Long;
+    request.ackName = next.run ? "CommitThenNext" : "CommitLong";
+    request.stageReg = reg;
+    request.stageValue = count;
+    submit(std::move(request));
 }
 
 void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 {
-    refreshSlaveAddress(); // before the period changes: an address that fails sends nothing
-    // From the first watched read on, every request is watched at least this long.
-    periodFloorMs_ = WatchedReadPeriodMs;
-    ModbusReadMulReg(RegFirst, FullReadCount, onAck, ReadRetry);
+    Request request = userRequest(FnReadHolding, RegFirst, {}, FullReadCount, onAck, ReadRetry);
+    request.watched = true;
+    submit(std::move(request));
     host_.setGauge(gauge);
 }
 
-void ModbusLink::abandon()
+Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 {
-    watchdog_.disarm();
-    AckContinuation = DoNothing;
-    TimeoutContinuation = DoNothing;
-    pending_ = false;
+    return {"ChainTimeout", [this] { commTimeout(true); }, std::move(note)};
 }
 
-Continuation ModbusLink::chainTimeout(const Continuation &lateAck, std::function<QString()> note) const
-{
-    auto *self = const_cast<ModbusLink *>(this);
-    return {"ChainTimeout",
-            [self, lateAck, note] {
-                self->commTimeout();
-                self->AckContinuation = lateAck;
-            },
-            note};
-}
-
-Continuation ModbusLink::quietTimeout(const char *name, std::function<void()> then) const
-{
-    auto *self = const_cast<ModbusLink *>(this);
-    Continuation timeout{name, [self, then] {
-                             self->abandon();
-                             self->dropPartialFrame();
-                             then();
-                         }};
-    timeout.quiet = true;
-    return timeout;
-}
-
-void ModbusLink::dropPartialFrame()
-{
-    state_ = AssemblerState::HuntAddress;
-    replyLength_ = 0;
-}
+// ---- Timeouts ----
 
 void ModbusLink::Timer1Timer()
 {
+    if (pending_ && current_.lane == Lane::Background) {
+        failBackground({garbledSeen_ ? LinkFailure::Kind::BadCrc : LinkFailure::Kind::NoReply, {}});
+        return;
+    }
     // A copy: the continuation may install another one while it runs.
-    const Continuation timeout = TimeoutContinuation;
+    const Continuation timeout = current_.onTimeout;
     if (timeout.run)
         timeout.run();
 }
 
-void ModbusLink::commTimeout()
+void ModbusLink::endBackground()
+{
+    watchdog_.disarm();
+    current_ = Request{};
+    current_.onTimeout = DoNothing;
+    pending_ = false;
+    // A reply cut off midway is forgotten: the user request that waited goes out
+    // next, and completed by that request's reply the stale bytes would swallow it.
+    state_ = AssemblerState::HuntAddress;
+    replyLength_ = 0;
+}
+
+void ModbusLink::failBackground(LinkFailure failure)
+{
+    const auto failed = std::move(current_.onFailure);
+    endBackground();
+    if (failed)
+        failed(failure);
+    schedule();
+}
+
+void ModbusLink::cancel(quint64 ticket)
+{
+    for (auto *queue : {&userQueue_, &backgroundQueue_}) {
+        const auto it = std::find_if(queue->begin(), queue->end(),
+                                     [ticket](const Waiting &waiting) { return waiting.ticket == ticket; });
+        if (it != queue->end()) {
+            queue->erase(it);
+            return;
+        }
+    }
+    if (pending_ && currentTicket_ == ticket && current_.lane == Lane::Background) {
+        endBackground();
+        schedule();
+    }
+}
+
+void ModbusLink::commTimeout(bool chainEnds)
 {
     // The note is the chain's, read before anything changes.
-    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
+    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
     watchdog_.disarm();
-    pending_ = false;
-    // Over: a stray byte later must not bring the message back. A late reply still
-    // runs the acknowledgement that is installed.
-    TimeoutContinuation = DoNothing;
+    endTransaction();
+    // A late echo of a chain's step commits its own value; the chain stays where it is.
+    if (chainEnds) {
+        current_.onReply = nullptr;
+        current_.ackName = current_.commit == Commit::Word ? "CommitWord"
+            : current_.commit == Commit::Long             ? "CommitLong"
+                                                          : "DoNothing";
+    }
+    schedule();
     QString text = QCoreApplication::translate("ModbusLink", "通信超时");
     if (!note.isEmpty())
         text += QLatin1Char('\n') + note;
@@ -249,11 +390,11 @@ void ModbusLink::commTimeout()
 void ModbusLink::readRetry()
 {
     watchdog_.disarm();
-    ++ReadRetryCounter;
-    if (ReadRetryCounter > ReadRetryLimit) {
-        ReadRetryCounter = 0;
-        pending_ = false;
-        TimeoutContinuation = DoNothing;
+    ++readRetries_;
+    if (readRetries_ > ReadRetryLimit) {
+        readRetries_ = 0;
+        endTransaction();
+        schedule();
         host_.showMessage(QCoreApplication::translate("ModbusLink", "通信超时"));
         host_.setGauge(0);
         return;
@@ -261,11 +402,22 @@ void ModbusLink::readRetry()
     watchedFullRead(50, DoNothing);
 }
 
+// ---- Receiving ----
+
 void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
 {
     watchdog_.arm();
     for (quint16 i = 0; i < length; ++i)
         feed(static_cast<quint8>(buffer[i]));
+}
+
+bool ModbusLink::awaitingOwnReply() const
+{
+    if (!pending_)
+        return false;
+    if (current_.lane == Lane::Background)
+        return true;
+    return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
 }
 
 void ModbusLink::feed(quint8 byte)
@@ -310,7 +462,7 @@ void ModbusLink::feed(quint8 byte)
                 return;
             }
             // A block read waits on through frames that are not its reply.
-            if (blockCount_ == 0)
+            if (!awaitingOwnReply())
                 watchdog_.disarm();
             DispatchReply();
         }
@@ -318,17 +470,38 @@ void ModbusLink::feed(quint8 byte)
     }
 }
 
-void ModbusLink::runAck()
+void ModbusLink::commit()
+{
+    if (current_.commit == Commit::Word && wordStaged_)
+        host_.commitRegisters(wordStageReg_, {wordStageValue_});
+    else if (current_.commit == Commit::Long && longStaged_) {
+        const auto bits = static_cast<quint32>(longStageValue_);
+        host_.commitRegisters(longStageReg_, {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)});
+    }
+}
+
+void ModbusLink::runAck(const Reply &reply)
 {
     const quint64 before = requestsSent_;
-    const Continuation ack = AckContinuation;
-    if (ack.run)
-        ack.run();
+    commit();
+    std::function<void(const Reply &)> ack;
+    if (current_.lane == Lane::Background) {
+        // A background request is answered once: nothing of it runs on a later frame,
+        // and what waited for the line may go as soon as its handler is done.
+        ack = std::move(current_.onReply);
+        current_ = Request{};
+        current_.onTimeout = DoNothing;
+        pending_ = false;
+    } else {
+        ack = current_.onReply; // a copy: the acknowledgement may submit the next request
+    }
+    if (ack)
+        ack(reply);
     // The reply ended its transaction; unless the acknowledgement sent the next
     // request, nothing is outstanding and no timeout is left behind.
     if (requestsSent_ == before) {
-        TimeoutContinuation = DoNothing;
-        pending_ = false;
+        endTransaction();
+        schedule();
     }
 }
 
@@ -339,36 +512,30 @@ void ModbusLink::DispatchReply()
         return;
 
     const quint8 function = replyBuffer_[1];
+    const Reply reply(replyBuffer_.data(), replyLength_);
     if (function == FnReadHolding) {
         const quint64 before = requestsSent_;
+        const bool ownReplyOnly = awaitingOwnReply();
         if (ModbusCrc16(replyBuffer_.data(), replyLength_) == 0) {
-            const int byteCount = replyBuffer_[2];
-            if (byteCount == 2 * FullReadCount) {
-                for (int i = 0; i < FullReadCount; ++i) {
-                    const auto value = static_cast<quint16>(replyBuffer_[3 + 2 * i] << 8 | replyBuffer_[4 + 2 * i]);
-                    image_.setWord(static_cast<quint16>(RegFirst + i), value);
-                }
-                host_.fullReadArrived();
-                if (blockCount_ == 0)
-                    runAck();
-                return;
-            }
-            if (byteCount == 2 && blockCount_ == 0) {
-                runAck();
-                return;
-            }
-            if (blockCount_ > 0 && byteCount == 2 * blockCount_) {
-                blockCount_ = 0;
+            const int count = reply.registerCount();
+            // Wherever it comes from, a full read is what the drive holds now.
+            if (count == FullReadCount)
+                host_.fullReadArrived(reply);
+            if (ownReplyOnly ? count == current_.count : (count == FullReadCount || count == 1)) {
                 watchdog_.disarm();
-                runAck();
+                runAck(reply);
                 return;
             }
+            if (count == FullReadCount)
+                return; // the block read waits on for its own reply
+        } else if (pending_) {
+            garbledSeen_ = true;
         }
         // Dropped without a message; the exchange is over all the same, unless a block
         // read still waits for its own reply.
-        if (requestsSent_ == before && blockCount_ == 0) {
-            TimeoutContinuation = DoNothing;
-            pending_ = false;
+        if (requestsSent_ == before && !ownReplyOnly) {
+            endTransaction();
+            schedule();
         }
         return;
     }
@@ -376,28 +543,35 @@ void ModbusLink::DispatchReply()
     const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
     const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
     if (expected == received) {
-        reportEcho(function);
+        // The drive has applied the write whatever runs next: the host hears of it
+        // first (a save's echo clears the EEPROM mark before its requester is told).
+        reportEcho(reply);
         // A block read's acknowledgement takes its values from the reply: only the
         // block itself runs it, never a stray echo.
-        if (blockCount_ == 0)
-            runAck();
+        if (!awaitingOwnReply())
+            runAck(reply);
+        return;
+    }
+    if (pending_ && current_.lane == Lane::Background) { // not its reply: its own timeout follows
+        garbledSeen_ = true;
         return;
     }
     // A chain (a download, the writes of a dialog) stops here as on a timeout: the
     // box says how far it got, and nothing of it goes on.
-    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
+    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
     // The box runs a nested event loop: the frame is finished before it opens, so
     // bytes arriving meanwhile start a new frame instead of extending this one.
     replyLength_ = 0;
-    TimeoutContinuation = DoNothing;
-    pending_ = false;
+    endTransaction();
     QString text = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
                                                : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
     if (!note.isEmpty()) {
-        AckContinuation = DoNothing;
+        current_.onReply = nullptr;
+        current_.commit = Commit::None;
         text += QLatin1Char('\n') + note;
         host_.setGauge(0);
     }
+    schedule();
     host_.showMessage(text);
 }
 
@@ -409,24 +583,38 @@ void ModbusLink::dispatchException()
     if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
         return;
     watchdog_.disarm();
-    if (TimeoutContinuation.quiet) {
-        const Continuation quiet = TimeoutContinuation;
-        quiet.run();
+    const quint8 code = replyBuffer_[2];
+    if (pending_ && current_.lane == Lane::Background) {
+        failBackground({LinkFailure::Kind::Refused, refusalText(code)});
         return;
     }
-    const quint8 code = replyBuffer_[2];
-    const QString note = TimeoutContinuation.note ? TimeoutContinuation.note() : QString();
+    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
     // The drive answered: the transaction is over, refused, and nothing of it runs.
-    AckContinuation = DoNothing;
-    TimeoutContinuation = DoNothing;
-    pending_ = false;
+    endTransaction();
+    current_.onReply = nullptr;
+    current_.commit = Commit::None;
     replyLength_ = 0;
-    QString text = QCoreApplication::translate("ModbusLink", "驱动器拒绝了请求：%1 (异常码 %2)")
-                       .arg(exceptionMeaning(code))
-                       .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
+    QString text = refusalText(code);
     if (!note.isEmpty()) {
         text += QLatin1Char('\n') + note;
         host_.setGauge(0);
     }
+    schedule();
     host_.showMessage(text);
+}
+
+void ModbusLink::reportEcho(const Reply &reply)
+{
+    const quint16 address = reply.echoAddress();
+    const quint16 field = reply.echoField();
+    if (reply.function() == FnWriteSingle) {
+        host_.writeEchoed(address, {field}, true);
+        return;
+    }
+    // The echo of a 16 names the first register and the count, not the values: they
+    // are those of the last such request when it matches, and unknown otherwise.
+    if (address == lastMultipleAddress_ && field == lastMultipleValues_.size())
+        host_.writeEchoed(address, lastMultipleValues_, true);
+    else
+        host_.writeEchoed(address, std::vector<quint16>(field, 0), false);
 }

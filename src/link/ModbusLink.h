@@ -1,21 +1,25 @@
 #pragma once
-// The Modbus RTU master's link to the one drive: senders for function codes 03,
-// 06 and 16, the byte-wise reply assembler, reply checks, the single transaction
-// slot with its acknowledgement and timeout continuations, staged image writes
-// and the reply watchdog.
+// The Modbus RTU master's link to the drive, and the one owner of the serial line:
+// every request goes through submit(), which decides what goes out next; the
+// byte-wise reply assembler and its checks; the reply watchdog; the word and long
+// stages that acknowledgements commit.
 //
-// There is no request queue and no pairing of replies with requests: whatever
-// valid reply comes next runs the continuation installed for the latest request.
-// Every request is one call that sends the frame and installs both continuations,
-// so no caller can forget one or put them in before the frame. Edits send and
-// stage in one call, so the image takes a value only when the drive acknowledges it.
+// One request is outstanding at a time, with one exception kept from the link's
+// original design: a user request goes out at once also while another user request
+// is out, and takes the acknowledgement over. Whatever valid reply comes next runs
+// the acknowledgement of the latest user request; a late reply still runs it after
+// its timeout. Background requests wait for a quiet line, and user requests wait for
+// a background request's reply or its quiet timeout.
 #include "link/LinkHost.h"
+#include "link/Request.h"
 #include "link/SerialPort.h"
 #include "link/Watchdog.h"
-#include "params/ParameterImage.h"
+#include "params/Registers.h"
 
+#include <QString>
 #include <array>
-#include <functional>
+#include <deque>
+#include <exception>
 #include <vector>
 
 // The slave addresses a request may go to: 0 is the broadcast address, 248..255 are
@@ -26,44 +30,50 @@ constexpr int MaxSlaveAddress = 247;
 // not an integer and ERangeError outside 1..247.
 quint8 slaveAddressOf(const QString &terminalNumber);
 
-struct Continuation {
-    Continuation() = default;
-    Continuation(const char *name, std::function<void()> run, std::function<QString()> note = {})
-        : name(name), run(std::move(run)), note(std::move(note))
-    {
-    }
-
-    const char *name = "DoNothing";
-    std::function<void()> run;
-    // A timeout that tells nobody (a monitor's poll): a refusal by the drive ends the
-    // transaction through it too, without a message box.
-    bool quiet = false;
-    // For a chain's timeout: what the user is told besides the reason when the chain
-    // breaks off ("下载中断：已写入 3/35 项..."). Empty for the catalogue.
-    std::function<QString()> note;
-};
-
 class ModbusLink {
 public:
     enum class AssemblerState { HuntAddress, ExpectFunction, ExpectCount, CollectRest };
     static constexpr int ReplyBufferSize = 257;
     static constexpr int MaxReadByteCount = 250; // Modbus limit for a 03 reply
-    static constexpr int DefaultPeriodMs = 150;
     static constexpr int WatchedReadPeriodMs = 300;
     static constexpr int ReadRetryLimit = 50;
 
-    ModbusLink(ParameterImage &image, SerialPort &port, Watchdog &watchdog, LinkHost &host);
+    ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host);
     ModbusLink(const ModbusLink &) = delete;
     ModbusLink &operator=(const ModbusLink &) = delete;
 
-    // ---- Requests. Each refreshes SlaveAddress from the terminal number (an error when
-    // it is not a number from 1 to 247: then nothing is sent, logged or installed),
-    // writes the frame, installs the two continuations, arms the watchdog and logs it.
+    // ---- The terminal number, pushed whenever it changes. A number that does not
+    // convert is kept as its error: every user request throws it until a good one
+    // comes, while background requests keep the last good address.
+    void setTerminalNumber(const QString &text);
+    // Throws the terminal number's error, if any.
+    void requireTerminalNumber() const;
+    // Replies are looked for from the terminal number's address from now on (after
+    // the port opens or closes, as after a request). Throws the number's error, and
+    // then keeps the address it had.
+    void takeTerminalAddress();
+    quint8 terminalAddress() const { return terminalAddress_; }
+    // The address the last request went to: the one replies are looked for from.
+    quint8 slaveAddress() const { return slaveAddress_; }
+
+    // ---- The scheduler. Returns the request's ticket for inFlight(). A user request
+    // throws the terminal number's error and then sends, queues and logs nothing.
+    quint64 submit(Request request);
+    // The request of this ticket waits in the queue or is outstanding.
+    bool inFlight(quint64 ticket) const;
+    // Withdraws a background request: out of the queue, or if it is out, over at once
+    // without a word (its reply, should it come, runs nothing). Nothing it carries runs.
+    void cancel(quint64 ticket);
+    // A request went out and neither its reply, its timeout nor a refusal has ended it.
+    bool transactionPending() const { return pending_; }
+    // Nothing is outstanding and nothing waits.
+    bool lineIdle() const { return !pending_ && userQueue_.empty() && backgroundQueue_.empty(); }
+
+    // ---- User requests as the areas make them.
     void ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck, const Continuation &onTimeout);
     void ModbusSetSigReg(quint16 address, qint16 data, const Continuation &onAck, const Continuation &onTimeout);
     void ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 len, const Continuation &onAck,
                         const Continuation &onTimeout);
-
     // A single register, acknowledged by nothing but "通信超时" when no reply comes.
     void writeRegister(quint16 address, quint16 value);
     // A write whose acknowledgement commits the value to the image: 06 for a word,
@@ -72,21 +82,13 @@ public:
     // chain there, and a late echo only commits.
     void writeStaged(quint16 reg, quint16 value, const Continuation &next = {});
     void writeStagedCount(quint16 reg, qint32 count, const Continuation &next = {});
-    // A read of count consecutive registers (neither the full read nor a single one).
-    // A reply of that length runs onAck, which finds the values with replyRegister();
-    // the image is left alone, so a poll never overwrites what a loaded file put there.
-    void readBlock(quint16 address, quint16 count, const Continuation &onAck, const Continuation &onTimeout);
     // Full read of 0x8000..0x8036 watched at 300 ms, with the gauge set to the given
     // value, ReadRetry on a timeout and onAck on the reply.
     void watchedFullRead(int gauge, const Continuation &onAck);
 
-    // The port has closed: whatever was outstanding is over. The watchdog is disarmed
-    // and both continuations go back to DoNothing, so nothing of it shows later.
+    // The port has closed: whatever was outstanding or waiting is over. Each of them
+    // is told once (onDropped), the watchdog is disarmed and nothing of them shows later.
     void abandon();
-
-    // The slave address from the terminal number; throws as slaveAddressOf does.
-    void refreshSlaveAddress();
-    quint8 slaveAddress() const { return slaveAddress_; }
 
     // Receive event of the serial port: arms the watchdog, feeds the assembler.
     void Comm1ReceiveData(const char *buffer, quint16 length);
@@ -99,79 +101,84 @@ public:
     const Continuation ReadRetry;
     const Continuation GaugeFull;
     const Continuation Reread;
-    const Continuation CommitWord;
-    const Continuation CommitLong;
 
     // A timeout for one step of a chain: "通信超时" and the chain's note in one box,
-    // the gauge to 0, and a late reply to the step runs only lateAck (its own commit,
-    // or nothing): the chain does not go on.
-    Continuation chainTimeout(const Continuation &lateAck, std::function<QString()> note) const;
-    // A timeout without a message (a poll of the live monitor): the transaction ends,
-    // a late reply runs nothing, the part of it received so far is dropped (see
-    // dropPartialFrame), and then runs.
-    Continuation quietTimeout(const char *name, std::function<void()> then) const;
-    // Forgets a reply cut off midway. The user's request that waited for a poll goes
-    // out right after it; completed by that request's reply, the poll's stale bytes
-    // would swallow it and the user's write would end without a word.
-    void dropPartialFrame();
+    // the gauge to 0, and a late reply to the step runs only its commit: the chain
+    // does not go on.
+    Continuation chainTimeout(std::function<QString()> note);
 
-    int ReadRetryCounter = 0;
+    // Names of the installed acknowledgement and timeout, for tests and debugging.
+    const char *ackName() const { return current_.onReply || current_.commit != Commit::None ? current_.ackName : "DoNothing"; }
+    const char *timeoutName() const { return current_.onTimeout.name; }
 
-    // Names of the installed continuations, for tests and debugging.
-    const char *ackName() const { return AckContinuation.name; }
-    const char *timeoutName() const { return TimeoutContinuation.name; }
-    // A request went out and neither its reply, its timeout nor a refusal has ended it.
-    bool transactionPending() const { return pending_; }
+    // Timeouts of watched reads since the count last passed ReadRetryLimit.
+    int readRetryCount() const { return readRetries_; }
 
     AssemblerState assemblerState() const { return state_; }
     const std::array<quint8, ReplyBufferSize> &replyBuffer() const { return replyBuffer_; }
     int replyLength() const { return replyLength_; }
-    // The register value of a one-register read, while its acknowledgement runs.
-    quint16 oneRegisterValue() const { return replyRegister(0); }
-    // Register i of a read's reply, while its acknowledgement runs.
-    quint16 replyRegister(int i) const
-    {
-        return static_cast<quint16>(replyBuffer_[std::size_t(3 + 2 * i)] << 8 | replyBuffer_[std::size_t(4 + 2 * i)]);
-    }
 
-    ParameterImage &image() { return image_; }
     SerialPort &port() { return port_; }
-    Watchdog &watchdog() { return watchdog_; }
     LinkHost &host() { return host_; }
 
 private:
-    // The acknowledgement and timeout of a staged write.
-    std::pair<Continuation, Continuation> stagedContinuations(const Continuation &commit,
-                                                              const Continuation &next) const;
-    void send(const QByteArray &frame, bool continueLogLine, const Continuation &onAck, const Continuation &onTimeout);
+    // A user request built by the areas' senders.
+    static Request userRequest(quint8 function, quint16 address, std::vector<quint16> values, quint16 count,
+                               const Continuation &onAck, const Continuation &onTimeout);
+    void send(quint64 ticket, Request request);
+    // What goes next once nothing is outstanding: the user requests that waited, else
+    // the first background request.
+    void schedule();
+    // The outstanding request is over: nothing outstanding, no timeout left behind.
+    void endTransaction();
+    // A background request ended without its reply: nothing of it runs later, the part
+    // of a reply received so far is dropped, and its requester is told why.
+    void failBackground(LinkFailure failure);
+    // The outstanding background request is over without its reply.
+    void endBackground();
+    // The request in flight waits for a reply of its own length only (a block read):
+    // other frames neither end it nor disarm its watchdog.
+    bool awaitingOwnReply() const;
     void feed(quint8 byte);
     void DispatchReply();
     void dispatchException();
-    void runAck();
-    void commTimeout();
+    void runAck(const Reply &reply);
+    void commit();
+    void commTimeout(bool chainEnds);
     void readRetry();
+    // The drive's echo of a write, told to the host.
+    void reportEcho(const Reply &reply);
 
-    ParameterImage &image_;
     SerialPort &port_;
     Watchdog &watchdog_;
     LinkHost &host_;
 
-    // The two slots of the one transaction. Only a request installs them.
-    Continuation AckContinuation;
-    Continuation TimeoutContinuation;
-    quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
-    int periodFloorMs_ = DefaultPeriodMs; // the least period of a request's watchdog
+    // The request whose acknowledgement and timeout are installed: the outstanding
+    // one, or after its timeout the one a late reply still runs.
+    Request current_;
+    quint64 currentTicket_ = 0;
     bool pending_ = false;
+    quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
+    int periodFloorMs_ = DefaultWatchdogPeriodMs; // the least period of a request's watchdog
+    int readRetries_ = 0;
+    bool garbledSeen_ = false; // a frame of the outstanding request failed its CRC
+
+    struct Waiting {
+        quint64 ticket;
+        Request request;
+    };
+    std::deque<Waiting> userQueue_;       // user requests behind a background one
+    std::deque<Waiting> backgroundQueue_; // background requests behind anything
+    quint64 nextTicket_ = 1;
+
+    quint8 terminalAddress_ = 1;
+    std::exception_ptr terminalError_; // why the terminal number gives no address
 
     quint8 slaveAddress_ = 0;
     AssemblerState state_ = AssemblerState::HuntAddress;
     std::array<quint8, ReplyBufferSize> replyBuffer_{};
     int replyLength_ = 0;
     quint8 replyRemaining_ = 0;
-
-    // The block read in progress: its first register and count, count 0 for none.
-    quint16 blockAddress_ = 0;
-    quint16 blockCount_ = 0;
 
     quint16 wordStageReg_ = 0;
     quint16 wordStageValue_ = 0;
@@ -180,8 +187,6 @@ private:
     qint32 longStageValue_ = 0;
     bool longStaged_ = false;
 
-    // The drive's echo of a write, told to the host before the acknowledgement runs.
-    void reportEcho(quint8 function);
     quint16 lastMultipleAddress_ = 0;
     std::vector<quint16> lastMultipleValues_; // of the last function-16 request
 };

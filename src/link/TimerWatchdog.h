@@ -7,7 +7,7 @@
 
 class TimerWatchdog : public Watchdog {
 public:
-    explicit TimerWatchdog(int periodMs = 150)
+    explicit TimerWatchdog(int periodMs = DefaultWatchdogPeriodMs)
     {
         timer_.setInterval(periodMs);
         QObject::connect(&timer_, &QTimer::timeout, [this] {

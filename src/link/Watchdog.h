@@ -6,6 +6,10 @@
 //  - setting another period while armed restarts it with the new period.
 #include <functional>
 
+// The watchdog's period until the first watched read: a reply the drive does not
+// start within it counts as lost.
+constexpr int DefaultWatchdogPeriodMs = 150;
+
 class Watchdog {
 public:
     virtual ~Watchdog() = default;
@@ -38,6 +42,6 @@ public:
     }
 
 private:
-    int period_ = 150;
+    int period_ = DefaultWatchdogPeriodMs;
     bool armed_ = false;
 };

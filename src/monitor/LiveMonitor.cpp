@@ -11,13 +11,14 @@ namespace {
 constexpr std::size_t RateWindow = 64;
 } // namespace
 
-LiveMonitor::LiveMonitor(ModbusLink &link, std::function<bool()> lineFree, QObject *parent)
+LiveMonitor::LiveMonitor(ModbusLink &link, QObject *parent)
     : QObject(parent)
     , link_(link)
-    , lineFree_(std::move(lineFree))
 {
     timer_.setSingleShot(true);
     connect(&timer_, &QTimer::timeout, this, &LiveMonitor::tick);
+    summaryTimer_.setInterval(SummaryPeriodMs);
+    connect(&summaryTimer_, &QTimer::timeout, this, &LiveMonitor::logSummary);
     live_.setWord(RegSpeedScale, DisplayedSpeedScale);
 }
 
@@ -29,12 +30,17 @@ void LiveMonitor::start(int periodMs)
     recent_.clear();
     samples_ = 0;
     missed_ = 0;
+    errors_ = 0;
+    lastError_.clear();
     missedInARow_ = 0;
     running_ = true;
     outstanding_ = false;
+    ++run_;
     clock_.start();
     startWallMs_ = QDateTime::currentMSecsSinceEpoch();
     nextDueMs_ = 0;
+    summaryTimer_.start();
+    emit started();
     schedule(0);
 }
 
@@ -44,14 +50,26 @@ void LiveMonitor::stop(const QString &reason)
         return;
     running_ = false;
     timer_.stop();
-    if (outstanding_) {
-        // The poll in flight is the monitor's own: nothing may run on its reply.
-        outstanding_ = false;
-        link_.abandon();
-        link_.dropPartialFrame();
-        emit pollEnded();
-    }
+    summaryTimer_.stop();
+    // The poll under way is the monitor's own: the link drops it wherever it is, and
+    // nothing runs on its reply.
+    if (outstanding_)
+        link_.cancel(ticket_);
+    outstanding_ = false;
+    blockOut_ = false;
+    logSummary();
     emit stopped(reason);
+}
+
+void LiveMonitor::logSummary()
+{
+    QString line = QCoreApplication::translate("LiveMonitor", "监视：%1 次读取，丢失 %2，错误 %3")
+                       .arg(samples_)
+                       .arg(missed_)
+                       .arg(errors_);
+    if (errors_ > 0)
+        line += QStringLiteral("（%1）").arg(lastError_);
+    link_.host().logLine(line);
 }
 
 double LiveMonitor::rate() const
@@ -68,12 +86,6 @@ void LiveMonitor::schedule(int ms)
         timer_.start(ms > 0 ? ms : 0);
 }
 
-void LiveMonitor::lineFreed()
-{
-    if (running_ && !outstanding_ && clock_.elapsed() >= nextDueMs_)
-        schedule(0);
-}
-
 void LiveMonitor::tick()
 {
     if (!running_ || outstanding_)
@@ -83,23 +95,17 @@ void LiveMonitor::tick()
         schedule(int(nextDueMs_ - now));
         return;
     }
-    if (!lineFree_()) {
-        schedule(BusyRetryMs);
-        return;
-    }
     // A fixed period counts from when the sample was due, so a late poll does not
     // push every later one back; "最快" goes again as soon as one is done.
     nextDueMs_ = periodMs_ > 0 ? std::max(nextDueMs_ + periodMs_, now) : 0;
     outstanding_ = true;
     block_ = 0;
     sendBlock();
-    if (outstanding_)
-        emit pollSent();
 }
 
 double LiveMonitor::lineBusyAheadMs() const
 {
-    if (!outstanding_ || plan_.blocks.empty())
+    if (!blockOut_ || plan_.blocks.empty())
         return 0;
     const double blockMs = plan_.sampleMs / double(plan_.blocks.size());
     return std::max(0.0, blockMs - double(clock_.elapsed() - blockSentMs_));
@@ -108,29 +114,47 @@ double LiveMonitor::lineBusyAheadMs() const
 void LiveMonitor::sendBlock()
 {
     const LiveBlock &block = plan_.blocks[block_];
-    blockSentMs_ = clock_.elapsed();
-    const Continuation arrived{"PollArrived", [this] { blockArrived(); }};
-    const Continuation missed = link_.quietTimeout("PollMissed", [this] { pollMissed(); });
-    try {
-        link_.readBlock(block.address, block.count, arrived, missed);
-    } catch (const ReportedError &) {
-        // The terminal number no longer converts: the user has a message from their
-        // own next action; the monitor cannot address the drive.
-        outstanding_ = false;
-        emit pollEnded();
-        stop(QCoreApplication::translate("LiveMonitor", "监视已停止：终端号无效"));
-    }
+    Request poll;
+    poll.lane = Lane::Background;
+    poll.function = FnReadHolding;
+    poll.address = block.address;
+    poll.count = block.count;
+    // Only the run that made a poll hears of it.
+    const quint64 run = run_;
+    poll.onReply = [this, run](const Reply &reply) {
+        if (running_ && run == run_)
+            blockArrived(reply);
+    };
+    poll.onFailure = [this, run](const LinkFailure &failure) {
+        if (running_ && run == run_)
+            pollFailed(failure);
+    };
+    poll.onDropped = [this, run] {
+        if (run == run_)
+            pollDropped();
+    };
+    const bool first = block_ == 0;
+    poll.onSent = [this, run, first] {
+        if (!running_ || run != run_)
+            return;
+        blockOut_ = true;
+        blockSentMs_ = clock_.elapsed();
+        if (first)
+            emit pollSent();
+    };
+    ticket_ = link_.submit(std::move(poll));
 }
 
-void LiveMonitor::blockArrived()
+void LiveMonitor::blockArrived(const Reply &reply)
 {
     if (!outstanding_)
         return;
+    blockOut_ = false;
     const LiveBlock &block = plan_.blocks[block_];
     for (int i = 0; i < block.count; ++i)
-        live_.setWord(quint16(block.address + i), link_.replyRegister(i));
+        live_.setWord(quint16(block.address + i), reply.registerAt(i));
     if (++block_ < plan_.blocks.size()) {
-        sendBlock(); // the sample's next block, in the same slot
+        sendBlock(); // the sample's next block
         return;
     }
     outstanding_ = false;
@@ -145,20 +169,31 @@ void LiveMonitor::blockArrived()
     if (recent_.size() > RateWindow)
         recent_.pop_front();
     emit sampleArrived(sample);
-    emit pollEnded();
     schedule(periodMs_ > 0 ? int(nextDueMs_ - clock_.elapsed()) : 0);
 }
 
-void LiveMonitor::pollMissed()
+void LiveMonitor::pollFailed(const LinkFailure &failure)
 {
     if (!outstanding_)
         return;
     outstanding_ = false;
+    blockOut_ = false;
     ++missed_;
-    emit pollEnded();
+    if (failure.kind != LinkFailure::Kind::NoReply) {
+        ++errors_;
+        lastError_ = failure.kind == LinkFailure::Kind::Refused
+            ? failure.text
+            : QCoreApplication::translate("LiveMonitor", "接收校验错");
+    }
     if (++missedInARow_ >= MissedInARowLimit) {
         stop(QCoreApplication::translate("LiveMonitor", "监视已停止：驱动器无应答"));
         return;
     }
     schedule(0);
+}
+
+void LiveMonitor::pollDropped()
+{
+    outstanding_ = false;
+    blockOut_ = false;
 }

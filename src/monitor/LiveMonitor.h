@@ -1,31 +1,29 @@
 #pragma once
 // The live monitor: polls the drive's live registers as often as asked, or as fast as
-// the line allows, whenever the line is free, and keeps the samples in a ring.
+// the line allows, and keeps the samples in a ring.
 //
-// It shares the one transaction slot with everything else: a poll goes out only when
-// the session says the line is free (no request of the user's outstanding, no chain,
-// no watched read), and the session holds a user's request back while a poll is
-// outstanding. A poll that gets no reply in time is a missed sample, counted without a
-// message; ten in a row stop the monitor.
+// Its polls are background requests: the link sends them only while the line is idle
+// and no request of the user's waits, and holds the user's requests while one is out.
+// A poll that gets no reply in time, or a refusal, is a missed sample, counted
+// without a message; ten in a row stop the monitor. The polls are not frame-log lines
+// of their own: the log gets a summary every ten seconds and one at the stop.
 #include "link/ModbusLink.h"
 #include "monitor/MonitorPlan.h"
 #include "monitor/SampleRing.h"
+#include "params/ParameterImage.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <deque>
-#include <functional>
 
 class LiveMonitor : public QObject {
     Q_OBJECT
 public:
     static constexpr int MissedInARowLimit = 10;
-    // How often a busy line is looked at again.
-    static constexpr int BusyRetryMs = 2;
+    static constexpr int SummaryPeriodMs = 10000;
 
-    // lineFree: whether a poll may go out now.
-    LiveMonitor(ModbusLink &link, std::function<bool()> lineFree, QObject *parent = nullptr);
+    explicit LiveMonitor(ModbusLink &link, QObject *parent = nullptr);
 
     // Starts a run: a sample every periodMs, or back to back for 0. The ring is cleared.
     void start(int periodMs);
@@ -33,6 +31,7 @@ public:
     void stop(const QString &reason = {});
     bool isRunning() const { return running_; }
     int periodMs() const { return periodMs_; }
+    // A sample is under way: its poll waits for the line or is out.
     bool pollOutstanding() const { return outstanding_; }
 
     const MonitorPlan &plan() const { return plan_; }
@@ -42,6 +41,8 @@ public:
 
     quint64 samples() const { return samples_; }
     quint64 missed() const { return missed_; }
+    // Missed polls that the drive refused or garbled, rather than left unanswered.
+    quint64 errors() const { return errors_; }
     // Samples per second over the last few seconds.
     double rate() const;
 
@@ -49,13 +50,9 @@ public:
     // can be back, from its wire time; 0 with none in flight.
     double lineBusyAheadMs() const;
 
-    // The line has become free: a poll that is due goes out now.
-    void lineFreed();
-
 signals:
+    void started();
     void sampleArrived(const Sample &sample);
-    // A poll ended, with a sample or without: whatever waited for the line may go.
-    void pollEnded();
     // A sample's first request has gone out: the line is busy for at least its wire
     // time, and work done now delays no reply.
     void pollSent();
@@ -64,26 +61,33 @@ signals:
 private:
     void tick();
     void sendBlock();
-    void blockArrived();
-    void pollMissed();
+    void blockArrived(const Reply &reply);
+    void pollFailed(const LinkFailure &failure);
+    void pollDropped();
     void schedule(int ms);
+    void logSummary();
 
     ModbusLink &link_;
-    std::function<bool()> lineFree_;
     QTimer timer_;
+    QTimer summaryTimer_;
     QElapsedTimer clock_;
     MonitorPlan plan_;
     SampleRing ring_;
     ParameterImage live_;
     bool running_ = false;
     bool outstanding_ = false;
+    bool blockOut_ = false;      // the block of the plan in flight is on the wire
     int periodMs_ = 0;
     std::size_t block_ = 0;      // the block of the plan in flight
     qint64 blockSentMs_ = 0;     // when it went out, on clock_
     qint64 nextDueMs_ = 0;       // when the next sample is due, on clock_
     qint64 startWallMs_ = 0;
+    quint64 run_ = 0;            // which run a poll belongs to
+    quint64 ticket_ = 0;         // the link's ticket of the poll under way
     quint64 samples_ = 0;
     quint64 missed_ = 0;
+    quint64 errors_ = 0;
+    QString lastError_;
     int missedInARow_ = 0;
     std::deque<qint64> recent_;  // arrival times of the last samples, for the rate
 };

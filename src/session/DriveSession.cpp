@@ -50,14 +50,14 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     , options_(withDefaults(std::move(options)))
     , port_(std::move(port))
     , watchdog_(std::move(watchdog))
-    , link_(image_, *port_, *watchdog_, *this)
+    , link_(*port_, *watchdog_, *this)
 {
+    link_.setTerminalNumber(terminalNumber_);
     port_->onReceiveData = [this](const char *data, quint16 length) { Comm1ReceiveData(data, length); };
     port_->onPortLost = [this](const QString &reason) { portLost(reason); };
-    watchdog_->setPeriod(150);
+    watchdog_->setPeriod(DefaultWatchdogPeriodMs);
     watchdog_->disarm();
     watchdog_->onTick = [this] { Timer1Timer(); };
-    connect(&monitor_, &LiveMonitor::pollEnded, this, &DriveSession::runDeferred);
 }
 
 DriveSession::~DriveSession()
@@ -87,34 +87,10 @@ bool DriveSession::requirePortOpen()
     return handle([this] { requireOpen(); });
 }
 
-bool DriveSession::lineFree() const
+void DriveSession::setTerminalNumberText(const QString &text)
 {
-    return portOpen_ && !link_.transactionPending() && deferred_.empty();
-}
-
-void DriveSession::sendWhenFree(std::function<void()> send)
-{
-    if (!monitor_.pollOutstanding()) {
-        send();
-        return;
-    }
-    deferred_.push_back(std::move(send));
-}
-
-void DriveSession::dropDeferred()
-{
-    deferred_.clear();
-    saveWaiting_ = false;
-}
-
-void DriveSession::runDeferred()
-{
-    // As the user made them, one after the other, as if the poll had not been there.
-    while (!deferred_.empty() && !monitor_.pollOutstanding()) {
-        const std::function<void()> send = std::move(deferred_.front());
-        deferred_.pop_front();
-        handle(send);
-    }
+    terminalNumber_ = text;
+    link_.setTerminalNumber(text);
 }
 
 bool DriveSession::startMonitor(int periodMs)
@@ -140,8 +116,16 @@ void DriveSession::setGauge(int value)
 void DriveSession::logLine(const QString &line) { emit frameLogged(line, true); }
 void DriveSession::logAppend(const QString &text) { emit frameLogged(text, false); }
 
-void DriveSession::fullReadArrived()
+void DriveSession::commitRegisters(quint16 reg, const std::vector<quint16> &values)
 {
+    for (std::size_t i = 0; i < values.size(); ++i)
+        image_.setWord(static_cast<quint16>(reg + i), values[i]);
+}
+
+void DriveSession::fullReadArrived(const Reply &reply)
+{
+    for (int i = 0; i < FullReadCount; ++i)
+        image_.setWord(static_cast<quint16>(RegFirst + i), reply.registerAt(i));
     imageFilled_ = true;
     const bool supported = readBack_.acceptFullRead(image_);
     for (const QString &line : identityLogLines(image_))
@@ -175,7 +159,7 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
 {
     handle([&] {
         // A terminal number the requests could not go to opens nothing.
-        slaveAddressOf(terminalNumber_);
+        link_.requireTerminalNumber();
         port_->setCommName(name);
         // Wake-up: one zero byte at 110 baud holds the line low for about 82 ms.
         port_->setBaudRate(110);
@@ -188,25 +172,23 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
         port_->setBaudRate(static_cast<quint32>(StrToInt(baudText)));
         port_->startComm();
         setPortOpen(true);
-        link_.refreshSlaveAddress();
+        link_.takeTerminalAddress();
     });
 }
 
 void DriveSession::closePort()
 {
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已关闭"));
-    dropDeferred();
     setPortOpen(false);
     port_->stopComm();
-    // Whatever was outstanding gets no reply now; nothing of it shows later.
+    // Whatever was outstanding or waiting gets no reply now; nothing of it shows later.
     link_.abandon();
-    handle([this] { link_.refreshSlaveAddress(); });
+    handle([this] { link_.takeTerminalAddress(); });
 }
 
 void DriveSession::portLost(const QString &reason)
 {
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已断开"));
-    dropDeferred();
     setPortOpen(false);
     link_.abandon();
     showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
@@ -228,12 +210,10 @@ void DriveSession::readAll()
 {
     handle([this] {
         requireOpen();
-        sendWhenFree([this] {
-            link_.watchedFullRead(50, link_.GaugeFull);
-            // A short pause on this thread after the request: no reply can be handled
-            // during it, since replies arrive as events on this thread.
-            options_.sleep(20);
-        });
+        link_.watchedFullRead(50, link_.GaugeFull);
+        // A short pause on this thread after the request: no reply can be handled
+        // during it, since replies arrive as events on this thread.
+        options_.sleep(20);
     });
 }
 
@@ -252,9 +232,9 @@ std::optional<QString> DriveSession::enterField(Entry entry, const QString &text
         }
         const quint16 reg = field.reg;
         if (field.kind == EntryKind::Speed)
-            sendWhenFree([this, reg, count = value.count] { link_.writeStagedCount(reg, count); });
+            link_.writeStagedCount(reg, value.count);
         else
-            sendWhenFree([this, reg, word = value.word] { link_.writeStaged(reg, word); });
+            link_.writeStaged(reg, value.word);
     });
     if (!sent) // what the drive holds, as far as the tool knows
         return readBack_.DisplayValid ? shownValue(image_, field) : QString();
@@ -268,7 +248,7 @@ bool DriveSession::choosePolarity(Polarity polarity, int item)
         requireRead(); // the word carries the other two polarities too
         // The image word changes first, whatever becomes of the request.
         image_.setWord(RegSignalPolarity, polarityWord(image_.word(RegSignalPolarity), polarityCombo(polarity).bit, item));
-        sendWhenFree([this, word = image_.word(RegSignalPolarity)] { link_.writeRegister(RegSignalPolarity, word); });
+        link_.writeRegister(RegSignalPolarity, image_.word(RegSignalPolarity));
     });
 }
 
@@ -277,7 +257,7 @@ bool DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries both the hall arrangement and the pole pairs
-        sendWhenFree([this, word = motorConfigWord(hallItem, polePairItem)] { link_.writeRegister(RegMotorConfig, word); });
+        link_.writeRegister(RegMotorConfig, motorConfigWord(hallItem, polePairItem));
     });
 }
 
@@ -288,7 +268,7 @@ bool DriveSession::chooseInputMode(int item)
         return true; // a typed text, or no build yet: nothing to write
     return handle([&] {
         requireOpen();
-        sendWhenFree([this, value = *code] { link_.writeRegister(RegInputMode, value); });
+        link_.writeRegister(RegInputMode, *code);
     });
 }
 
@@ -301,7 +281,7 @@ void DriveSession::sendCommand(DriveCommand command)
         commandIntent_ = command == DriveCommand::SaveEeprom        ? CommandIntent::Save
             : command == DriveCommand::RestoreDefaults ? CommandIntent::Defaults
                                                        : commandIntent_;
-        sendWhenFree([this, command] { commands_.send(command); });
+        commands_.send(command);
     });
 }
 
@@ -310,7 +290,7 @@ void DriveSession::unlock()
     handle([this] {
         requireOpen();
         commandIntent_ = CommandIntent::None;
-        sendWhenFree([this] { commands_.unlock(); });
+        commands_.unlock(image_.word(RegUnlockSeed));
     });
 }
 
@@ -318,7 +298,7 @@ void DriveSession::resetByte()
 {
     handle([this] {
         requireOpen();
-        sendWhenFree([this] { commands_.resetByte(); });
+        commands_.resetByte();
     });
 }
 
@@ -385,7 +365,7 @@ void DriveSession::startDownload()
                                 + refused.join(QLatin1Char('\n')));
         }
         commandIntent_ = CommandIntent::None; // row 0 writes the unlock answer
-        sendWhenFree([this] { download_.start(); });
+        download_.start();
     });
 }
 
@@ -409,12 +389,10 @@ void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> 
                 throw ReportedError(readFirstMessage());
             writes.push_back(modeFieldWrite(image_, field, text));
         }
-        sendWhenFree([this, writes = std::move(writes)]() mutable {
-            if (writes.size() == 1)
-                sendAndStage(link_, writes.front());
-            else
-                chain_.start(std::move(writes));
-        });
+        if (writes.size() == 1)
+            sendAndStage(link_, writes.front());
+        else
+            chain_.start(std::move(writes));
     });
 }
 
@@ -423,7 +401,7 @@ void DriveSession::writeSegmentSource(int segment, int item)
     handle([&] {
         requireOpen();
         const EntryWrite write = segmentSourceEntry(image_, segment, item);
-        sendWhenFree([this, write] { sendAndStage(link_, write); });
+        sendAndStage(link_, write);
     });
 }
 
@@ -432,15 +410,18 @@ void DriveSession::readSegments(std::function<void()> arrived)
     if (!portOpen_)
         return; // the dialog shows the image; opening it sends nothing then
     handle([&] {
-        const Continuation shown{"SegmentsArrived", [this, arrived = std::move(arrived)] {
-                                     for (int i = 0; i < SegmentRegisters; ++i)
-                                         image_.setWord(quint16(RegSegmentSource + i), link_.replyRegister(i));
-                                     arrived();
-                                 }};
-        sendWhenFree([this, shown] {
-            link_.readBlock(RegSegmentSource, SegmentRegisters, shown,
-                            link_.chainTimeout(link_.DoNothing, [] { return SessionText::tr("未能读取分段速度"); }));
-        });
+        Request read;
+        read.function = FnReadHolding;
+        read.address = RegSegmentSource;
+        read.count = SegmentRegisters;
+        read.onReply = [this, arrived = std::move(arrived)](const Reply &reply) {
+            for (int i = 0; i < SegmentRegisters; ++i)
+                image_.setWord(quint16(RegSegmentSource + i), reply.registerAt(i));
+            arrived();
+        };
+        read.ackName = "SegmentsArrived";
+        read.onTimeout = link_.chainTimeout([] { return SessionText::tr("未能读取分段速度"); });
+        link_.submit(std::move(read));
     });
 }
 

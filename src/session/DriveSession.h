@@ -28,7 +28,6 @@
 
 #include <QObject>
 #include <QStringList>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -65,9 +64,11 @@ public:
     LiveMonitor &monitor() { return monitor_; }
 
     // ---- Bindings: what the window holds that the session reads ----
-    // The terminal number as typed in Edit1; converted before every request.
-    void setTerminalNumberText(const QString &text) { terminalNumber_ = text; }
-    QString terminalNumberText() const override { return terminalNumber_; }
+    // The terminal number as typed in Edit1, pushed to the link at every change. A
+    // number that gives no slave address refuses the user's next request with its
+    // message; the monitor's polls keep the last good address.
+    void setTerminalNumberText(const QString &text);
+    QString terminalNumberText() const { return terminalNumber_; }
 
     // ---- Serial port ----
     // The start-up scan: every candidate opened and closed once.
@@ -158,7 +159,8 @@ private:
     void setGauge(int value) override;
     void logLine(const QString &line) override;
     void logAppend(const QString &text) override;
-    void fullReadArrived() override;
+    void fullReadArrived(const Reply &reply) override;
+    void commitRegisters(quint16 reg, const std::vector<quint16> &values) override;
     void writeEchoed(quint16 address, const std::vector<quint16> &values, bool known) override;
 
     // Runs one action as an event handler: an error is shown and ends it. A template,
@@ -174,14 +176,6 @@ private:
             return false;
         }
     }
-    // Sends now, or, while a poll of the monitor is outstanding, as soon as it ends:
-    // the poll's reply must never run a user's acknowledgement.
-    void sendWhenFree(std::function<void()> send);
-    void runDeferred();
-    // The port went: nothing held back goes out on it.
-    void dropDeferred();
-    // No poll may go out: a user's transaction or chain is in progress or waiting.
-    bool lineFree() const;
     // Throw the message of a refusal: the port closed, no supported drive read yet.
     void requireOpen() const;
     void requireRead() const;
@@ -196,11 +190,10 @@ private:
     std::unique_ptr<Watchdog> watchdog_;
     ModbusLink link_;
     DriveCommands commands_{link_};
-    Download download_{link_};
+    Download download_{link_, image_};
     WriteChain chain_{link_};
-    LiveMonitor monitor_{link_, [this] { return lineFree(); }};
-    std::deque<std::function<void()>> deferred_; // user requests held back by a poll
-    bool saveWaiting_ = false;                   // a save to EEPROM among them
+    LiveMonitor monitor_{link_};
+    quint64 saveTicket_ = 0; // the link's ticket of the last save to EEPROM
     ReadBack readBack_;
     InputModeSelector modeSelector_;
     ModeSelectorItems selectorItems_;

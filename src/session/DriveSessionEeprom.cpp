@@ -3,13 +3,6 @@
 // connection.
 #include "session/DriveSession.h"
 
-namespace {
-
-constexpr const char *SaveAnswered = "SaveEepromAnswered";
-constexpr const char *SaveUnanswered = "SaveEepromUnanswered";
-
-} // namespace
-
 void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
 {
     if (address == RegCommand && values.size() == 1) {
@@ -44,23 +37,24 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
 {
     return handle([&] {
         requireOpen();
-        const Continuation answered{SaveAnswered, [done] { done(true); }};
-        const Continuation timeout = link_.chainTimeout(link_.DoNothing, {});
-        const Continuation unanswered{SaveUnanswered, [timeout, done] {
-                                          timeout.run();
-                                          done(false);
-                                      }};
-        // Behind a poll of the monitor like every other request of the user's.
-        saveWaiting_ = monitor_.pollOutstanding();
-        sendWhenFree([this, answered, unanswered] {
-            saveWaiting_ = false;
-            commandIntent_ = CommandIntent::Save;
-            link_.ModbusSetSigReg(RegCommand, static_cast<qint16>(CmdSaveEeprom), answered, unanswered);
-        });
+        const Continuation timeout = link_.chainTimeout({});
+        Request save;
+        save.function = FnWriteSingle;
+        save.address = RegCommand;
+        save.count = 1;
+        save.values = {CmdSaveEeprom};
+        save.onReply = [done](const Reply &) { done(true); };
+        save.ackName = "SaveEepromAnswered";
+        save.onTimeout = {"SaveEepromUnanswered", [timeout, done] {
+                              timeout.run();
+                              done(false);
+                          }};
+        commandIntent_ = CommandIntent::Save;
+        saveTicket_ = link_.submit(std::move(save));
     });
 }
 
 bool DriveSession::saveEepromPending() const
 {
-    return saveWaiting_ || (link_.transactionPending() && qstrcmp(link_.ackName(), SaveAnswered) == 0);
+    return saveTicket_ != 0 && link_.inFlight(saveTicket_);
 }

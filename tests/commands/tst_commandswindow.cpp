@@ -158,7 +158,7 @@ private slots:
             writeFile(path, QByteArray(size, '\x01')); // currents of 2.57 A: within every class
         w.form->chooseOpenFile = [&] { return size == -2 ? QString() : path; };
         w.form->setGauge(55);
-        w.form->session().download().DownloadPosition = 12;
+        const int positionBefore = w.form->session().download().DownloadPosition();
         w.form->Button11->click();
 
         QCOMPARE(w.messages.size(), message ? 1 : 0);
@@ -167,12 +167,12 @@ private slots:
         if (starts) {
             QCOMPARE(w.port->written, QList<QByteArray>{readHoldingFrame(1, RegUnlockSeed, 1)});
             QCOMPARE(w.form->gauge(), 0);
-            QCOMPARE(w.form->session().download().DownloadPosition, 0);
+            QCOMPARE(w.form->session().download().DownloadPosition(), 0);
             QCOMPARE(w.form->session().image().word(RegCurrentGain), quint16(0x0101));
         } else {
             QVERIFY(w.port->written.isEmpty());
             QCOMPARE(w.form->gauge(), 55);
-            QCOMPARE(w.form->session().download().DownloadPosition, 12);
+            QCOMPARE(w.form->session().download().DownloadPosition(), positionBefore);
         }
     }
 };

@@ -83,7 +83,7 @@ private slots:
         fillImage(f.image);
         const ParameterImage loaded = f.image;
         f.window.gaugeValue = 64;
-        Download download(f.link);
+        Download download(f.link, f.image);
         AnsweringDrive drive{f};
 
         download.start();
@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(f.port.written.size(), 37);
         QCOMPARE(f.port.written.first(), readHoldingFrame(1, RegUnlockSeed, 1));
         QCOMPARE(f.port.written.at(1), writeSingleFrame(1, RegCommand, unlockAnswer(Seed)));
-        QCOMPARE(download.UnlockAnswer, unlockAnswer(Seed));
+        QCOMPARE(download.UnlockAnswer(), unlockAnswer(Seed));
         for (int r = 1; r < DownloadRows; ++r) {
             const quint16 reg = DownloadTable[std::size_t(r)].reg;
             QCOMPARE(f.port.written.at(1 + r), writeSingleFrame(1, reg, loaded.word(reg)));
@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(f.window.displays, 1);
         QCOMPARE(f.image.word(RegCurrentGain), driveValue(1));
         QCOMPARE(f.window.gauge(), 100);
-        QCOMPARE(download.DownloadPosition, 35);
+        QCOMPARE(download.DownloadPosition(), 35);
         QVERIFY(f.window.messages.isEmpty());
     }
 
@@ -148,13 +148,13 @@ private slots:
         QFETCH(int, position);
         QFETCH(int, written);
         LinkFixture f;
-        Download download(f.link);
+        Download download(f.link, f.image);
         AnsweringDrive drive{f};
         download.start();
         drive.answer(answers);
         QVERIFY(f.watchdog.tick());
         QCOMPARE(f.port.written.size(), answers + 1);
-        QCOMPARE(download.DownloadPosition, position);
+        QCOMPARE(download.DownloadPosition(), position);
         QCOMPARE(f.window.gauge(), 0);
         QCOMPARE(f.window.messages,
                  QStringList{QStringLiteral("通信超时\n下载中断：已写入 %1/35 项，驱动器参数不完整，请重新下载").arg(written)});
@@ -178,7 +178,7 @@ private slots:
         QFETCH(bool, refused);
         QFETCH(QString, reason);
         LinkFixture f;
-        Download download(f.link);
+        Download download(f.link, f.image);
         AnsweringDrive drive{f};
         download.start();
         drive.answer(4);
@@ -193,7 +193,7 @@ private slots:
         QVERIFY(!f.link.transactionPending());
         f.port.deliver(LinkFixture::ackOf(f.port.written.last())); // an echo after all
         QCOMPARE(f.port.written.size(), 5);
-        QCOMPARE(download.DownloadPosition, 4);
+        QCOMPARE(download.DownloadPosition(), 4);
     }
 
     // Another request takes over the acknowledgement: the late echo of the pending
@@ -201,7 +201,7 @@ private slots:
     void otherRequestStopsTheDownload()
     {
         LinkFixture f;
-        Download download(f.link);
+        Download download(f.link, f.image);
         DriveCommands commands(f.link);
         AnsweringDrive drive{f};
         download.start();
@@ -211,25 +211,25 @@ private slots:
         drive.answer();
         QCOMPARE(f.port.written.size(), 7);
         QCOMPARE(f.port.written.last(), writeSingleFrame(1, RegCommand, CmdSaveEeprom));
-        QCOMPARE(download.DownloadPosition, 5);
+        QCOMPARE(download.DownloadPosition(), 5);
     }
 
     // A new download starts again from row 0 with a fresh seed.
     void restartBeginsAtRowZero()
     {
         LinkFixture f;
-        Download download(f.link);
+        Download download(f.link, f.image);
         AnsweringDrive drive{f};
         download.start();
         drive.answer(8);
         drive.answered = int(f.port.written.size()); // row 7 never acknowledged
         download.start();
-        QCOMPARE(download.DownloadPosition, 0);
+        QCOMPARE(download.DownloadPosition(), 0);
         QCOMPARE(f.window.gauge(), 0);
         drive.answer();
         QCOMPARE(f.port.written.at(9), readHoldingFrame(1, RegUnlockSeed, 1));
         QCOMPARE(f.port.written.at(10), writeSingleFrame(1, RegCommand, unlockAnswer(Seed)));
-        QCOMPARE(download.DownloadPosition, 35);
+        QCOMPARE(download.DownloadPosition(), 35);
     }
 };
 

@@ -57,7 +57,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(form.Cp->text(), QStringLiteral("1234"), 20000);
         QCOMPARE(form.Vp->text(), QStringLiteral("567"));
         QCOMPARE(form.gauge(), 100);
-        QCOMPARE(form.session().download().DownloadPosition, DownloadRows);
+        QCOMPARE(form.session().download().DownloadPosition(), DownloadRows);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
 
         // The drive saw the seed read, the 35 writes in order and the full read.

@@ -121,7 +121,7 @@ private slots:
         if (seed != 0)
             f.image.setWord(RegUnlockSeed, seed);
         DriveCommands commands(f.link);
-        commands.unlock();
+        commands.unlock(f.image.word(RegUnlockSeed));
         QCOMPARE(f.port.written, QList<QByteArray>{writeSingleFrame(1, RegCommand, unlockAnswer(seed))});
         QCOMPARE(QString::fromLatin1(f.link.ackName()), QStringLiteral("DoNothing"));
         QCOMPARE(f.image.word(RegCommand), quint16(0)); // sent, not kept

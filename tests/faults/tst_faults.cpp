@@ -131,7 +131,7 @@ private slots:
     void watchedReadWithoutReplyGivesUpAfter51Sends()
     {
         server->setFault(ServerFault::NoReply);
-        form->session().link().ReadRetryCounter = 0;
+        QCOMPARE(form->session().link().readRetryCount(), 0);
         form->Button12Click();
         for (std::size_t sent = 1; messages.isEmpty(); ++sent) {
             QVERIFY(sent <= 51);
@@ -141,7 +141,7 @@ private slots:
         QCOMPARE(server->requestCount(), std::size_t(51));
         QCOMPARE(messages, QStringList{QStringLiteral("通信超时")});
         QCOMPARE(form->gauge(), 0);
-        QCOMPARE(form->session().link().ReadRetryCounter, 0);
+        QCOMPARE(form->session().link().readRetryCount(), 0);
     }
 
     // A parameter file the drive's class accepts: its factory set with two gains changed.
@@ -172,7 +172,7 @@ private slots:
         const std::size_t served = server->requestCount();
         settle(served + 1);
         watchdog->tick(); // one period without a reply
-        const int written = form->session().download().DownloadPosition - 1;
+        const int written = form->session().download().DownloadPosition() - 1;
         QCOMPARE(messages, QStringList{QStringLiteral("通信超时\n下载中断：已写入 %1/35 项，驱动器参数不完整，请重新下载")
                                            .arg(written)});
         QCOMPARE(form->gauge(), 0);
@@ -259,7 +259,7 @@ private slots:
         QCOMPARE(form->Button13->text(), QStringLiteral("打开串口"));
         QVERIFY(form->ComboBox2->isEnabled());
         QCOMPARE(form->session().image().words(), loaded.words());
-        QVERIFY(form->session().download().DownloadPosition < 35);
+        QVERIFY(form->session().download().DownloadPosition() < 35);
         QCOMPARE(model->word(RegCurrentGain), quint16(4321)); // row 1 went through
         QCOMPARE(messages.size(), 1);
     }

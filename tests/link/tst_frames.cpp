@@ -112,7 +112,7 @@ private slots:
         QFETCH(int, address);
         QFETCH(QString, message);
         LinkFixture f;
-        f.window.terminalNumber = text;
+        f.link.setTerminalNumber(text);
         f.guarded([&] { f.link.writeRegister(0x8008, 0xFFFF); });
         if (address == 0) {
             QCOMPARE(f.window.messages, QStringList{message});
@@ -143,7 +143,7 @@ private slots:
     {
         LinkFixture f;
         f.link.writeStaged(0x8001, 5);
-        f.window.terminalNumber = QStringLiteral("1x");
+        f.link.setTerminalNumber(QStringLiteral("1x"));
         bool later = false;
         f.guarded([&] {
             f.link.writeStaged(0x8001, 7);

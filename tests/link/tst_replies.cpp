@@ -72,7 +72,12 @@ private slots:
     {
         LinkFixture f;
         quint16 seen = 0;
-        f.link.ModbusReadMulReg(0x802C, 1, {"probe", [&] { seen = f.link.oneRegisterValue(); }}, f.link.CommTimeout);
+        Request read;
+        read.address = 0x802C;
+        read.count = 1;
+        read.onReply = [&](const Reply &reply) { seen = reply.registerAt(0); };
+        read.onTimeout = f.link.CommTimeout;
+        f.link.submit(read);
         f.port.deliver(LinkFixture::reply(QByteArray::fromHex("010302BEEF")));
         QCOMPARE(seen, quint16(0xBEEF));
         QCOMPARE(f.link.replyBuffer()[3], quint8(0xBE));
@@ -211,13 +216,13 @@ private slots:
     {
         LinkFixture f;
         f.link.ModbusSetSigReg(0x8010, 0, f.link.Reread, f.link.CommTimeout);
-        f.window.terminalNumber = QStringLiteral("x");
+        f.link.setTerminalNumber(QStringLiteral("x"));
         f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
         QCOMPARE(f.window.messages, QStringList{QStringLiteral("终端号 'x' 不是有效的整数")});
         QCOMPARE(f.port.written.size(), 1);
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
         QCOMPARE(f.link.replyLength(), 0);
-        f.window.terminalNumber = QStringLiteral("1");
+        f.link.setTerminalNumber(QStringLiteral("1"));
         f.port.deliver(LinkFixture::ackOf(writeSingleFrame(1, 0x8010, 0)));
         QCOMPARE(f.port.written.size(), 2); // Reread is still installed and works again
     }

@@ -122,7 +122,13 @@ private slots:
         QFETCH(int, earlierTimeouts);
         QFETCH(int, sends);
         LinkFixture f;
-        f.link.ReadRetryCounter = earlierTimeouts;
+        // Earlier timeouts: of a read that came back in the end.
+        f.link.watchedFullRead(50, f.link.GaugeFull);
+        for (int timeout = 0; timeout < earlierTimeouts; ++timeout)
+            QVERIFY(f.watchdog.tick());
+        f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
+        QCOMPARE(f.link.readRetryCount(), earlierTimeouts);
+        f.port.written.clear();
         f.link.watchedFullRead(50, f.link.GaugeFull);
         int ticks = 0;
         while (f.watchdog.tick())
@@ -132,7 +138,7 @@ private slots:
             QCOMPARE(frame, readHoldingFrame(1, 0x8000, 55));
         QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
         QCOMPARE(f.window.gauge(), 0);
-        QCOMPARE(f.link.ReadRetryCounter, 0);
+        QCOMPARE(f.link.readRetryCount(), 0);
         QCOMPARE(f.watchdog.period(), 300);
     }
 
@@ -145,7 +151,7 @@ private slots:
         f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
         QCOMPARE(f.window.displays, 1);
         QCOMPARE(f.window.gauge(), 50);
-        QCOMPARE(f.link.ReadRetryCounter, 1); // only giving up resets it
+        QCOMPARE(f.link.readRetryCount(), 1); // only giving up resets it
         QVERIFY(!f.watchdog.isArmed());
     }
 

@@ -40,22 +40,24 @@ bool isPoll(const QByteArray &frame)
         && quint8(frame[3]) >= 0x06 && quint8(frame[3]) <= 0x27;
 }
 
-// Answers the poll in flight, block by block, with the drive at `rpm` actual speed.
-void answerPoll(SessionFixture &f, quint16 busVoltage = 2400)
+// Answers the block read that went out last, with the drive at 3000 rpm actual speed.
+void answerBlock(SessionFixture &f, quint16 busVoltage = 2400)
 {
-    for (const LiveBlock &block : f->monitor().plan().blocks) {
-        QVERIFY(isPoll(f.port->written.last()));
-        f.port->deliver(pollReply(block.address, block.count, [&](quint16 reg) -> quint16 {
-            if (reg == RegBusVoltage)
-                return busVoltage;
-            if (reg == RegSpeedActual)
-                return 0x0D40; // 200000 counts: 3000 rpm
-            if (reg == RegSpeedActual + 1)
-                return 3;
-            return 0;
-        }));
-    }
+    const QByteArray poll = f.port->written.last();
+    QVERIFY(isPoll(poll));
+    const auto address = quint16(quint8(poll[2]) << 8 | quint8(poll[3]));
+    const auto count = quint16(quint8(poll[4]) << 8 | quint8(poll[5]));
+    f.port->deliver(pollReply(address, count, [&](quint16 reg) -> quint16 {
+        if (reg == RegBusVoltage)
+            return busVoltage;
+        if (reg == RegSpeedActual)
+            return 0x0D40; // 200000 counts: 3000 rpm
+        if (reg == RegSpeedActual + 1)
+            return 3;
+        return 0;
+    }));
 }
+
 
 } // namespace
 
@@ -191,8 +193,9 @@ private slots:
         QCOMPARE(QFileInfo(path).size(), qint64(4096));
     }
 
-    // A user's write that comes while a poll is outstanding waits for it and goes out
-    // unchanged; the poll's reply commits nothing of it.
+    // A user's write that comes while a poll is outstanding waits for its reply and
+    // goes out unchanged, ahead of the sample's next block; the poll's reply commits
+    // nothing of it, and the sample is completed once the write is answered.
     void editWaitsForThePoll()
     {
         SessionFixture f;
@@ -202,15 +205,17 @@ private slots:
         const int sent = int(f.port->written.size());
         f->enterField(Entry::Vp, u"123"_s);
         QCOMPARE(int(f.port->written.size()), sent); // held back
-        answerPoll(f);
+        answerBlock(f);
         QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegSpeedGain, 123));
         QCOMPARE(f.image().word(RegSpeedGain), quint16(5)); // nothing committed by the poll
-        QCOMPARE(f->monitor().samples(), quint64(1));
-        QCOMPARE(f->monitor().ring().last().values[std::size_t(Channel::SpeedActual)], 3000.f);
         f.acknowledge();
         QCOMPARE(f.image().word(RegSpeedGain), quint16(123));
-        // The write's echo fed no sample; the monitor goes on once the line is free.
+        // The write's echo fed no sample; the sample goes on once the line is free.
+        QCOMPARE(f->monitor().samples(), quint64(0));
+        for (std::size_t block = 1; block < f->monitor().plan().blocks.size(); ++block)
+            answerBlock(f);
         QCOMPARE(f->monitor().samples(), quint64(1));
+        QCOMPARE(f->monitor().ring().last().values[std::size_t(Channel::SpeedActual)], 3000.f);
         QTRY_VERIFY(f->monitor().pollOutstanding());
         QVERIFY(f.messages.isEmpty());
     }
@@ -228,12 +233,15 @@ private slots:
         QVERIFY(f->saveEeprom([&](bool acknowledged) { answers << acknowledged; }));
         QCOMPARE(int(f.port->written.size()), sent); // held back
         QVERIFY(f->saveEepromPending());
-        answerPoll(f);
+        answerBlock(f);
         QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegCommand, CmdSaveEeprom));
         QVERIFY(answers.isEmpty());
+        QVERIFY(f->saveEepromPending());
         f.acknowledge();
         QCOMPARE(answers, QList<bool>{true});
         QVERIFY(!f->saveEepromPending());
+        for (std::size_t block = 1; block < f->monitor().plan().blocks.size(); ++block)
+            answerBlock(f);
         QTRY_VERIFY(f->monitor().pollOutstanding());
         QCOMPARE(f->monitor().samples(), quint64(1));
         QVERIFY(f.messages.isEmpty());
@@ -253,8 +261,8 @@ private slots:
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
         QVERIFY(f->loadParameterFile(path));
-        f->startDownload(); // held until the poll ends
-        answerPoll(f);
+        f->startDownload(); // held until the poll's reply
+        answerBlock(f);
         int answered = 0;
         while (!isPoll(f.port->written.last()) && answered < 40) {
             const QByteArray request = f.port->written.last();
@@ -268,7 +276,7 @@ private slots:
             QTest::qWait(5); // the monitor looks at the line meanwhile
         }
         QCOMPARE(answered, DownloadRows + 2);
-        QCOMPARE(f->download().DownloadPosition, DownloadRows);
+        QCOMPARE(f->download().DownloadPosition(), DownloadRows);
         QTRY_VERIFY(f->monitor().pollOutstanding());
         QVERIFY(f.messages.isEmpty());
     }

@@ -9,19 +9,26 @@ struct LinkFixture {
     ParameterImage image;
     FakeSerialPort port;
     ManualWatchdog watchdog;
-    RecordingHost window;
-    ModbusLink link{image, port, watchdog, window};
+    RecordingHost window{image};
+    ModbusLink link{port, watchdog, window};
 
     LinkFixture()
     {
         // As after opening the port: open, and the slave address taken from Edit1.
         port.open = true;
-        link.refreshSlaveAddress();
+        setTerminalNumber(QStringLiteral("1"));
         // The session's handler edges: errors become message boxes.
         port.onReceiveData = [this](const char *data, quint16 length) {
             guarded([&] { link.Comm1ReceiveData(data, length); });
         };
         watchdog.onTick = [this] { guarded([&] { link.Timer1Timer(); }); };
+    }
+
+    // The terminal number typed in Edit1, as the session pushes it.
+    void setTerminalNumber(const QString &text)
+    {
+        link.setTerminalNumber(text);
+        guarded([&] { link.takeTerminalAddress(); });
     }
 
     template <typename Work>

@@ -1,12 +1,16 @@
 #pragma once
-// A link host that records what the link asked of it.
+// A link host that records what the link asked of it, and keeps what the drive
+// reported or acknowledged in an image, as the session does.
 #include "link/LinkHost.h"
+#include "params/ParameterImage.h"
 
 #include <QStringList>
 #include <functional>
 
 class RecordingHost : public LinkHost {
 public:
+    explicit RecordingHost(ParameterImage &image) : image(image) {}
+
     void showMessage(const QString &text) override
     {
         messages << text;
@@ -19,7 +23,6 @@ public:
         gaugeHistory << value;
     }
     int gauge() const override { return gaugeValue; }
-    QString terminalNumberText() const override { return terminalNumber; }
     void logLine(const QString &line) override { log << line; }
     void logAppend(const QString &text) override
     {
@@ -27,14 +30,22 @@ public:
             log << QString();
         log.last() += text;
     }
-    void fullReadArrived() override
+    void fullReadArrived(const Reply &reply) override
     {
+        for (int i = 0; i < FullReadCount; ++i)
+            image.setWord(static_cast<quint16>(RegFirst + i), reply.registerAt(i));
         ++displays;
         if (onDisplay)
             onDisplay();
     }
 
-    QString terminalNumber = QStringLiteral("1");
+    void commitRegisters(quint16 reg, const std::vector<quint16> &values) override
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            image.setWord(static_cast<quint16>(reg + i), values[i]);
+    }
+
+    ParameterImage &image;
     QStringList messages;
     QList<int> gaugeHistory;
     int gaugeValue = 0;

@@ -1,0 +1,108 @@
+#pragma once
+// One request to the drive and what becomes of it: the frame it sends, the lane it
+// waits in, what its acknowledgement commits, and who is told about its reply, its
+// timeout or its end without either.
+#include "link/ModbusFrames.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+// The user's requests (buttons, Enter, dialogs, downloads, commands) go out at once.
+// Background requests (the live monitor's polls) go only while the line is idle and
+// no user request waits, and never share the line with another request.
+enum class Lane { User, Background };
+
+// A parameterless step run on a reply or a timeout: the link's catalogue and the
+// chains of the areas are made of them. The name is for debugging.
+struct Continuation {
+    Continuation() = default;
+    Continuation(const char *name, std::function<void()> run, std::function<QString()> note = {})
+        : name(name), run(std::move(run)), note(std::move(note))
+    {
+    }
+
+    const char *name = "DoNothing";
+    std::function<void()> run;
+    // For a chain's timeout: what the user is told besides the reason when the chain
+    // breaks off ("下载中断：已写入 3/35 项..."). Empty for the catalogue.
+    std::function<QString()> note;
+};
+
+// A complete reply frame that passed its checks, handed to the request it answers.
+// It points into the link's reply buffer: valid only while the handler runs.
+class Reply {
+public:
+    Reply(const quint8 *frame, int length) : frame_(frame), length_(length) {}
+
+    quint8 function() const { return frame_[1]; }
+    // A read's registers.
+    int registerCount() const { return function() == FnReadHolding ? frame_[2] / 2 : 0; }
+    quint16 registerAt(int i) const { return word(3 + 2 * i); }
+    // A write's echo: the register written (the first one for a 16), and the value
+    // written (06) or the number of registers (16).
+    quint16 echoAddress() const { return word(2); }
+    quint16 echoField() const { return word(4); }
+
+    const quint8 *frame() const { return frame_; }
+    int length() const { return length_; }
+
+private:
+    quint16 word(int at) const { return static_cast<quint16>(frame_[at] << 8 | frame_[at + 1]); }
+    const quint8 *frame_;
+    int length_;
+};
+
+// Why a background request ended without its reply.
+struct LinkFailure {
+    enum class Kind { NoReply, Refused, BadCrc };
+    Kind kind = Kind::NoReply;
+    QString text; // the refusal's meaning and code; empty otherwise
+};
+
+// What an acknowledgement stores into the image before its handler runs: the word
+// stage, the long stage, or nothing. The stages themselves are the link's: a later
+// staged write replaces them, and a late echo commits whatever is staged then.
+enum class Commit { None, Word, Long };
+
+// A request of this function is no Modbus frame: the low bytes of its values go out
+// as they are, with no address, no CRC, no log line, and no reply awaited.
+constexpr quint8 RawBytes = 0;
+
+struct Request {
+    quint8 function = FnReadHolding;
+    quint16 address = 0;
+    quint16 count = 0;            // registers read (03) or written (16)
+    std::vector<quint16> values;  // what a write sends: one word (06) or count words (16)
+    Lane lane = Lane::User;
+    // A watched read of the whole block: from the first one on, every request's
+    // watchdog period is at least WatchedReadPeriodMs.
+    bool watched = false;
+
+    Commit commit = Commit::None;
+    // The staged value a Commit::Word or Commit::Long request records when it goes out.
+    quint16 stageReg = 0;
+    qint32 stageValue = 0;
+
+    // Runs on the reply, after the commit. May submit the next request of a chain.
+    std::function<void(const Reply &)> onReply;
+    const char *ackName = "DoNothing"; // for tests and debugging
+    // A user request's timeout: it decides what is shown and what a late reply runs.
+    Continuation onTimeout;
+    // A background request that ended without its reply (no messages are shown).
+    std::function<void(const LinkFailure &)> onFailure;
+    // The frame has gone out on the line.
+    std::function<void()> onSent;
+    // Neither answered nor timed out: the port closed while it waited or was out.
+    std::function<void()> onDropped;
+
+    quint8 slave = 0; // set by the link when the request is submitted
+};
+
+// An acknowledgement that only runs a continuation.
+inline std::function<void(const Reply &)> runOnReply(Continuation step)
+{
+    if (!step.run)
+        return {};
+    return [run = std::move(step.run)](const Reply &) { run(); };
+}
