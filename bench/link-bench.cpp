@@ -94,7 +94,7 @@ QString writeParameterFile(const QTemporaryDir &dir, ParameterImage &parameters)
     parameters.setCount(RegSpeedLimit, 180000);
     parameters.setWord(RegAlarm, 0);
     const QString path = dir.filePath(QStringLiteral("bench.esp"));
-    const QString failure = saveParameterFile(parameters, path);
+    const QString failure = writeParameterFile(parameters, path);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     return path;

@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
         image.setWord(quint16(RegFirst + i), quint16(0xA5A5 ^ i));
     const QByteArray before = image.toFileBytes();
 
-    const QString error = loadParameterFile(image, path);
+    const QString error = readParameterFile(image, path);
     const QByteArray after = image.toFileBytes();
     if (size == size_t(ParameterImage::FileSize)) {
         if (!error.isEmpty() || std::memcmp(after.constData(), data, size) != 0)

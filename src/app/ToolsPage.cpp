@@ -151,7 +151,7 @@ void ToolsPage::CompareFileClick()
     if (fileName.isEmpty())
         return;
     ParameterImage image;
-    const QString failure = loadParameterFile(image, fileName);
+    const QString failure = readParameterFile(image, fileName);
     if (!failure.isEmpty()) {
         form_.showMessage(failure);
         return;

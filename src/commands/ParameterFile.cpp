@@ -19,7 +19,7 @@ QString failure(const char *what, const QString &fileName, const QString &reason
 
 } // namespace
 
-QString saveParameterFile(const ParameterImage &image, const QString &fileName)
+QString writeParameterFile(const ParameterImage &image, const QString &fileName)
 {
     const char *const what = QT_TRANSLATE_NOOP("ParameterFile", "参数文件 %1 保存失败：%2");
     QSaveFile file(fileName);
@@ -39,7 +39,7 @@ QString saveParameterFile(const ParameterImage &image, const QString &fileName)
     return {};
 }
 
-QString loadParameterFile(ParameterImage &image, const QString &fileName)
+QString readParameterFile(ParameterImage &image, const QString &fileName)
 {
     const char *const what = QT_TRANSLATE_NOOP("ParameterFile", "参数文件 %1 装载失败：%2");
     // Looked at before it is opened: opening a FIFO or a device would wait for a

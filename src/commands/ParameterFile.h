@@ -9,10 +9,10 @@
 // only when complete, so a failed save leaves any earlier file untouched. Returns an
 // empty string on success, otherwise the message for the user, naming the file and
 // the reason.
-QString saveParameterFile(const ParameterImage &image, const QString &fileName);
+QString writeParameterFile(const ParameterImage &image, const QString &fileName);
 
 // Copies a parameter file over the image. Only a regular file of exactly 236 bytes
 // is one; anything else (another size, a folder, a FIFO or a device, which is never
 // opened) is refused. The content is not examined here. Returns an empty string on
 // success, otherwise the message for the user; on failure the image is unchanged.
-QString loadParameterFile(ParameterImage &image, const QString &fileName);
+QString readParameterFile(ParameterImage &image, const QString &fileName);

@@ -117,10 +117,9 @@ quint64 ModbusLink::submit(Request request)
         send(ticket, std::move(request));
     } else if (request.lane == Lane::User) {
         userQueue_.push_back({ticket, std::move(request)});
-    } else if (lineIdle()) {
-        send(ticket, std::move(request));
     } else {
         backgroundQueue_.push_back({ticket, std::move(request)});
+        schedule();
     }
     return ticket;
 }
@@ -150,7 +149,15 @@ void ModbusLink::schedule()
         }
         return;
     }
-    if (!backgroundQueue_.empty()) {
+    if (backgroundQueue_.empty())
+        return;
+    if (repliesDue_ > 0) {
+        // A reply of a request that was taken over is still on its way: the line is
+        // quiet once it has come, or after a watchdog period without it.
+        watchdog_.arm();
+        return;
+    }
+    {
         Waiting next = std::move(backgroundQueue_.front());
         backgroundQueue_.pop_front();
         send(next.ticket, std::move(next.request));
@@ -171,6 +178,7 @@ void ModbusLink::send(quint64 ticket, Request request)
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
     slaveAddress_ = request.slave;
     ++requestsSent_;
+    ++repliesDue_;
     pending_ = true;
     garbledSeen_ = false;
     if (request.watched) // from the first watched read on, every request is watched this long
@@ -214,8 +222,12 @@ void ModbusLink::send(quint64 ticket, Request request)
 void ModbusLink::endTransaction()
 {
     pending_ = false;
-    // Over: a stray byte later must not bring a message back. A late reply still runs
-    // the acknowledgement that is installed.
+    if (current_.lane == Lane::Background) {
+        // A background request is over once: nothing of it runs on a later frame.
+        current_ = Request{};
+    }
+    // Over: a stray byte later must not bring a message back. A late user reply still
+    // runs the acknowledgement that is installed.
     current_.onTimeout = DoNothing;
 }
 
@@ -232,8 +244,8 @@ void ModbusLink::abandon()
         queue->clear();
     }
     current_ = Request{};
-    current_.onTimeout = DoNothing;
-    pending_ = false;
+    endTransaction();
+    repliesDue_ = 0;
     // Each is told after the link is clean: a requester may submit again at once.
     for (const auto &drop : told)
         drop();
@@ -319,7 +331,13 @@ Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 
 void ModbusLink::Timer1Timer()
 {
-    if (pending_ && current_.lane == Lane::Background) {
+    // A whole period without a frame: nothing sent earlier is still coming.
+    repliesDue_ = 0;
+    if (!pending_) {
+        schedule();
+        return;
+    }
+    if (current_.lane == Lane::Background) {
         failBackground({garbledSeen_ ? LinkFailure::Kind::BadCrc : LinkFailure::Kind::NoReply, {}});
         return;
     }
@@ -332,9 +350,7 @@ void ModbusLink::Timer1Timer()
 void ModbusLink::endBackground()
 {
     watchdog_.disarm();
-    current_ = Request{};
-    current_.onTimeout = DoNothing;
-    pending_ = false;
+    endTransaction();
     // A reply cut off midway is forgotten: the user request that waited goes out
     // next, and completed by that request's reply the stale bytes would swallow it.
     state_ = AssemblerState::HuntAddress;
@@ -457,6 +473,8 @@ void ModbusLink::feed(quint8 byte)
         replyBuffer_[static_cast<std::size_t>(replyLength_++)] = byte;
         if (--replyRemaining_ == 0) {
             state_ = AssemblerState::HuntAddress;
+            if (repliesDue_ > 0)
+                --repliesDue_;
             if (replyBuffer_[1] & FnExceptionBit) {
                 dispatchException();
                 return;
@@ -486,12 +504,9 @@ void ModbusLink::runAck(const Reply &reply)
     commit();
     std::function<void(const Reply &)> ack;
     if (current_.lane == Lane::Background) {
-        // A background request is answered once: nothing of it runs on a later frame,
-        // and what waited for the line may go as soon as its handler is done.
+        // What waited for the line may go as soon as the handler is done.
         ack = std::move(current_.onReply);
-        current_ = Request{};
-        current_.onTimeout = DoNothing;
-        pending_ = false;
+        endTransaction();
     } else {
         ack = current_.onReply; // a copy: the acknowledgement may submit the next request
     }

@@ -66,8 +66,8 @@ public:
     void cancel(quint64 ticket);
     // A request went out and neither its reply, its timeout nor a refusal has ended it.
     bool transactionPending() const { return pending_; }
-    // Nothing is outstanding and nothing waits.
-    bool lineIdle() const { return !pending_ && userQueue_.empty() && backgroundQueue_.empty(); }
+    // Nothing is outstanding, no reply is still on its way and nothing waits.
+    bool lineIdle() const { return lineQuiet() && userQueue_.empty() && backgroundQueue_.empty(); }
 
     // ---- User requests as the areas make them.
     void ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck, const Continuation &onTimeout);
@@ -136,6 +136,10 @@ private:
     void failBackground(LinkFailure failure);
     // The outstanding background request is over without its reply.
     void endBackground();
+    // No request is outstanding and every frame sent has had its reply or its
+    // timeout. Two user requests sent back to back end one transaction with the first
+    // reply, while the second reply is still to come.
+    bool lineQuiet() const { return !pending_ && repliesDue_ == 0; }
     // The request in flight waits for a reply of its own length only (a block read):
     // other frames neither end it nor disarm its watchdog.
     bool awaitingOwnReply() const;
@@ -162,6 +166,7 @@ private:
     int periodFloorMs_ = DefaultWatchdogPeriodMs; // the least period of a request's watchdog
     int readRetries_ = 0;
     bool garbledSeen_ = false; // a frame of the outstanding request failed its CRC
+    int repliesDue_ = 0;       // frames sent that neither a reply nor a timeout has ended
 
     struct Waiting {
         quint64 ticket;

@@ -22,26 +22,55 @@ public:
     std::function<void()> onTick;
 };
 
-// A watchdog that ticks only when told to: tests and fuzzers drive time by hand.
+// A watchdog on a clock that moves only when told to: tests and fuzzers drive time
+// by hand, by whole periods (tick) or by milliseconds (advance).
 class ManualWatchdog : public Watchdog {
 public:
-    void setPeriod(int ms) override { period_ = ms; }
+    void setPeriod(int ms) override
+    {
+        if (ms == period_)
+            return;
+        period_ = ms;
+        elapsed_ = 0; // restarted, armed or not
+    }
     int period() const override { return period_; }
-    void arm() override { armed_ = true; }
+    void arm() override
+    {
+        if (armed_)
+            return;
+        armed_ = true;
+        elapsed_ = 0;
+    }
     void disarm() override { armed_ = false; }
     bool isArmed() const override { return armed_; }
 
-    // One period has passed: runs the tick if armed. Returns whether it ticked.
+    // The running period ends now: runs the tick if armed. Returns whether it ticked.
     bool tick()
     {
         if (!armed_)
             return false;
+        elapsed_ = 0;
         if (onTick)
             onTick();
         return true;
     }
 
+    // ms pass: a tick at the end of every period that ends meanwhile. Returns the ticks.
+    int advance(int ms)
+    {
+        int ticks = 0;
+        while (armed_ && elapsed_ + ms >= period_) {
+            ms -= period_ - elapsed_;
+            tick();
+            ++ticks;
+        }
+        if (armed_)
+            elapsed_ += ms;
+        return ticks;
+    }
+
 private:
     int period_ = DefaultWatchdogPeriodMs;
+    int elapsed_ = 0; // of the running period
     bool armed_ = false;
 };

@@ -309,7 +309,7 @@ bool DriveSession::SaveParameterFile(const QString &fileName)
         showMessage(readFirstMessage());
         return false;
     }
-    const QString failure = saveParameterFile(image_, fileName);
+    const QString failure = writeParameterFile(image_, fileName);
     if (!failure.isEmpty())
         showMessage(failure);
     return failure.isEmpty();
@@ -318,7 +318,7 @@ bool DriveSession::SaveParameterFile(const QString &fileName)
 bool DriveSession::loadParameterFile(const QString &fileName)
 {
     const ParameterImage before = image_;
-    const QString failure = ::loadParameterFile(image_, fileName);
+    const QString failure = readParameterFile(image_, fileName);
     if (!failure.isEmpty()) {
         showMessage(failure);
         return false;

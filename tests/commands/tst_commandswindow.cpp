@@ -123,7 +123,7 @@ private slots:
         file.setWord(RegContinuousCurrent, 2001);
         file.setWord(RegCommand, 0x0700); // the file's class byte does not count
         const QString path = w.dir.filePath(QStringLiteral("hot.esp"));
-        QCOMPARE(saveParameterFile(file, path), QString());
+        QCOMPARE(writeParameterFile(file, path), QString());
         w.port->written.clear();
         w.form->chooseOpenFile = [&] { return path; };
         w.form->Button11->click();

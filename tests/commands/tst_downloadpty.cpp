@@ -46,7 +46,7 @@ private slots:
         set.setWord(RegCommand, 0xBEEF); // never sent: row 0 answers the seed
         // Only the file carries the set.
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(saveParameterFile(set, path), QString());
+        QCOMPARE(writeParameterFile(set, path), QString());
 
         server.clearRequests();
         const quint16 seed = model.word(RegUnlockSeed);

@@ -53,7 +53,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         const ParameterImage saved = knownImage();
-        QCOMPARE(saveParameterFile(saved, path), QString());
+        QCOMPARE(writeParameterFile(saved, path), QString());
 
         const QByteArray bytes = readFile(path);
         QCOMPARE(bytes.size(), 236);
@@ -61,7 +61,7 @@ private slots:
         QCOMPARE(bytes.right(2), QByteArray::fromHex("7515")); // word 117: (0xA000 + 117 * 0x0101) mod 65536
 
         ParameterImage loaded;
-        QCOMPARE(loadParameterFile(loaded, path), QString());
+        QCOMPARE(readParameterFile(loaded, path), QString());
         QCOMPARE(loaded.words(), saved.words());
     }
 
@@ -69,7 +69,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("zero.esp"));
-        QCOMPARE(saveParameterFile(ParameterImage{}, path), QString());
+        QCOMPARE(writeParameterFile(ParameterImage{}, path), QString());
         QCOMPARE(readFile(path), QByteArray(236, '\0'));
     }
 
@@ -79,7 +79,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.esp"));
         writeFile(path, QByteArray(500, '\x55'));
         const ParameterImage image = knownImage();
-        QCOMPARE(saveParameterFile(image, path), QString());
+        QCOMPARE(writeParameterFile(image, path), QString());
         QCOMPARE(readFile(path), image.toFileBytes());
     }
 
@@ -91,7 +91,7 @@ private slots:
         const QByteArray bytes = fileBytes(ParameterImage::FileSize);
         writeFile(path, bytes);
         ParameterImage image = knownImage();
-        QCOMPARE(loadParameterFile(image, path), QString());
+        QCOMPARE(readParameterFile(image, path), QString());
         QCOMPARE(image.toFileBytes(), bytes);
     }
 
@@ -127,7 +127,7 @@ private slots:
             QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
 
         ParameterImage image = knownImage();
-        const QString message = loadParameterFile(image, path);
+        const QString message = readParameterFile(image, path);
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY2(message.contains(reason), qPrintable(message));
         QCOMPARE(image.words(), knownImage().words());
@@ -146,7 +146,7 @@ private slots:
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("plain")), QByteArray("x"));
         const QString path = dir.filePath(relative);
-        const QString message = saveParameterFile(knownImage(), path);
+        const QString message = writeParameterFile(knownImage(), path);
         QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
         QVERIFY(!QFile::exists(path));
     }

@@ -153,7 +153,7 @@ private slots:
             loaded.setWord(quint16(RegFirst + i), file[std::size_t(i)]);
         loaded.setWord(RegCurrentGain, 4321);
         loaded.setWord(RegSpeedIntegral, 77);
-        [&] { QCOMPARE(saveParameterFile(loaded, path), QString()); }();
+        [&] { QCOMPARE(writeParameterFile(loaded, path), QString()); }();
         return loaded;
     }
 
@@ -271,7 +271,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("old.esp"));
         ParameterImage old;
         old.setWord(RegCurrentGain, 0x1111);
-        QCOMPARE(saveParameterFile(old, path), QString());
+        QCOMPARE(writeParameterFile(old, path), QString());
 
         readTheDrive(); // before any read there is no parameter set to save
         form->session().image().setWord(RegCurrentGain, 0x2222);

@@ -1,7 +1,6 @@
-// The transaction slot: staged writes, the watched read with its retries, and the
-// watchdog's timing rules.
+// The transaction slot: staged writes and the watched read with its retries. The
+// watchdog's own rules are in the watchdog contract.
 #include "LinkFixture.h"
-#include "link/TimerWatchdog.h"
 
 #include <QtTest>
 
@@ -178,25 +177,6 @@ private slots:
         QVERIFY(f.watchdog.tick()); // periodic: nothing disarmed it
         QVERIFY(f.window.messages.isEmpty());
         QVERIFY(f.port.written.isEmpty());
-    }
-
-    // The real timer: arming an armed watchdog keeps its running period; setting the
-    // same period changes nothing; another period restarts it.
-    void timerWatchdogRules()
-    {
-        TimerWatchdog w(150);
-        int ticks = 0;
-        w.onTick = [&] { ++ticks; };
-        w.setPeriod(2000);
-        w.arm();
-        QTest::qWait(1000);
-        w.arm();
-        w.setPeriod(2000);
-        QVERIFY(w.isArmed());
-        // Due about 1 s from now; a restarted timer would need 2 s.
-        QTRY_COMPARE_WITH_TIMEOUT(ticks, 1, 1700);
-        w.disarm();
-        QVERIFY(!w.isArmed());
     }
 };
 

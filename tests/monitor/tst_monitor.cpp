@@ -257,7 +257,7 @@ private slots:
         const QString path = dir.filePath(u"set.esp"_s);
         ParameterImage set = f.image();
         set.setWord(RegCurrentGain, 77);
-        QCOMPARE(saveParameterFile(set, path), QString());
+        QCOMPARE(writeParameterFile(set, path), QString());
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
         QVERIFY(f->loadParameterFile(path));

@@ -63,7 +63,7 @@ private slots:
         ParameterImage set = session().image();
         set.setWord(RegSpeedGain, 432);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(saveParameterFile(set, path), QString());
+        QCOMPARE(writeParameterFile(set, path), QString());
         server->clearRequests();
         form->chooseOpenFile = [path] { return path; };
         form->Button11Click();

@@ -82,7 +82,7 @@ private slots:
         file.setWord(RegCurrentIntegral, 77);
         file.setCount(RegSpeedLimit, 123456);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
-        QCOMPARE(saveParameterFile(file, path), QString());
+        QCOMPARE(writeParameterFile(file, path), QString());
         form.chooseOpenFile = [path] { return path; };
         form.Button11->click();
         QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
