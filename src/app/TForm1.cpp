@@ -121,8 +121,8 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     connect(&s, &DriveSession::eepromStateChanged, eepromMark_, &EepromStateView::changed);
     connect(&s, &DriveSession::fullReadApplied, eepromMark_, &EepromStateView::changed);
 
-    // The monitor and the tools follow the design's two pages. The monitor paints
-    // the live values of the main page on its own beat.
+    // The monitor and the tools follow the design's two pages. The main page's live
+    // values are painted on the monitor's beat.
     auto *monitor = new MonitorPage(s, prompts_);
     connect(monitor, &MonitorPage::liveValuesDue, this, [this] { paintLiveValues(session_->monitor().live()); });
     addPage(monitor);
