@@ -1,8 +1,10 @@
 #include "MonitorBench.h"
 
+#include "BenchPrompts.h"
 #include "BenchStats.h"
 #include "DriveServer.h"
 #include "app/MonitorPage.h"
+#include "app/ProgramSetup.h"
 #include "app/TForm1.h"
 #include "commands/ParameterFile.h"
 #include "session/DriveSession.h"
@@ -116,17 +118,18 @@ private:
 // The main window, shown (offscreen), with its monitor page.
 struct MonitorWindow {
     QTemporaryDir dir;
+    BenchPrompts prompts;
+    QStringList &messages = prompts.messages;
+    std::unique_ptr<DriveSession> driveSession = makeProgramSession();
     std::unique_ptr<TForm1> form;
     MonitorPage *page = nullptr;
-    QStringList messages;
 
     MonitorWindow()
     {
         TForm1Options options;
         options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
         options.portCandidates = [] { return QStringList(); };
-        form = std::make_unique<TForm1>(options);
-        form->messageHook = [this](const QString &text) { messages << text; };
+        form = std::make_unique<TForm1>(*driveSession, prompts, options);
         page = form->findChild<MonitorPage *>();
         if (!page)
             throw std::runtime_error("the window has no monitor page");
@@ -134,14 +137,21 @@ struct MonitorWindow {
         QCoreApplication::processEvents();
     }
 
-    DriveSession &session() { return form->session(); }
+    DriveSession &session() { return *driveSession; }
+    template <typename T>
+    T *control(const char *name) const
+    {
+        if (T *found = form->findChild<T *>(QLatin1String(name)))
+            return found;
+        throw std::runtime_error(std::string("the window has no control ") + name);
+    }
     LiveMonitor &monitor() { return session().monitor(); }
 
     // Opens the port as the user does, with the wake-up byte.
     void open(const QString &device, int baud)
     {
-        form->ComSelBox->setEditText(device);
-        form->ComboBox2->setEditText(QString::number(baud));
+        control<QComboBox>("ComSelBox")->setEditText(device);
+        control<QComboBox>("ComboBox2")->setEditText(QString::number(baud));
         form->Button13Click();
         if (!form->portIsOpen())
             throw std::runtime_error("cannot open " + device.toStdString() + ": " + messages.join(QLatin1Char('|')).toStdString());
@@ -154,7 +164,8 @@ struct MonitorWindow {
     }
     void showPage(bool shown)
     {
-        form->PageControl1->setCurrentIndex(shown ? form->PageControl1->indexOf(page) : 0);
+        auto *pages = control<QTabWidget>("PageControl1");
+        pages->setCurrentIndex(shown ? pages->indexOf(page) : 0);
         QCoreApplication::processEvents();
     }
     void startFastest()
@@ -455,7 +466,7 @@ int runMonitorSoak(double minutes)
     const QString parameterFile = window.dir.filePath(QStringLiteral("soak.esp"));
     if (!session.SaveParameterFile(parameterFile))
         throw std::runtime_error("cannot write the parameter file");
-    window.form->chooseOpenFile = [&] { return parameterFile; };
+    window.prompts.file = parameterFile;
     window.messages.clear();
 
     QMap<QString, int> faults;
@@ -496,7 +507,7 @@ int runMonitorSoak(double minutes)
         switch (step++ % 3) {
         case 0: {
             const int value = 800 + random.bounded(200);
-            window.form->Vp->setText(QString::number(value));
+            window.control<QLineEdit>("Vp")->setText(QString::number(value));
             window.form->EntryKeyPress(Entry::Vp, 13);
             pendingEdit = value;
             ++editsSent;

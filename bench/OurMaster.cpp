@@ -2,6 +2,7 @@
 
 #include "app/FrameLog.h"
 #include "app/Gauge.h"
+#include "app/ProgramSetup.h"
 #include "commands/ParameterFile.h"
 #include "params/ReadBack.h"
 #include "session/DriveSession.h"
@@ -33,11 +34,11 @@ double threadCpuMicroseconds()
 }
 } // namespace
 
-BenchWindow::BenchWindow(TForm1Options options) : TForm1(std::move(options))
+BenchWindow::BenchWindow(DriveSession &s, Prompts &prompts, TForm1Options options)
+    : TForm1(s, prompts, std::move(options))
 {
     // The clock stops around the window's own display: the image filled before it,
     // the controls holding the new values after it.
-    DriveSession &s = session();
     QObject::disconnect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
     QObject::connect(&s, &DriveSession::fullReadApplied, this, [this] { filledAt = Clock::now(); });
     QObject::connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
@@ -54,14 +55,18 @@ OurMaster::OurMaster(const QString &iniPath)
     TForm1Options options;
     options.iniPath = iniPath;
     options.portCandidates = [] { return QStringList(); };
-    window_ = std::make_unique<BenchWindow>(options);
-    window_->messageHook = [this](const QString &text) { messages << text; };
-    window_->Edit1->setText(QStringLiteral("1"));
+    session_ = makeProgramSession();
+    window_ = std::make_unique<BenchWindow>(*session_, prompts, options);
+    window_->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("1"));
     window_->show();
     QCoreApplication::processEvents();
 }
 
-OurMaster::~OurMaster() { close(); }
+OurMaster::~OurMaster()
+{
+    close();
+    window_.reset(); // before the session it shows
+}
 
 void OurMaster::open(const QString &device)
 {

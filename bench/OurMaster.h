@@ -2,6 +2,7 @@
 // The program's own master as the engineer runs it: the main window (shown on the
 // offscreen platform), its QSerialPort, its QTimer watchdog, the Qt event loop, the
 // link's continuations and the download chain.
+#include "BenchPrompts.h"
 #include "app/TForm1.h"
 
 #include <QStringList>
@@ -10,13 +11,14 @@
 #include <memory>
 #include <vector>
 
+class DriveSession;
 class QEventLoop;
 
 // The main window with a count of the full reads it has displayed, so a run of the
 // event loop can end exactly when the display is done.
 class BenchWindow final : public TForm1 {
 public:
-    explicit BenchWindow(TForm1Options options);
+    BenchWindow(DriveSession &session, Prompts &prompts, TForm1Options options);
 
     int fullReadsDisplayed = 0;
     QEventLoop *waiting = nullptr;
@@ -53,13 +55,15 @@ public:
     std::vector<double> displayFill(int calls, bool changeValues);
 
     BenchWindow &window() { return *window_; }
+    BenchPrompts prompts;
     // Messages the window would have shown in a box.
-    QStringList messages;
+    QStringList &messages = prompts.messages;
 
 private:
     // Sends the first request of a sequence and runs the event loop until the next
     // full read has been displayed.
     double timeUntilDisplayed(const std::function<void()> &firstRequest);
 
+    std::unique_ptr<DriveSession> session_;
     std::unique_ptr<BenchWindow> window_;
 };

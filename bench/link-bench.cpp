@@ -21,6 +21,7 @@
 #include "PeerMaster.h"
 
 #include "DriveServer.h"
+#include "app/DialogPrompts.h"
 #include "app/ProgramSetup.h"
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
@@ -63,7 +64,10 @@ int measureStartup(int argc, char *argv[], Clock::time_point entered)
     TForm1Options options;
     options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
     options.portCandidates = [] { return QStringList(); };
-    TForm1 form(options);
+    const std::unique_ptr<DriveSession> session = makeProgramSession();
+    DialogPrompts prompts;
+    TForm1 form(*session, prompts, options);
+    prompts.setWindow(&form);
     form.show();
     QCoreApplication::processEvents();
     const double us = std::chrono::duration<double, std::micro>(Clock::now() - entered).count();

@@ -60,10 +60,17 @@ struct Row {
     unsigned look = Plain;
 };
 
+} // namespace
+
+// The table names the controls, which are the window's own.
+struct TForm1::Layout {
+    static const std::vector<Row> &pageRows();
+};
+
 #define M(n) member(&TForm1::n), #n
 
 // Caption labels are sized to their text; value labels, fields and buttons are not.
-const std::vector<Row> &pageRows()
+const std::vector<Row> &TForm1::Layout::pageRows()
 {
     static const std::vector<Row> rows = {
         {M(GroupBox1), nullptr, 20, 22, 161, 143, QT_TRANSLATE_NOOP("TForm1", "通信设置"), {}, Song13},
@@ -215,6 +222,8 @@ const std::vector<Row> &pageRows()
 
 #undef M
 
+namespace {
+
 const char *const HelpText = QT_TRANSLATE_NOOP("TForm1",
     "\n"
     "欢迎使用本公司驱动产品！请在操作软件之前请先阅读以下内容\n"
@@ -336,7 +345,7 @@ void TForm1::buildControls()
 
     // Created in keyboard order, which the focus chain follows.
     QHash<QString, QWidget *> groups;
-    for (const Row &row : pageRows()) {
+    for (const Row &row : Layout::pageRows()) {
         QWidget *parent = row.parent ? groups.value(QString::fromLatin1(row.parent)) : TabSheet1;
         QWidget *widget = row.make ? row.make(*this, parent) : new QLabel(parent);
         if (row.name) {

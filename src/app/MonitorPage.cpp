@@ -1,8 +1,8 @@
 #include "app/MonitorPage.h"
 
 #include "ProgramVersion.h"
+#include "app/Prompts.h"
 #include "app/Shape.h"
-#include "app/TForm1.h"
 #include "params/Conversions.h"
 #include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
@@ -11,12 +11,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
-#include <QTabWidget>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -66,15 +64,13 @@ QString seconds3(double s) { return QString::number(s, 'f', 3); }
 
 } // namespace
 
-MonitorPage::MonitorPage(TForm1 &form)
-    : QWidget(nullptr)
-    , form_(form)
-    , session_(form.session())
+MonitorPage::MonitorPage(DriveSession &session, Prompts &prompts, QWidget *parent)
+    : QWidget(parent)
+    , session_(session)
+    , prompts_(prompts)
 {
     setObjectName(QStringLiteral("TabSheet3"));
-    setCursor(Qt::ArrowCursor);
-    // Third, after "帮助", whatever pages are added later.
-    form.PageControl1->insertTab(2, this, tr("监视"));
+    setWindowTitle(tr("监视"));
     buildControls();
     buildPlot();
     connectMonitor();
@@ -172,7 +168,7 @@ void MonitorPage::buildControls()
     connect(MonitorLatest, &QPushButton::clicked, this, &MonitorPage::MonitorLatestClick);
     connect(MonitorClearMarkers, &QPushButton::clicked, this, &MonitorPage::MonitorClearMarkersClick);
     // The line limit before a run follows the rate chosen for the port.
-    connect(form_.ComboBox2, &QComboBox::currentTextChanged, this, &MonitorPage::paintRate);
+    connect(&session_, &DriveSession::chosenBaudTextChanged, this, &MonitorPage::paintRate);
 }
 
 void MonitorPage::buildPlot()
@@ -288,17 +284,12 @@ void MonitorPage::monitorStopped(const QString &reason)
     requestFrame(); // the last samples still to draw
 }
 
-QString MonitorPage::chooseFile(const std::function<QString()> &seam, const QString &caption)
+QString MonitorPage::csvFile(const QString &caption)
 {
-    if (seam)
-        return seam();
-    QFileDialog dialog(this, caption);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(QStringLiteral("*.csv"));
-    dialog.setDefaultSuffix(QStringLiteral("csv"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return {};
-    return dialog.selectedFiles().constFirst();
+    FileChoice choice;
+    choice.caption = caption;
+    choice.filter = QStringLiteral("*.csv");
+    return prompts_.fileToSave(choice);
 }
 
 CsvMeta MonitorPage::csvMeta() const
@@ -323,12 +314,12 @@ void MonitorPage::MonitorRecordClick()
     }
     if (!session_.monitor().isRunning())
         return;
-    const QString path = chooseFile(chooseRecordFile, tr("记录到文件"));
+    const QString path = csvFile(tr("记录到文件"));
     if (path.isEmpty())
         return;
     const QString failure = recorder_.open(path, csvMeta());
     if (!failure.isEmpty()) {
-        form_.showMessage(failure);
+        prompts_.message(failure);
         return;
     }
     MonitorRecord->setText(tr("停止记录"));
@@ -342,17 +333,17 @@ void MonitorPage::recordingEnded(const QString &failure)
     MonitorStatus->setText(failure);
     // Not from inside the sample's delivery: the box's own event loop would run the
     // monitor's next poll while the link is still handing out this one's reply.
-    QMetaObject::invokeMethod(this, [this, failure] { form_.showMessage(failure); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, failure] { prompts_.message(failure); }, Qt::QueuedConnection);
 }
 
 void MonitorPage::MonitorExportClick()
 {
-    const QString path = chooseFile(chooseExportFile, tr("导出CSV"));
+    const QString path = csvFile(tr("导出CSV"));
     if (path.isEmpty())
         return;
     const QString failure = exportCsv(path, csvMeta(), session_.monitor().ring());
     if (!failure.isEmpty())
-        form_.showMessage(failure);
+        prompts_.message(failure);
 }
 
 void MonitorPage::MonitorPauseClick() { setFollowing(!following_); }
@@ -372,8 +363,7 @@ void MonitorPage::MonitorClearMarkersClick()
 void MonitorPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && MonitorRate) {
-        if (auto *pages = form_.PageControl1; pages && pages->indexOf(this) >= 0)
-            pages->setTabText(pages->indexOf(this), tr("监视"));
+        setWindowTitle(tr("监视"));
         MonitorStart->setText(session_.monitor().isRunning() ? tr("停止监视") : tr("开始监视"));
         MonitorPause->setText(following_ ? tr("暂停") : tr("继续"));
         MonitorRecord->setText(recorder_.isOpen() ? tr("停止记录") : tr("记录到文件…"));
@@ -557,7 +547,7 @@ void MonitorPage::paintFrame()
     frameWaiting_ = false;
     frame_.stop();
     if (mainDirty_) {
-        paintMainPage();
+        emit liveValuesDue();
         paintStrip(lastSample_);
         mainDirty_ = false;
     }
@@ -586,11 +576,6 @@ void MonitorPage::paintFrame()
     ++replots_;
 }
 
-void MonitorPage::paintMainPage()
-{
-    form_.paintLiveValues(session_.monitor().live());
-}
-
 void MonitorPage::paintStrip(const Sample &sample)
 {
     for (int bit = 0; bit < AlarmBits; ++bit)
@@ -608,7 +593,7 @@ void MonitorPage::paintRate()
     double limit = monitor.plan().lineLimit();
     if (!monitor.isRunning() && monitor.samples() == 0) {
         // Before a run: the limit at the rate the port opens (or is open) at.
-        const quint32 baud = session_.portIsOpen() ? session_.port().baudRate() : form_.ComboBox2->currentText().toUInt();
+        const quint32 baud = session_.portIsOpen() ? session_.port().baudRate() : session_.chosenBaudText().toUInt();
         limit = baud > 0 ? monitorPlan(baud).lineLimit() : 0;
     }
     const double rate = monitor.isRunning() ? monitor.rate() : 0;

@@ -5,7 +5,7 @@
 //
 // The plot must never slow the line: samples are appended as they come, but the plot
 // is drawn at most once per screen frame, only while the page is shown, and the main
-// page's live labels are painted on the same beat.
+// page's live labels are due on the same beat (liveValuesDue).
 #include "monitor/MonitorCsv.h"
 #include "monitor/MonitorPlan.h"
 #include "params/ReadBack.h"
@@ -15,9 +15,9 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
-#include <functional>
 
 class DriveSession;
+class Prompts;
 class QCPItemStraightLine;
 class QCPGraph;
 class QCheckBox;
@@ -26,7 +26,6 @@ class QCustomPlot;
 class QLabel;
 class QPushButton;
 class Shape;
-class TForm1;
 
 class MonitorPage : public QWidget {
     Q_OBJECT
@@ -43,13 +42,9 @@ public:
     // The width of the time axis when the monitor starts, in seconds.
     static constexpr double DefaultSpanSeconds = 10;
 
-    // Becomes the third page of the window's tab control, TabSheet3 "监视".
-    explicit MonitorPage(TForm1 &form);
+    // TabSheet3; its window title, "监视", is its tab's text.
+    MonitorPage(DriveSession &session, Prompts &prompts, QWidget *parent = nullptr);
     ~MonitorPage() override;
-
-    // Test seams for the file dialogs: the chosen file, empty for cancel.
-    std::function<QString()> chooseRecordFile;
-    std::function<QString()> chooseExportFile;
 
     // ---- Handlers ----
     void MonitorStartClick();
@@ -89,10 +84,15 @@ public:
     QLabel *MonitorStatus = nullptr;
     QLabel *MonitorRate = nullptr;
 
+signals:
+    // A frame is drawn and a sample came since the last: the main page's live values
+    // are to be painted from the monitor's live image.
+    void liveValuesDue();
+
 protected:
     void showEvent(QShowEvent *event) override;
     // QEvent::LanguageChange: the texts that depend on the run's state, the period
-    // list, the plot's axis and the tab (the fixed captions re-translate by themselves).
+    // list, the plot's axis and the title (the fixed captions re-translate by themselves).
     void changeEvent(QEvent *event) override;
 
 private:
@@ -106,7 +106,6 @@ private:
     void frameDue();
     // The recording could not write: the page says so, and a box.
     void recordingEnded(const QString &failure);
-    void paintMainPage();
     void paintStrip(const Sample &sample);
     void paintRate();
     void paintMarkers();
@@ -115,10 +114,11 @@ private:
     void resetPlot();
     void growValueRanges(const Sample &sample);
     QString periodText() const;
-    QString chooseFile(const std::function<QString()> &seam, const QString &caption);
+    // A CSV file to write, under this caption; empty when cancelled.
+    QString csvFile(const QString &caption);
 
-    TForm1 &form_;
     DriveSession &session_;
+    Prompts &prompts_;
     QTimer frame_;      // one shot: the next screen frame
     QTimer rateTimer_;  // the rate label while the monitor runs
     std::array<QCPGraph *, ChannelCount> graphs_{};

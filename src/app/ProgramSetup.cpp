@@ -1,9 +1,15 @@
 #include "app/ProgramSetup.h"
 
+#include "app/SimulatedDrivePort.h"
+#include "link/QtSerialPort.h"
+#include "link/TimerWatchdog.h"
 #include "params/DesignFontView.h"
+#include "session/DriveSession.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFont>
+#include <QStandardPaths>
 
 void applyProgramFont()
 {
@@ -13,4 +19,13 @@ void applyProgramFont()
     font.setFamily(cjkFallbackFamily());
     font.setPixelSize(11);
     QApplication::setFont(font);
+}
+
+std::unique_ptr<DriveSession> makeProgramSession()
+{
+    // The drive's EEPROM of the built-in simulated drive, kept between runs.
+    const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                              .filePath(QStringLiteral("simulated-drive.esp"));
+    return std::make_unique<DriveSession>(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store),
+                                          std::make_unique<TimerWatchdog>(150));
 }

@@ -1,6 +1,13 @@
 #pragma once
 // What main() sets up around the QApplication, shared with the benchmark so that
 // it measures the program as it runs.
+#include <memory>
+
+class DriveSession;
 
 // Once the QApplication exists: a CJK-capable font at the window design's size.
 void applyProgramFont();
+
+// The program's session: the machine's serial ports with the built-in simulated
+// drive beside them, the reply watchdog on a timer, real waits.
+std::unique_ptr<DriveSession> makeProgramSession();

@@ -26,6 +26,8 @@ public:
     void startComm() override;
     void stopComm() override { real_->stopComm(); }
     bool writeCommData(const char *data, quint16 length) override { return real_->writeCommData(data, length); }
+    // "SIM", whatever the machine's ports are.
+    QStringList builtInNames() const override { return {simName()}; }
 
     // The simulated drive, once "SIM" has been opened; null before.
     DriveModel *model() const { return model_.get(); }

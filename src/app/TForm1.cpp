@@ -1,17 +1,15 @@
 #include "app/TForm1.h"
 
+#include "app/EepromStateView.h"
 #include "app/FrameLog.h"
 #include "app/Gauge.h"
 #include "app/Language.h"
 #include "app/MonitorPage.h"
 #include "app/SerialSettings.h"
 #include "app/SettingsLocation.h"
-#include "app/SimulatedDrivePort.h"
 #include "app/TForm1Bindings.h"
 #include "app/ToolsPage.h"
 #include "link/PortScan.h"
-#include "link/QtSerialPort.h"
-#include "link/TimerWatchdog.h"
 #include "modes/TForm3.h"
 #include "modes/TForm4.h"
 #include "modes/TForm5.h"
@@ -23,18 +21,15 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
-#include <QThread>
+#include <QTabWidget>
 
 namespace {
 
@@ -44,22 +39,23 @@ TForm1Options withDefaults(TForm1Options options)
         options.iniPath = programSettingsFilePath();
     if (!options.portCandidates)
         options.portCandidates = systemPortCandidates;
-    if (!options.makePort)
-        options.makePort = [] {
-            // The drive's EEPROM of the built-in simulated drive, kept between runs.
-            const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                                      .filePath(QStringLiteral("simulated-drive.esp"));
-            return std::unique_ptr<SerialPort>(new SimulatedDrivePort(std::make_unique<QtSerialPort>(), store));
-        };
-    if (!options.makeWatchdog)
-        options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new TimerWatchdog(150)); };
-    if (!options.sleep)
-        options.sleep = [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
     return options;
 }
 
-// Lines Memo1 keeps.
-constexpr int FrameLogLines = 10000;
+FileChoice parameterFile(bool save)
+{
+    FileChoice choice;
+    choice.filter = QStringLiteral("*.esp");
+    if (save) {
+        choice.keptAs = QStringLiteral("SaveDialog1");
+        choice.confirmReplace = false; // a parameter file is replaced as it stands
+    } else {
+        choice.keptAs = QStringLiteral("OpenDialog1");
+        // A typed name is taken as it is; a file that is not there fails to load with a message.
+        choice.mustExist = false;
+    }
+    return choice;
+}
 
 void selectIndex(QComboBox *combo, int index)
 {
@@ -68,25 +64,27 @@ void selectIndex(QComboBox *combo, int index)
 
 } // namespace
 
-TForm1::TForm1(TForm1Options options, QWidget *parent)
+const FileChoice TForm1::ParameterFileToSave = parameterFile(true);
+const FileChoice TForm1::ParameterFileToOpen = parameterFile(false);
+
+TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, QWidget *parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                           | Qt::WindowCloseButtonHint)
     , options_(withDefaults(std::move(options)))
+    , session_(&session)
+    , prompts_(prompts)
 {
     setObjectName(QStringLiteral("Form1"));
-    session_ = std::make_unique<DriveSession>(options_.makePort(), options_.makeWatchdog(),
-                                              DriveSession::Options{options_.sleep});
     buildControls();
-    // The frame log keeps the most recent lines only: a long session must not grow
-    // without bound.
-    Memo1->setMaximumBlockCount(FrameLogLines);
+    // The frame log keeps the most recent lines only, as many as the session keeps.
+    Memo1->setMaximumBlockCount(DriveSession::FrameLogLines);
     frameLog_ = std::make_unique<FrameLog>(Memo1);
 
     // What the session reports, painted here.
     DriveSession &s = *session_;
     connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
     connect(&s, &DriveSession::gaugeChanged, this, &TForm1::setGauge);
-    connect(&s, &DriveSession::messageRequested, this, &TForm1::showMessage);
+    connect(&s, &DriveSession::messageRequested, this, [this](const QString &text) { prompts_.message(text); });
     connect(&s, &DriveSession::portStateChanged, this, &TForm1::paintPortState);
     connect(&s, &DriveSession::frameLogged, this, [this](const QString &text, bool newLine) {
         if (newLine)
@@ -94,9 +92,14 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
         else
             frameLog_->continueLine(text);
     });
-    // The terminal number the session addresses its requests to is Edit1's text.
+    // The terminal number the session addresses its requests to is Edit1's text; the
+    // port and the rate are the ones chosen here.
     connect(Edit1, &QLineEdit::textChanged, &s, &DriveSession::setTerminalNumberText);
+    connect(ComSelBox, &QComboBox::currentTextChanged, &s, &DriveSession::setChosenPortName);
+    connect(ComboBox2, &QComboBox::currentTextChanged, &s, &DriveSession::setChosenBaudText);
     s.setTerminalNumberText(Edit1->text());
+    s.setChosenPortName(ComSelBox->currentText());
+    s.setChosenBaudText(ComboBox2->currentText());
 
     FormCreate();
 
@@ -111,55 +114,36 @@ TForm1::TForm1(TForm1Options options, QWidget *parent)
     bindControls();
     connectHandlers();
     connect(LanguageBox, &QComboBox::activated, this, &TForm1::LanguageBoxSelect);
-    new MonitorPage(*this); // the third page, owned by PageControl1
-    installToolsPage(*this);
-}
 
+    // The mark beside Button17. The list names values at the image's speed scale,
+    // which a full read sets.
+    eepromMark_ = new EepromStateView(*EepromState, s, this);
+    connect(&s, &DriveSession::eepromStateChanged, eepromMark_, &EepromStateView::changed);
+    connect(&s, &DriveSession::fullReadApplied, eepromMark_, &EepromStateView::changed);
+
+    // The monitor and the tools follow the design's two pages. The main page's live
+    // values are painted on the monitor's beat.
+    auto *monitor = new MonitorPage(s, prompts_);
+    connect(monitor, &MonitorPage::liveValuesDue, this, [this] { paintLiveValues(session_->monitor().live()); });
+    addPage(monitor);
+    addPage(new ToolsPage(s, prompts_));
+}
 
 TForm1::~TForm1() = default;
 
 bool TForm1::portIsOpen() const { return session_->portIsOpen(); }
 QString TForm1::iniPath() const { return options_.iniPath; }
 
+void TForm1::addPage(QWidget *page)
+{
+    page->setCursor(Qt::ArrowCursor); // the busy pointer is the tab control's own
+    PageControl1->addTab(page, page->windowTitle());
+    connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &title) {
+        PageControl1->setTabText(PageControl1->indexOf(page), title);
+    });
+}
+
 // ---- What the session reports ----
-
-void TForm1::showMessage(const QString &text)
-{
-    if (messageHook) {
-        messageHook(text);
-        return;
-    }
-    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, this);
-    box.exec();
-}
-
-// The file dialogs are made when first needed: each one's file system model reads the
-// working directory and follows its changes for as long as it lives.
-QFileDialog *TForm1::saveDialog()
-{
-    if (!SaveDialog1) {
-        SaveDialog1 = new QFileDialog(this);
-        SaveDialog1->setObjectName(QStringLiteral("SaveDialog1"));
-        SaveDialog1->setAcceptMode(QFileDialog::AcceptSave);
-        SaveDialog1->setNameFilter(QStringLiteral("*.esp"));
-        SaveDialog1->setDefaultSuffix(QStringLiteral("esp"));
-        SaveDialog1->setOption(QFileDialog::DontConfirmOverwrite); // a parameter file is replaced as it stands
-    }
-    return SaveDialog1;
-}
-
-QFileDialog *TForm1::openDialog()
-{
-    if (!OpenDialog1) {
-        OpenDialog1 = new QFileDialog(this);
-        OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
-        OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
-        // A typed name is taken as it is; a file that is not there fails to load with a message.
-        OpenDialog1->setFileMode(QFileDialog::AnyFile);
-        OpenDialog1->setNameFilter(QStringLiteral("*.esp"));
-    }
-    return OpenDialog1;
-}
 
 void TForm1::setGauge(int value) { Gauge1->setValue(value); }
 int TForm1::gauge() const { return Gauge1->value(); }
@@ -177,9 +161,8 @@ void TForm1::FormCreate()
 {
     ComSelBox->clear();
     ComSelBox->addItems(session_->scanPorts(options_.portCandidates()));
-    // A port that can serve the built-in simulated drive offers it last.
-    if (dynamic_cast<SimulatedDrivePort *>(&session_->port()))
-        ComSelBox->addItem(SimulatedDrivePort::simName());
+    // A port that serves names of its own (the built-in simulated drive) offers them last.
+    ComSelBox->addItems(session_->port().builtInNames());
 
     IniFile = std::make_unique<QSettings>(options_.iniPath, ispIniFormat());
     const SerialSettings settings = readSerialSettings(*IniFile);
@@ -223,7 +206,7 @@ void TForm1::FormClose()
         reason = tr("同名的文件夹已存在");
     else if (!probe.open(QIODevice::ReadWrite))
         reason = probe.errorString();
-    showMessage(tr("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(options_.iniPath), reason));
+    prompts_.message(tr("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(options_.iniPath), reason));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
@@ -247,8 +230,11 @@ void TForm1::LanguageBoxSelect(int item)
 
 void TForm1::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange && LanguageBox)
+    if (event->type() == QEvent::LanguageChange && LanguageBox) {
         retranslate();
+        if (eepromMark_)
+            eepromMark_->retranslate();
+    }
     QWidget::changeEvent(event);
 }
 

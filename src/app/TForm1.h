@@ -1,11 +1,13 @@
 #pragma once
-// The main window: the page of parameter, status and command controls and the help
-// page. It is a view over the drive session: each handler forwards to the session,
-// and what the session reports (a full read, the gauge, messages, the frame log,
-// the port state) is painted here.
+// The main window: the page of parameter, status and command controls, the help
+// page, and the monitor and tools pages it shows beside them. It is a view over the
+// drive session: each handler forwards to the session, and what the session reports
+// (a full read, the gauge, the frame log, the port state) is painted here. Messages
+// and questions go to the user through Prompts.
+//
+// The controls are the window's own: a test finds them by their object names.
+#include "app/Prompts.h"
 #include "commands/DriveCommands.h"
-#include "link/SerialPort.h"
-#include "link/Watchdog.h"
 #include "params/EntryFields.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
@@ -16,10 +18,10 @@
 #include <memory>
 
 class DriveSession;
+class EepromStateView;
 class FrameLog;
 class Gauge;
 class QComboBox;
-class QFileDialog;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -38,17 +40,18 @@ class TForm9;
 // What a test (or the program) hands the window at creation. Empty members take
 // the program's defaults.
 struct TForm1Options {
-    QString iniPath;                                         // default: programSettingsFilePath()
-    std::function<QStringList()> portCandidates;             // default: systemPortCandidates()
-    std::function<std::unique_ptr<SerialPort>()> makePort;   // default: QtSerialPort with "SIM"
-    std::function<std::unique_ptr<Watchdog>()> makeWatchdog; // default: TimerWatchdog(150)
-    std::function<void(int ms)> sleep;                       // default: QThread::msleep
+    QString iniPath;                             // default: programSettingsFilePath()
+    std::function<QStringList()> portCandidates; // default: systemPortCandidates()
 };
 
 class TForm1 : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm1(TForm1Options options = {}, QWidget *parent = nullptr);
+    // The parameter files of Button15 and Button11: SaveDialog1 and OpenDialog1.
+    static const FileChoice ParameterFileToSave;
+    static const FileChoice ParameterFileToOpen;
+
+    TForm1(DriveSession &session, Prompts &prompts, TForm1Options options = {}, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // ---- Bindings ----
@@ -56,26 +59,13 @@ public:
     // The port state is the session's; Button13's caption shows it.
     bool portIsOpen() const;
     QString iniPath() const;
-    // Set by tests: called instead of the modal message box. Nested event loops may
-    // run inside it.
-    std::function<void(const QString &)> messageHook;
-    // SaveDialog1 / OpenDialog1, made on first use.
-    QFileDialog *saveDialog();
-    QFileDialog *openDialog();
-    // Test seams for SaveDialog1 / OpenDialog1: the chosen file, empty for cancel.
-    std::function<QString()> chooseSaveFile;
-    std::function<QString()> chooseOpenFile;
-    // Set by tests: answers a question instead of the modal box, with the index of
-    // the button chosen (-1: the box was closed without one).
-    std::function<int(const QString &text, const QStringList &buttons)> questionHook;
-    // A modal question with the given buttons, the first one the default.
-    int askQuestion(const QString &text, const QStringList &buttons);
 
     // ---- Handlers: application shell and serial port ----
     void FormCreate();
     void FormClose();
     void Button13Click();
     void Button16Click();
+    void LanguageBoxSelect(int item);
 
     // ---- Handlers: read-back, display and editing ----
     void Button12Click();
@@ -112,12 +102,16 @@ public:
     bool LoadBinFileToServoPra(const QString &fileName);
 
     // ---- Painting what the session reports ----
-    void showMessage(const QString &text);
     void setGauge(int value);
     int gauge() const;
     // Brings Memo1 up to date now rather than a moment later.
     void flushFrameLog();
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override; // QEvent::LanguageChange: retranslate()
+
+private:
     // ---- Controls ----
     // The mode dialogs, created hidden once and reused.
     TForm3 *Form3 = nullptr;
@@ -126,8 +120,6 @@ public:
     TForm7 *Form7 = nullptr;
     TForm8 *Form8 = nullptr;
     TForm9 *Form9 = nullptr;
-    QFileDialog *SaveDialog1 = nullptr; // null until saveDialog()
-    QFileDialog *OpenDialog1 = nullptr; // null until openDialog()
 
     // Pages.
     QTabWidget *PageControl1 = nullptr;
@@ -184,13 +176,9 @@ public:
     QLabel *Label51 = nullptr;
     QLabel *LanguageLabel = nullptr; // "语言："
     QComboBox *LanguageBox = nullptr; // "中文", "English": every window's language, kept in isp.ini
-    void LanguageBoxSelect(int item);
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override; // QEvent::LanguageChange: retranslate()
-
-private:
+    // MainWindowLayout.cpp: the table of the controls above, which names them.
+    struct Layout;
     void buildControls();   // MainWindowLayout.cpp
     QString helpText() const; // MainWindowLayout.cpp: Label51's text
     void retranslate();         // MainWindowLayout.cpp: captions and items in the current language
@@ -199,6 +187,8 @@ private:
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
     void paintPortState(bool open);
+    // A page after the design's two; its window title is its tab's text.
+    void addPage(QWidget *page);
     void paintDisplayRow(const ParameterImage &image, const DisplayRow &row);
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
@@ -211,8 +201,10 @@ private:
     bool savingToClose_ = false; // "保存后关闭": waiting for the save's answer
 
     TForm1Options options_;
-    std::unique_ptr<DriveSession> session_;
+    DriveSession *const session_; // never null: the session this window shows
+    Prompts &prompts_;
     std::unique_ptr<FrameLog> frameLog_;  // what goes into Memo1
+    EepromStateView *eepromMark_ = nullptr; // EepromState and its list of unsaved changes
     std::unique_ptr<QSettings> IniFile;   // open from creation until close
 
     // The controls the session's tables name, looked up once (TForm1Display.cpp).

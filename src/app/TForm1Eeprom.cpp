@@ -3,31 +3,7 @@
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QMessageBox>
-#include <QPushButton>
 #include <QTimer>
-
-int TForm1::askQuestion(const QString &text, const QStringList &buttons)
-{
-    if (questionHook)
-        return questionHook(text, buttons);
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, this);
-    QList<QAbstractButton *> added;
-    for (int i = 0; i < buttons.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-            : i == buttons.size() - 1              ? QMessageBox::RejectRole
-                                                   : QMessageBox::DestructiveRole;
-        added << box.addButton(buttons[i], role);
-    }
-    if (!added.isEmpty()) {
-        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
-        box.setEscapeButton(added.last());
-    }
-    box.exec();
-    return added.indexOf(box.clickedButton());
-}
 
 bool TForm1::unsavedChangesAllowClose(const std::function<void()> &closeNow)
 {
@@ -43,8 +19,8 @@ bool TForm1::unsavedChangesAllowClose(const std::function<void()> &closeNow)
     }
     if (!session_->eepromState().unsaved())
         return true;
-    const int choice = askQuestion(tr("有参数尚未保存到EEPROM，断电后将丢失。"),
-                                   {tr("保存后关闭"), tr("直接关闭"), tr("取消")});
+    const int choice = prompts_.question(tr("有参数尚未保存到EEPROM，断电后将丢失。"),
+                                         {tr("保存后关闭"), tr("直接关闭"), tr("取消")});
     if (choice == 1)
         return true;
     if (choice != 0)

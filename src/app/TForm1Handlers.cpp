@@ -11,24 +11,8 @@
 #include "session/DriveSession.h"
 
 #include <QComboBox>
-#include <QFileDialog>
 #include <QPushButton>
 #include <utility>
-
-namespace {
-
-// The test seam when set, otherwise the modal dialog. Empty when cancelled.
-QString chosenFile(const std::function<QString()> &seam, const std::function<QFileDialog *()> &dialogOf)
-{
-    if (seam)
-        return seam();
-    QFileDialog *dialog = dialogOf();
-    if (dialog->exec() != QDialog::Accepted)
-        return {};
-    return dialog->selectedFiles().value(0);
-}
-
-} // namespace
 
 void TForm1::connectCommandHandlers()
 {
@@ -58,7 +42,7 @@ void TForm1::Button17Click()
 {
     // Saving while the motor turns can harm it: the last read decides, and the user.
     if (session_->motorTurning()
-        && askQuestion(tr("电机正在运转，保存EEPROM前请先停机。仍要保存吗？"), {tr("保存"), tr("取消")}) != 0)
+        && prompts_.question(tr("电机正在运转，保存EEPROM前请先停机。仍要保存吗？"), {tr("保存"), tr("取消")}) != 0)
         return;
     session_->sendCommand(DriveCommand::SaveEeprom);
 }
@@ -71,7 +55,7 @@ void TForm1::RESETClick() { session_->resetByte(); }
 
 void TForm1::Button15Click()
 {
-    const QString fileName = chosenFile(chooseSaveFile, [this] { return saveDialog(); });
+    const QString fileName = prompts_.fileToSave(ParameterFileToSave);
     if (!fileName.isEmpty())
         session_->SaveParameterFile(fileName);
 }
@@ -83,7 +67,7 @@ void TForm1::Button11Click()
     // A download needs the drive: nothing is loaded while the port is closed.
     if (!session_->requirePortOpen())
         return;
-    const QString fileName = chosenFile(chooseOpenFile, [this] { return openDialog(); });
+    const QString fileName = prompts_.fileToOpen(ParameterFileToOpen);
     if (fileName.isEmpty() || !LoadBinFileToServoPra(fileName))
         return;
     session_->startDownload();

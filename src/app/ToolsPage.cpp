@@ -1,9 +1,7 @@
 #include "app/ToolsPage.h"
 
-#include "app/EepromStateView.h"
-#include "app/FrameLog.h"
+#include "app/Prompts.h"
 #include "app/ReportWriter.h"
-#include "app/TForm1.h"
 #include "commands/ParameterFile.h"
 #include "commands/Report.h"
 #include "params/TranslatedTextView.h"
@@ -12,17 +10,12 @@
 #include "ProgramVersion.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDateTime>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTabWidget>
 #include <QTableWidget>
 
 namespace {
@@ -30,49 +23,23 @@ namespace {
 const QColor DifferenceColour(255, 208, 208);
 const QColor ReferenceColour(110, 110, 110); // values the drive reports: never a difference
 
-QString chosen(const std::function<QString()> &seam, QWidget *parent, bool save, const QString &filter,
-               const QString &suffix)
+// A file dialog of the page: no caption of its own, one filter.
+FileChoice fileOf(const QString &filter)
 {
-    if (seam)
-        return seam();
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
-    dialog.setNameFilter(filter);
-    if (!suffix.isEmpty())
-        dialog.setDefaultSuffix(suffix);
-    if (dialog.exec() != QDialog::Accepted)
-        return {};
-    return dialog.selectedFiles().value(0);
+    FileChoice choice;
+    choice.filter = filter;
+    return choice;
 }
 
 } // namespace
 
-void installToolsPage(TForm1 &form)
-{
-    auto *mark = new EepromStateView(*form.EepromState, form.session(), &form);
-    QObject::connect(&form.session(), &DriveSession::eepromStateChanged, mark, &EepromStateView::changed);
-    // The list names values at the image's speed scale, which a full read sets.
-    QObject::connect(&form.session(), &DriveSession::fullReadApplied, mark, &EepromStateView::changed);
-    new ToolsPage(form, *mark);
-}
-
-ToolsPage::ToolsPage(TForm1 &form, EepromStateView &eepromMark)
-    : form_(form)
-    , session_(form.session())
-    , eepromMark_(eepromMark)
+ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
+    : QWidget(parent)
+    , session_(session)
+    , prompts_(prompts)
 {
     setObjectName(QStringLiteral("TabSheet4"));
-    QTabWidget *pages = form.PageControl1;
-    int after = -1;
-    for (int i = 0; i < pages->count(); ++i)
-        if (pages->tabText(i) == QCoreApplication::translate("MonitorPage", "监视")
-            || pages->widget(i)->objectName() == QLatin1String("TabSheet3"))
-            after = i;
-    if (after < 0)
-        after = pages->indexOf(form.TabSheet2);
-    pages->insertTab(after + 1, this, tr("工具"));
-    setCursor(Qt::ArrowCursor);
+    setWindowTitle(tr("工具"));
 
     const auto button = [this](const char *name, const char *source, int x, int w) {
         auto *b = new QPushButton(this);
@@ -147,13 +114,13 @@ void ToolsPage::CompareFileClick()
     // The comparison reads the drive: nothing is loaded while the port is closed.
     if (!session_.requirePortOpen())
         return;
-    const QString fileName = chosen(chooseCompareFile, this, false, QStringLiteral("*.esp"), {});
+    const QString fileName = prompts_.fileToOpen(fileOf(QStringLiteral("*.esp")));
     if (fileName.isEmpty())
         return;
     ParameterImage image;
     const QString failure = readParameterFile(image, fileName);
     if (!failure.isEmpty()) {
-        form_.showMessage(failure);
+        prompts_.message(failure);
         return;
     }
     fileName_ = fileName;
@@ -195,8 +162,7 @@ void ToolsPage::driveNotRead()
 void ToolsPage::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange && CompareTable) {
-        if (QTabWidget *pages = form_.PageControl1; pages && pages->indexOf(this) >= 0)
-            pages->setTabText(pages->indexOf(this), tr("工具"));
+        setWindowTitle(tr("工具"));
         CompareTable->setHorizontalHeaderLabels({tr("地址"), tr("名称"), tr("单位"), tr("文件值"), tr("驱动器值")});
         if (haveFile_)
             CompareSource->setText(tr("参考文件：%1").arg(QDir::toNativeSeparators(fileName_)));
@@ -204,7 +170,6 @@ void ToolsPage::changeEvent(QEvent *event)
             CompareCount->setText(tr("正在读取驱动器…"));
         else
             showComparison();
-        eepromMark_.retranslate();
     }
     QWidget::changeEvent(event);
 }
@@ -242,37 +207,36 @@ void ToolsPage::CompareExportClick()
 {
     if (!comparison_)
         return;
-    const QString fileName = chosen(chooseExportFile, this, true, QStringLiteral("*.csv"), QStringLiteral("csv"));
+    const QString fileName = prompts_.fileToSave(fileOf(QStringLiteral("*.csv")));
     if (fileName.isEmpty())
         return;
     const QString failure = saveComparisonCsv(*comparison_, fileName);
     if (!failure.isEmpty())
-        form_.showMessage(failure);
+        prompts_.message(failure);
 }
 
 void ToolsPage::ReportButtonClick()
 {
     // A report is of a drive: its values as last read.
     if (!session_.displayValid()) {
-        form_.showMessage(QCoreApplication::translate("DriveSession", "请先读取驱动器参数"));
+        prompts_.message(QCoreApplication::translate("DriveSession", "请先读取驱动器参数"));
         return;
     }
-    const QString fileName = chosen(chooseReportFile, this, true, QStringLiteral("*.pdf"), QStringLiteral("pdf"));
+    const QString fileName = prompts_.fileToSave(fileOf(QStringLiteral("*.pdf")));
     if (fileName.isEmpty())
         return;
     ReportInputs in;
     in.when = QDateTime::currentDateTime();
     in.programVersion = QStringLiteral(ESP_VERSION);
-    in.port = form_.ComSelBox->currentText();
-    in.baudRate = form_.ComboBox2->currentText();
-    in.terminalNumber = form_.Edit1->text();
+    in.port = session_.chosenPortName();
+    in.baudRate = session_.chosenBaudText();
+    in.terminalNumber = session_.terminalNumberText();
     in.image = session_.image();
     in.eepromUnsaved = session_.eepromState().unsaved();
     in.eepromChanges = session_.unsavedChanges();
     in.comparison = comparison_;
-    form_.flushFrameLog();
-    in.frameLog = form_.Memo1->toPlainText().split(QLatin1Char('\n'));
+    in.frameLog = session_.frameLogLines();
     const QString failure = writeReportFiles(reportHtml(in), fileName);
     if (!failure.isEmpty())
-        form_.showMessage(failure);
+        prompts_.message(failure);
 }

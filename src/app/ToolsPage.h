@@ -6,30 +6,20 @@
 #include "params/ParameterImage.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class DriveSession;
-class EepromStateView;
+class Prompts;
 class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTableWidget;
-class TForm1;
-
-// Creates the page (after "监视" when the window has that page, otherwise after
-// "帮助") and keeps the label EepromState of the operations group painted.
-void installToolsPage(TForm1 &form);
 
 class ToolsPage : public QWidget {
     Q_OBJECT
 public:
-    ToolsPage(TForm1 &form, EepromStateView &eepromMark);
-
-    // Test seams for the file dialogs: the chosen file, empty for cancel.
-    std::function<QString()> chooseCompareFile;
-    std::function<QString()> chooseExportFile;
-    std::function<QString()> chooseReportFile;
+    // TabSheet4; its window title, "工具", is its tab's text.
+    ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent = nullptr);
 
     void CompareFileClick();
     void CompareDownloadClick();
@@ -51,8 +41,8 @@ public:
     QTableWidget *CompareTable = nullptr;
 
 protected:
-    // QEvent::LanguageChange: the tab, the table's header, the file and count lines
-    // and the EEPROM state label (the buttons re-translate by themselves).
+    // QEvent::LanguageChange: the title, the table's header and the file and count
+    // lines (the buttons re-translate by themselves).
     void changeEvent(QEvent *event) override;
 
 private:
@@ -62,9 +52,8 @@ private:
     void driveNotRead();
     void showComparison();
 
-    TForm1 &form_;
     DriveSession &session_;
-    EepromStateView &eepromMark_;
+    Prompts &prompts_;
     QString fileName_;
     ParameterImage fileImage_;
     bool haveFile_ = false;

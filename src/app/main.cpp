@@ -1,6 +1,8 @@
 #include "app/CloseOnSignal.h"
+#include "app/DialogPrompts.h"
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"
+#include "session/DriveSession.h"
 
 #include "ProgramVersion.h"
 
@@ -25,7 +27,12 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ESP_VERSION));
     applyProgramFont();
 
-    TForm1 form;
+    // The session outlives the window that shows it; the boxes and dialogs belong to
+    // the window.
+    const std::unique_ptr<DriveSession> session = makeProgramSession();
+    DialogPrompts prompts;
+    TForm1 form(*session, prompts);
+    prompts.setWindow(&form);
     closeOnTerminationSignals(&form);
     form.show();
     if (QScreen *screen = form.screen()) {

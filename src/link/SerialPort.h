@@ -5,6 +5,7 @@
 #include "params/Errors.h"
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 #include <functional>
 
@@ -39,6 +40,10 @@ public:
     virtual void stopComm() = 0;
     // Queues a copy of the bytes and returns at once; false when the port is closed.
     virtual bool writeCommData(const char *data, quint16 length) = 0;
+
+    // Names this port serves by itself, without a device behind them: the port list
+    // offers them after the ports found on the machine.
+    virtual QStringList builtInNames() const { return {}; }
 
     // Received bytes, on the UI thread, in the order of reception.
     std::function<void(const char *data, quint16 length)> onReceiveData;

@@ -25,6 +25,7 @@
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
 #include "session/EepromState.h"
+#include "session/RecentLines.h"
 
 #include <QObject>
 #include <QStringList>
@@ -69,6 +70,24 @@ public:
     // message; the monitor's polls keep the last good address.
     void setTerminalNumberText(const QString &text);
     QString terminalNumberText() const { return terminalNumber_; }
+    // The port and the rate as chosen in the window (ComSelBox, ComboBox2): what the
+    // report names, and the rate the monitor's line limit follows before a run.
+    void setChosenPortName(const QString &name) { chosenPortName_ = name; }
+    QString chosenPortName() const { return chosenPortName_; }
+    void setChosenBaudText(const QString &text)
+    {
+        if (text == chosenBaudText_)
+            return;
+        chosenBaudText_ = text;
+        emit chosenBaudTextChanged(text);
+    }
+    QString chosenBaudText() const { return chosenBaudText_; }
+
+    // ---- Frame log ----
+    // Lines the frame log keeps: a long session must not grow without bound.
+    static constexpr int FrameLogLines = 10000;
+    // The most recent lines reported through frameLogged, oldest first.
+    const QStringList &frameLogLines() const { return frameLog_.lines(); }
 
     // ---- Serial port ----
     // The start-up scan: every candidate opened and closed once.
@@ -149,6 +168,7 @@ signals:
     void messageRequested(const QString &text);
     // A frame-log entry: a new line, or text that continues the last line.
     void frameLogged(const QString &text, bool newLine);
+    void chosenBaudTextChanged(const QString &text);
     void portStateChanged(bool open);
     // The EEPROM state or its list of changes changed.
     void eepromStateChanged();
@@ -198,6 +218,14 @@ private:
     InputModeSelector modeSelector_;
     ModeSelectorItems selectorItems_;
     QString terminalNumber_ = QStringLiteral("1");
+    QString chosenPortName_;
+    QString chosenBaudText_;
+    // Whatever reports a frame-log entry, the session keeps the line too.
+    RecentLines frameLog_{FrameLogLines};
+    QMetaObject::Connection keepFrameLog_ = connect(this, &DriveSession::frameLogged, this,
+                                                    [this](const QString &text, bool newLine) {
+                                                        frameLog_.add(text, newLine);
+                                                    });
     bool portOpen_ = false;
     int gauge_ = 0;
     bool imageFilled_ = false;      // a full read or a parameter file has filled the image

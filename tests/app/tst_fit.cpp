@@ -271,19 +271,21 @@ void FitTest::textsFit()
     }
     TForm1 &w = h.create();
     if (afterRead) {
-        w.Button13->click();
-        w.Button12->click();
+        h.control<QPushButton>("Button13")->click();
+        h.control<QPushButton>("Button12")->click();
         // Values near their largest shown forms, every alarm and level on.
         h.deliverFullRead({{RegAlarm, 0x00FF}, {RegBusVoltage, 9999}, {RegSpeedLimit, 0x7FFF}, {RegInputState, 0xFFFF}});
         QVERIFY(h.session().displayValid());
         // The multi-speed dialog's boxes as its opener fills them.
-        w.Form5->rows[0].ComboBox->setCurrentIndex(1);
-        w.Form5->rows[1].ComboBox->setCurrentIndex(0);
+        auto *multiSpeed = h.control<TForm5>("Form5");
+        multiSpeed->rows[0].ComboBox->setCurrentIndex(1);
+        multiSpeed->rows[1].ComboBox->setCurrentIndex(0);
     }
     // Pages get their geometry once shown, and controls in layouts once laid out.
     w.show();
-    for (int page = w.PageControl1->count() - 1; page >= 0; --page)
-        w.PageControl1->setCurrentIndex(page);
+    auto *pages = h.control<QTabWidget>("PageControl1");
+    for (int page = pages->count() - 1; page >= 0; --page)
+        pages->setCurrentIndex(page);
     for (QWidget *widget : w.findChildren<QWidget *>()) {
         if (widget->layout())
             widget->layout()->activate();
@@ -301,30 +303,32 @@ void FitTest::languageSwitchesEveryWindow()
 {
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
-    QCOMPARE(w.LanguageBox->currentText(), u"中文"_s);
-    QCOMPARE(w.Button12->text(), u"将数据读入计算机"_s);
+    QCOMPARE(h.control<QComboBox>("LanguageBox")->currentText(), u"中文"_s);
+    QCOMPARE(h.control<QPushButton>("Button12")->text(), u"将数据读入计算机"_s);
 
-    MainWindowFixture::userSelects(w.LanguageBox, 1);
+    MainWindowFixture::userSelects(h.control<QComboBox>("LanguageBox"), 1);
     QCOMPARE(w.windowTitle(), u"Simple Configuration Tool Varnox FOR Kelto "_s + QStringLiteral(ESP_VERSION));
-    QCOMPARE(w.Button12->text(), u"Read from drive"_s);
-    QCOMPARE(w.Button13->text(), u"Open port"_s);
-    QCOMPARE(w.ComboBox5->currentText(), u"Active low"_s); // a design text shown while nothing is chosen
-    QCOMPARE(w.Form4->windowTitle(), u"Internal setpoint"_s);
-    QCOMPARE(w.Form5->rows[0].ComboBox->currentText(), u"Reserved"_s);
-    QCOMPARE(w.Form5->rows[0].ComboBox->itemText(1), u"Analog max. equals"_s);
-    QCOMPARE(w.Form3->Button1->text(), u"OK"_s);
-    QVERIFY(w.Label51->text().contains(u"Settings file: "_s + h.iniPath));
+    QCOMPARE(h.control<QPushButton>("Button12")->text(), u"Read from drive"_s);
+    QCOMPARE(h.control<QPushButton>("Button13")->text(), u"Open port"_s);
+    // A design text shown while nothing is chosen.
+    QCOMPARE(h.control<QComboBox>("ComboBox5")->currentText(), u"Active low"_s);
+    QCOMPARE(h.control<TForm4>("Form4")->windowTitle(), u"Internal setpoint"_s);
+    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"Reserved"_s);
+    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->itemText(1), u"Analog max. equals"_s);
+    QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"OK"_s);
+    QVERIFY(h.control<QLabel>("Label51")->text().contains(u"Settings file: "_s + h.iniPath));
     QStringList tabs;
-    for (int i = 0; i < w.PageControl1->count(); ++i)
-        tabs << w.PageControl1->tabText(i);
+    auto *pages = h.control<QTabWidget>("PageControl1");
+    for (int i = 0; i < pages->count(); ++i)
+        tabs << pages->tabText(i);
     QCOMPARE(tabs, (QStringList{u"Parameters"_s, u"Help"_s, u"Monitor"_s, u"Tools"_s}));
     // The pages' captions too, fixed and state-dependent.
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"Start"_s);
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorPause"_s)->text(), u"Pause"_s);
     QCOMPARE(w.findChild<QPushButton *>(u"CompareFile"_s)->text(), u"Compare with file…"_s);
     // A port button painted after the change follows it.
-    w.Button13->click();
-    QCOMPARE(w.Button13->text(), u"Close port"_s);
+    h.control<QPushButton>("Button13")->click();
+    QCOMPARE(h.control<QPushButton>("Button13")->text(), u"Close port"_s);
     QVERIFY(w.close());
     // Kept in a section of its own, beside the serial settings.
     const QSettings stored(h.iniPath, ispIniFormat());
@@ -332,21 +336,21 @@ void FitTest::languageSwitchesEveryWindow()
     QCOMPARE(stored.value(u"通信参数/bps"_s).toInt(), 3);
 
     TForm1 &again = h.create();
-    QCOMPARE(again.LanguageBox->currentIndex(), 1);
-    QCOMPARE(again.Button12->text(), u"Read from drive"_s);
+    QCOMPARE(h.control<QComboBox>("LanguageBox")->currentIndex(), 1);
+    QCOMPARE(h.control<QPushButton>("Button12")->text(), u"Read from drive"_s);
 
-    MainWindowFixture::userSelects(again.LanguageBox, 0);
-    QCOMPARE(again.Button12->text(), u"将数据读入计算机"_s);
-    QCOMPARE(again.ComboBox5->currentText(), u"低电平有效"_s);
-    QCOMPARE(again.Form5->rows[0].ComboBox->currentText(), u"保留"_s);
-    QCOMPARE(again.Form3->Button1->text(), u"确定"_s);
+    MainWindowFixture::userSelects(h.control<QComboBox>("LanguageBox"), 0);
+    QCOMPARE(h.control<QPushButton>("Button12")->text(), u"将数据读入计算机"_s);
+    QCOMPARE(h.control<QComboBox>("ComboBox5")->currentText(), u"低电平有效"_s);
+    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"保留"_s);
+    QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"确定"_s);
     QCOMPARE(again.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"开始监视"_s);
-    QCOMPARE(again.PageControl1->tabText(3), u"工具"_s);
+    QCOMPARE(h.control<QTabWidget>("PageControl1")->tabText(3), u"工具"_s);
     // Qt's own texts follow: a message box's button, made after the change.
     QMessageBox chinese(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(chinese.button(QMessageBox::Ok)->text(), u"确定"_s);
     QCOMPARE(chinese.button(QMessageBox::Cancel)->text(), u"取消"_s);
-    MainWindowFixture::userSelects(again.LanguageBox, 1);
+    MainWindowFixture::userSelects(h.control<QComboBox>("LanguageBox"), 1);
     QMessageBox english(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok);
     QCOMPARE(english.button(QMessageBox::Ok)->text(), u"OK"_s);
 }

@@ -131,7 +131,7 @@ struct MonitorRig {
     // The first read of a supported drive, as the read button brings it.
     void readDrive(const Words &words)
     {
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         f.deliverFullRead(words);
         answered = int(f.port->written.size());
     }
@@ -167,13 +167,13 @@ private slots:
     void pageIsTheThirdTab()
     {
         MonitorRig rig(false);
-        QTabWidget *tabs = rig.f.form->PageControl1;
+        QTabWidget *tabs = rig.f.control<QTabWidget>("PageControl1");
         QVERIFY(rig.page);
         QCOMPARE(tabs->indexOf(rig.page), 2);
         QCOMPARE(rig.page->objectName(), u"TabSheet3"_s);
         QCOMPARE(tabs->tabText(2), u"监视"_s);
-        QCOMPARE(tabs->widget(0), rig.f.form->TabSheet1);
-        QCOMPARE(tabs->widget(1), rig.f.form->TabSheet2);
+        QCOMPARE(tabs->widget(0), rig.f.control<QWidget>("TabSheet1"));
+        QCOMPARE(tabs->widget(1), rig.f.control<QWidget>("TabSheet2"));
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(rig.f.form->size(), QSize(771, 503));
     }
@@ -212,8 +212,25 @@ private slots:
         else if (!text.isNull())
             QCOMPARE(control->property("text").toString(), text);
         // Inside the page of the fixed window.
-        const QRect page(0, 0, rig.f.form->PageControl1->width(), rig.f.form->PageControl1->height() - 20);
+        const auto *tabs = rig.f.control<QTabWidget>("PageControl1");
+        const QRect page(0, 0, tabs->width(), tabs->height() - 20);
         QVERIFY2(page.contains(control->geometry()), qPrintable(name));
+    }
+
+    // Before a run, the limit follows the rate chosen for the port, picked or typed.
+    void rateLimitFollowsTheChosenRate()
+    {
+        MonitorRig rig(false);
+        auto *rate = rig.f.control<QComboBox>("ComboBox2");
+        const auto limitShown = [&](quint32 baud) {
+            return rig.page->MonitorRate->text().contains(
+                u"（线路极限 %1）"_s.arg(monitorPlan(baud).lineLimit(), 0, 'f', 1));
+        };
+        QVERIFY(limitShown(9600));
+        rate->setCurrentIndex(rate->findText(u"115200"_s));
+        QVERIFY2(limitShown(115200), qPrintable(rig.page->MonitorRate->text()));
+        rate->setEditText(u"19200"_s);
+        QVERIFY2(limitShown(19200), qPrintable(rig.page->MonitorRate->text()));
     }
 
     void periodItems()
@@ -275,7 +292,7 @@ private slots:
                 QVERIFY(rig.f.watchdog->tick());
             }
         } else {
-            rig.f.form->Button13->click();
+            rig.f.control<QPushButton>("Button13")->click();
         }
         QVERIFY(!rig.monitor().isRunning());
         QCOMPARE(rig.page->MonitorStatus->text(), reason);
@@ -340,7 +357,7 @@ private slots:
         for (const QString &name : editable)
             before << rig.f.shown(name);
         QCOMPARE(before.at(0), u"900"_s);
-        rig.f.form->Vi->setText(u"4"_s); // typing, not yet entered
+        rig.f.control<QLineEdit>("Vi")->setText(u"4"_s); // typing, not yet entered
 
         rig.start();
         Words polled = liveWords();
@@ -371,7 +388,7 @@ private slots:
     {
         MonitorRig rig;
         rig.f.form->show();
-        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
         QVERIFY(QTest::qWaitForWindowExposed(rig.f.form.get()));
         rig.start();
         const quint64 before = rig.page->replotsQueued();
@@ -391,7 +408,7 @@ private slots:
         QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples);
 
         // Hidden: samples still collected, nothing drawn.
-        rig.f.form->PageControl1->setCurrentIndex(0);
+        rig.f.control<QTabWidget>("PageControl1")->setCurrentIndex(0);
         QVERIFY(!rig.page->isVisible());
         QTest::qWait(50);
         const quint64 hiddenFrom = rig.page->replotsQueued();
@@ -401,7 +418,7 @@ private slots:
         QCOMPARE(rig.page->replotsQueued(), hiddenFrom);
         QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples + 20);
         // Shown again: drawn, the time axis at the newest sample.
-        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
         QTRY_VERIFY(rig.page->replotsQueued() > hiddenFrom);
         const double last = rig.monitor().ring().last().seconds;
         QCOMPARE(rig.page->MonitorPlot->xAxis->range().upper, std::max(last, MonitorPage::DefaultSpanSeconds));
@@ -414,7 +431,7 @@ private slots:
     {
         MonitorRig rig;
         rig.f.form->show();
-        rig.f.form->PageControl1->setCurrentWidget(rig.page);
+        rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
         rig.start();
         QVERIFY(rig.answerSample(liveWords()));
         QVERIFY(rig.page->following());
@@ -496,7 +513,7 @@ private slots:
         MonitorRig rig;
         QTemporaryDir dir;
         const QString path = dir.filePath(u"run.csv"_s);
-        rig.page->chooseExportFile = [&] { return path; };
+        rig.f.prompts.chooseSave = [&] { return path; };
         rig.page->MonitorPeriod->setCurrentIndex(3); // 50 ms
         rig.start();
         Words second = liveWords();
@@ -506,6 +523,9 @@ private slots:
         rig.page->MonitorStart->click();
         rig.page->MonitorExport->click();
         QVERIFY(rig.f.messages.isEmpty());
+        QCOMPARE(rig.f.prompts.files.size(), 1);
+        QCOMPARE(rig.f.prompts.files[0].caption, u"导出CSV"_s);
+        QCOMPARE(rig.f.prompts.files[0].filter, u"*.csv"_s);
 
         const QStringList lines = fileLines(path);
         QCOMPARE(lines.size(), 7 + 1 + 2);
@@ -541,12 +561,12 @@ private slots:
     {
         MonitorRig rig;
         QTemporaryDir dir;
-        rig.page->chooseExportFile = [&] { return dir.filePath(u"missing/run.csv"_s); };
+        rig.f.prompts.chooseSave = [&] { return dir.filePath(u"missing/run.csv"_s); };
         rig.page->MonitorExport->click();
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.at(0).contains(u"run.csv"_s), qPrintable(rig.f.messages.at(0)));
         // Cancel writes nothing and says nothing.
-        rig.page->chooseExportFile = [] { return QString(); };
+        rig.f.prompts.chooseSave = [] { return QString(); };
         rig.page->MonitorExport->click();
         QCOMPARE(rig.f.messages.size(), 1);
     }
@@ -557,11 +577,14 @@ private slots:
         MonitorRig rig;
         QTemporaryDir dir;
         const QString path = dir.filePath(u"record.csv"_s);
-        rig.page->chooseRecordFile = [&] { return path; };
+        rig.f.prompts.chooseSave = [&] { return path; };
         rig.start();
         QVERIFY(rig.answerSample(liveWords())); // before the recording: not in it
         rig.page->MonitorRecord->click();
         QCOMPARE(rig.page->MonitorRecord->text(), u"停止记录"_s);
+        QCOMPARE(rig.f.prompts.files.size(), 1);
+        QCOMPARE(rig.f.prompts.files[0].caption, u"记录到文件"_s);
+        QCOMPARE(rig.f.prompts.files[0].filter, u"*.csv"_s);
         for (int i = 0; i < 3; ++i)
             QVERIFY(rig.answerSample(liveWords()));
         rig.page->MonitorStart->click();
@@ -588,7 +611,7 @@ private slots:
         MonitorRig rig;
         QTemporaryDir dir;
         const QString path = dir.filePath(later ? u"record.csv"_s : u"missing/record.csv"_s);
-        rig.page->chooseRecordFile = [&] { return path; };
+        rig.f.prompts.chooseSave = [&] { return path; };
         rig.start();
         rig.page->MonitorRecord->click();
         if (later) {
@@ -625,16 +648,16 @@ private slots:
         auto *page = drive.form->findChild<MonitorPage *>();
         QVERIFY(page);
         drive.form->show();
-        drive.form->PageControl1->setCurrentWidget(page);
+        drive.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
         QTemporaryDir dir;
         const QString path = dir.filePath(u"drive.csv"_s);
-        page->chooseExportFile = [&] { return path; };
+        drive.prompts.chooseSave = [&] { return path; };
 
         page->MonitorStart->click();
         const LiveMonitor &monitor = drive.session().monitor();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.ring().size() >= 20, 5000);
-        QTRY_COMPARE(drive.form->PWM_input->text(), u"50.00%"_s);
-        QVERIFY(!drive.form->Vbus->text().isEmpty());
+        QTRY_COMPARE(drive.control<QLabel>("PWM_input")->text(), u"50.00%"_s);
+        QVERIFY(!drive.control<QLabel>("Vbus")->text().isEmpty());
         QTRY_VERIFY(page->MonitorRate->text().contains(u"次/秒"_s));
         QVERIFY(monitor.rate() > 0);
         // No faster than the line can carry: the rate and the limit measure the same thing.

@@ -78,23 +78,26 @@ void PortTest::opening()
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = {QStringLiteral("ttyUSB0")};
     TForm1 &w = h.create();
-    w.Edit1->setText(QStringLiteral("7"));
-    w.Button13->click();
-    w.Button13->click();
+    auto *portButton = h.control<QPushButton>("Button13");
+    auto *rateBox = h.control<QComboBox>("ComboBox2");
+    auto *terminalField = h.control<QLineEdit>("Edit1");
+    terminalField->setText(QStringLiteral("7"));
+    portButton->click();
+    portButton->click();
     QCOMPARE(w.session().slaveAddress(), quint8(7));
 
     h.port->ops.clear();
     h.port->failOpen = openFails;
-    w.ComboBox2->setEditText(baud);
-    w.Edit1->setText(terminal);
-    w.Button13->click();
+    rateBox->setEditText(baud);
+    terminalField->setText(terminal);
+    portButton->click();
 
     QCOMPARE(h.port->ops, ops);
     QCOMPARE(h.messages, message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(w.Button13->text(), open ? Opened : Closed);
+    QCOMPARE(portButton->text(), open ? Opened : Closed);
     QCOMPARE(w.portIsOpen(), open);
-    QCOMPARE(w.ComboBox2->isEnabled(), !open);
-    QVERIFY(w.ComSelBox->isEnabled());
+    QCOMPARE(rateBox->isEnabled(), !open);
+    QVERIFY(h.control<QComboBox>("ComSelBox")->isEnabled());
     QCOMPARE(h.port->open, open);
     QCOMPARE(w.session().slaveAddress(), quint8(slave));
 }
@@ -116,16 +119,17 @@ void PortTest::closing()
 
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
-    w.Edit1->setText(QStringLiteral("3"));
-    w.Button13->click();
+    auto *portButton = h.control<QPushButton>("Button13");
+    h.control<QLineEdit>("Edit1")->setText(QStringLiteral("3"));
+    portButton->click();
     QVERIFY(w.portIsOpen());
     h.port->ops.clear();
-    w.Edit1->setText(terminal);
-    w.Button13->click();
+    h.control<QLineEdit>("Edit1")->setText(terminal);
+    portButton->click();
 
     QCOMPARE(h.port->ops, QStringList{QStringLiteral("close")});
-    QCOMPARE(w.Button13->text(), Closed);
-    QVERIFY(w.ComboBox2->isEnabled());
+    QCOMPARE(portButton->text(), Closed);
+    QVERIFY(h.control<QComboBox>("ComboBox2")->isEnabled());
     QCOMPARE(w.session().slaveAddress(), quint8(slave));
     QCOMPARE(h.messages.size(), messages);
 }
@@ -134,7 +138,8 @@ void PortTest::portLostWhileOpen()
 {
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
-    w.Button13->click();
+    auto *portButton = h.control<QPushButton>("Button13");
+    portButton->click();
     QVERIFY(w.portIsOpen());
     h.port->open = false;
     h.port->onPortLost(QStringLiteral("Input/output error"));
@@ -142,10 +147,10 @@ void PortTest::portLostWhileOpen()
     QCOMPARE(h.messages.size(), 1);
     QVERIFY(h.messages.first().contains(QStringLiteral("串口已断开")));
     QVERIFY(h.messages.first().contains(QStringLiteral("Input/output error")));
-    QCOMPARE(w.Button13->text(), Closed);
-    QVERIFY(w.ComboBox2->isEnabled());
+    QCOMPARE(portButton->text(), Closed);
+    QVERIFY(h.control<QComboBox>("ComboBox2")->isEnabled());
     // The next press opens again.
-    w.Button13->click();
+    portButton->click();
     QVERIFY(w.portIsOpen());
 }
 
@@ -156,11 +161,12 @@ void PortTest::scanListsPortsThatExist()
                     QStringLiteral("ttyUSB1")};
     h.failingNames = {{QStringLiteral("ttyS4"), ECommsError::Reason::NoSuchPort},
                       {QStringLiteral("ttyUSB0"), ECommsError::Reason::Other}};
-    TForm1 &w = h.create();
+    h.create();
 
     QStringList listed;
-    for (int i = 0; i < w.ComSelBox->count(); ++i)
-        listed << w.ComSelBox->itemText(i);
+    auto *portBox = h.control<QComboBox>("ComSelBox");
+    for (int i = 0; i < portBox->count(); ++i)
+        listed << portBox->itemText(i);
     // A port held by another program is listed; one that does not exist is not.
     QCOMPARE(listed, (QStringList{QStringLiteral("ttyACM0"), QStringLiteral("ttyUSB0"), QStringLiteral("ttyUSB1")}));
     // Every name is tried once at 9600; a failed opening is followed by a close.

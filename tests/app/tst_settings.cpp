@@ -108,15 +108,17 @@ void SettingsTest::readAtCreation()
     h.candidates = ports;
     if (!ini.isEmpty())
         writeFile(h.iniPath, ini);
-    TForm1 &w = h.create();
+    h.create();
 
-    QCOMPARE(w.ComSelBox->count(), ports.size());
-    QCOMPARE(w.ComSelBox->currentIndex(), port);
-    QCOMPARE(w.ComSelBox->currentText(), portText);
-    QCOMPARE(w.ComboBox2->currentIndex(), bps);
+    auto *portBox = h.control<QComboBox>("ComSelBox");
+    auto *rateBox = h.control<QComboBox>("ComboBox2");
+    QCOMPARE(portBox->count(), ports.size());
+    QCOMPARE(portBox->currentIndex(), port);
+    QCOMPARE(portBox->currentText(), portText);
+    QCOMPARE(rateBox->currentIndex(), bps);
     if (bps == 3)
-        QCOMPARE(w.ComboBox2->currentText(), u"9600"_s);
-    QCOMPARE(w.Edit1->text(), terminal);
+        QCOMPARE(rateBox->currentText(), u"9600"_s);
+    QCOMPARE(h.control<QLineEdit>("Edit1")->text(), terminal);
     QVERIFY(h.messages.isEmpty());
 }
 
@@ -129,7 +131,7 @@ void SettingsTest::writtenAsUtf8KeepingOtherSections()
     h.candidates = TwoPorts;
     writeFile(h.iniPath, QByteArray("[\xcd\xa8\xd0\xc5\xb2\xce\xca\xfd]\r\nbps=-1\r\n[mine]\r\nnote=kept\r\n"));
     TForm1 &w = h.create();
-    QCOMPARE(w.ComboBox2->currentText(), u"9600"_s);
+    QCOMPARE(h.control<QComboBox>("ComboBox2")->currentText(), u"9600"_s);
     QVERIFY(w.close());
     const QString text = QString::fromUtf8(readFile(h.iniPath));
     QVERIFY2(text.contains(u"[通信参数]\n"_s), qPrintable(text));
@@ -163,17 +165,17 @@ void SettingsTest::roundTrip()
 {
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = TwoPorts;
-    TForm1 &w = h.create();
-    w.ComSelBox->setCurrentIndex(1);
-    w.ComboBox2->setCurrentIndex(8);
-    w.Edit1->setText(u"a,b"_s); // written as typed, without a test of its form
-    w.Button16->click();        // "关闭"
+    h.create();
+    h.control<QComboBox>("ComSelBox")->setCurrentIndex(1);
+    h.control<QComboBox>("ComboBox2")->setCurrentIndex(8);
+    h.control<QLineEdit>("Edit1")->setText(u"a,b"_s); // written as typed, without a test of its form
+    h.control<QPushButton>("Button16")->click();      // "关闭"
     QVERIFY(readFile(h.iniPath).contains("comnuber=1"));
 
-    TForm1 &again = h.create();
-    QCOMPARE(again.ComSelBox->currentIndex(), 1);
-    QCOMPARE(again.ComboBox2->currentText(), u"115200"_s);
-    QCOMPARE(again.Edit1->text(), u"a,b"_s);
+    h.create();
+    QCOMPARE(h.control<QComboBox>("ComSelBox")->currentIndex(), 1);
+    QCOMPARE(h.control<QComboBox>("ComboBox2")->currentText(), u"115200"_s);
+    QCOMPARE(h.control<QLineEdit>("Edit1")->text(), u"a,b"_s);
 }
 
 // A file that is no INI text reads as the defaults and is written afresh at close,
@@ -183,8 +185,8 @@ void SettingsTest::malformedFileRewrittenAtClose()
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     writeFile(h.iniPath, QByteArray::fromHex("5be7bb8800000000001e63b0e59d805d0a727422e7abafe59cb0e59d76a2f5"));
     TForm1 &w = h.create();
-    QCOMPARE(w.ComboBox2->currentIndex(), 3);
-    w.ComboBox2->setCurrentIndex(5);
+    QCOMPARE(h.control<QComboBox>("ComboBox2")->currentIndex(), 3);
+    h.control<QComboBox>("ComboBox2")->setCurrentIndex(5);
     QVERIFY(w.close());
     QVERIFY(h.messages.isEmpty());
     QCOMPARE(stored(h.iniPath, u"通信参数/bps"_s).toInt(), 5);
@@ -196,7 +198,7 @@ void SettingsTest::unwritableFolder()
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     QVERIFY(QDir(h.dir.path()).mkdir(u"isp.ini"_s));
     TForm1 &w = h.create();
-    QCOMPARE(w.ComboBox2->currentIndex(), 3);
+    QCOMPARE(h.control<QComboBox>("ComboBox2")->currentIndex(), 3);
     w.show();
     QVERIFY(w.close());
 
@@ -210,19 +212,20 @@ void SettingsTest::unwritableFolder()
 void SettingsTest::typingLimitedToThree()
 {
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
-    TForm1 &w = h.create();
-    w.Edit1->clear();
-    QTest::keyClicks(w.Edit1, u"12345"_s);
-    QCOMPARE(w.Edit1->text(), u"123"_s);
+    h.create();
+    QLineEdit *terminal = h.control<QLineEdit>("Edit1");
+    terminal->clear();
+    QTest::keyClicks(terminal, u"12345"_s);
+    QCOMPARE(terminal->text(), u"123"_s);
 
     // A longer text from the settings file stays whole, can be shortened, not grown.
-    w.Edit1->setText(u"12345"_s);
-    QTest::keyClicks(w.Edit1, u"6"_s);
-    QCOMPARE(w.Edit1->text(), u"12345"_s);
-    QTest::keyClick(w.Edit1, Qt::Key_Backspace);
-    QCOMPARE(w.Edit1->text(), u"1234"_s);
-    QTest::keyClicks(w.Edit1, u"5"_s);
-    QCOMPARE(w.Edit1->text(), u"1234"_s);
+    terminal->setText(u"12345"_s);
+    QTest::keyClicks(terminal, u"6"_s);
+    QCOMPARE(terminal->text(), u"12345"_s);
+    QTest::keyClick(terminal, Qt::Key_Backspace);
+    QCOMPARE(terminal->text(), u"1234"_s);
+    QTest::keyClicks(terminal, u"5"_s);
+    QCOMPARE(terminal->text(), u"1234"_s);
 }
 
 // What the next start finds: the chosen adapter after the list changed under it, and
@@ -232,26 +235,28 @@ void SettingsTest::portRememberedByName()
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     h.candidates = TwoPorts;
     TForm1 &w = h.create();
-    w.ComSelBox->setCurrentIndex(1);
+    h.control<QComboBox>("ComSelBox")->setCurrentIndex(1);
     QVERIFY(w.close());
     QCOMPARE(stored(h.iniPath, u"通信参数/comnuber"_s).toInt(), 1);
     QCOMPARE(stored(h.iniPath, u"通信参数/comname"_s).toString(), u"ttyUSB1"_s);
 
     h.candidates = {u"ttyUSB1"_s}; // ttyUSB0 unplugged: ttyUSB1 is now the first entry
     TForm1 &moved = h.create();
-    QCOMPARE(moved.ComSelBox->currentIndex(), 0);
-    QCOMPARE(moved.ComSelBox->currentText(), u"ttyUSB1"_s);
+    auto *movedPort = h.control<QComboBox>("ComSelBox");
+    QCOMPARE(movedPort->currentIndex(), 0);
+    QCOMPARE(movedPort->currentText(), u"ttyUSB1"_s);
 
     const QString byId = u"/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0"_s;
-    moved.ComSelBox->lineEdit()->selectAll();
-    QTest::keyClicks(moved.ComSelBox->lineEdit(), byId);
+    movedPort->lineEdit()->selectAll();
+    QTest::keyClicks(movedPort->lineEdit(), byId);
     QVERIFY(moved.close());
 
     h.candidates = TwoPorts;
-    TForm1 &typed = h.create();
-    QCOMPARE(typed.ComSelBox->currentIndex(), -1);
-    QCOMPARE(typed.ComSelBox->currentText(), byId);
-    QCOMPARE(typed.ComSelBox->count(), 2); // shown, not added to the list
+    h.create();
+    auto *typedPort = h.control<QComboBox>("ComSelBox");
+    QCOMPARE(typedPort->currentIndex(), -1);
+    QCOMPARE(typedPort->currentText(), byId);
+    QCOMPARE(typedPort->count(), 2); // shown, not added to the list
     // Still the index key of old beside it, for the older program reading this file.
     QVERIFY(readFile(h.iniPath).contains("comnuber="));
 }

@@ -1,6 +1,7 @@
 // The main window as built: every control with its kind, parent, place, text and
 // list items; the keyboard order; the fixed size; the help text; the dialogs.
 #include "MainWindowFixture.h"
+#include "app/DialogPrompts.h"
 #include "app/Gauge.h"
 #include "app/Shape.h"
 
@@ -241,8 +242,7 @@ void WindowTest::controls()
     QFETCH(int, row);
     const Control &c = Controls[row];
     TForm1 &w = *h.form;
-    QWidget *parent = *c.parent ? w.findChild<QWidget *>(QString::fromLatin1(c.parent)) : w.TabSheet1;
-    QVERIFY(parent);
+    QWidget *parent = h.control<QWidget>(*c.parent ? c.parent : "TabSheet1");
     const QString text = QString::fromUtf8(c.text);
 
     QWidget *widget = *c.name ? w.findChild<QWidget *>(QString::fromLatin1(c.name))
@@ -260,7 +260,7 @@ void WindowTest::controls()
         QStringList items;
         for (int i = 0; i < combo->count(); ++i)
             items << combo->itemText(i);
-        if (combo != w.ComSelBox)
+        if (combo != h.control<QComboBox>("ComSelBox"))
             QCOMPARE(items, c.items);
     }
 }
@@ -276,10 +276,10 @@ void WindowTest::keyboardOrder()
         u"Ci"_s,        u"Ip"_s,        u"Ic"_s,        u"Iit"_s,        u"ComboBox4"_s,  u"Button2"_s,
         u"HallPolar"_s, u"PolePairNum"_s, u"Button3"_s, u"Memo1"_s,      u"Button1"_s,    u"ComboBox5"_s,
         u"ComboBox6"_s, u"ComboBox7"_s, u"Button6"_s,   u"RESET"_s};
-    TForm1 &w = *h.form;
+    QWidget *page = h.control<QWidget>("TabSheet1");
     QStringList order;
-    for (QWidget *next = w.TabSheet1->nextInFocusChain(); next != w.TabSheet1; next = next->nextInFocusChain()) {
-        if (!(next->focusPolicy() & Qt::TabFocus) || !w.TabSheet1->isAncestorOf(next))
+    for (QWidget *next = page->nextInFocusChain(); next != page; next = next->nextInFocusChain()) {
+        if (!(next->focusPolicy() & Qt::TabFocus) || !page->isAncestorOf(next))
             continue;
         QWidget *named = next; // a combo's line edit stands for its combo
         while (named->objectName().isEmpty() || named->objectName().startsWith(u"qt_"_s))
@@ -302,75 +302,95 @@ void WindowTest::window()
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
 
-    QCOMPARE(w.PageControl1->geometry(), QRect(0, 0, 771, 503));
+    QTabWidget *pages = h.control<QTabWidget>("PageControl1");
+    QCOMPARE(pages->geometry(), QRect(0, 0, 771, 503));
     // The monitor and the tools follow the two pages of the design.
-    QCOMPARE(w.PageControl1->count(), 4);
-    QCOMPARE(w.PageControl1->tabText(0), u"参数设置"_s);
-    QCOMPARE(w.PageControl1->tabText(1), u"帮助"_s);
-    QCOMPARE(w.PageControl1->tabText(2), u"监视"_s);
-    QCOMPARE(w.PageControl1->tabText(3), u"工具"_s);
-    QCOMPARE(w.PageControl1->currentIndex(), 0);
-    QCOMPARE(w.PageControl1->cursor().shape(), Qt::BusyCursor);
+    QCOMPARE(pages->count(), 4);
+    QCOMPARE(pages->tabText(0), u"参数设置"_s);
+    QCOMPARE(pages->tabText(1), u"帮助"_s);
+    QCOMPARE(pages->tabText(2), u"监视"_s);
+    QCOMPARE(pages->tabText(3), u"工具"_s);
+    QCOMPARE(pages->currentIndex(), 0);
+    QCOMPARE(pages->cursor().shape(), Qt::BusyCursor);
 
     // The service controls lie beyond the right edge of the window.
-    for (QWidget *hidden : {static_cast<QWidget *>(w.Memo1), static_cast<QWidget *>(w.Button1),
-                            static_cast<QWidget *>(w.Button6), static_cast<QWidget *>(w.RESET)})
-        QVERIFY(hidden->mapTo(&w, QPoint(0, 0)).x() >= 771);
+    for (const char *hidden : {"Memo1", "Button1", "Button6", "RESET"})
+        QVERIFY2(h.control<QWidget>(hidden)->mapTo(&w, QPoint(0, 0)).x() >= 771, hidden);
 }
 
 void WindowTest::startState()
 {
     MainWindowFixture own{MainWindowFixture::NoWindowYet}; // this one gets changed
     TForm1 &w = own.create();
-    QCOMPARE(w.Gauge1->minimum(), 0);
-    QCOMPARE(w.Gauge1->maximum(), 100);
+    Gauge *gauge = own.control<Gauge>("Gauge1");
+    QCOMPARE(gauge->minimum(), 0);
+    QCOMPARE(gauge->maximum(), 100);
     w.setGauge(50);
-    QCOMPARE(w.Gauge1->text(), u"50%"_s);
+    QCOMPARE(gauge->text(), u"50%"_s);
     QCOMPARE(w.gauge(), 50);
     QVERIFY(!w.portIsOpen());
-    QVERIFY(w.ComboBox2->isEnabled());
+    QVERIFY(own.control<QComboBox>("ComboBox2")->isEnabled());
 
     const QColor cream(255, 251, 240);
-    for (QLabel *value : {w.VelCmd, w.ActVel, w.Label56, w.Label12, w.Label25, w.Label26, w.Label27, w.Label28,
-                          w.Vbus, w.ExAnlInput, w.PWM_input, w.Label38, w.Label39, w.Label40, w.Label41,
-                          w.Label42, w.Label54}) {
-        QVERIFY2(value->autoFillBackground(), qPrintable(value->objectName()));
+    for (const char *name : {"VelCmd", "ActVel", "Label56", "Label12", "Label25", "Label26", "Label27", "Label28",
+                             "Vbus", "ExAnlInput", "PWM_input", "Label38", "Label39", "Label40", "Label41", "Label42",
+                             "Label54"}) {
+        QLabel *value = own.control<QLabel>(name);
+        QVERIFY2(value->autoFillBackground(), name);
         QCOMPARE(value->palette().color(QPalette::Window), cream);
     }
-    QVERIFY(w.Label37->palette().color(QPalette::Window) != cream);
-    for (Shape *shape : {w.Shape1, w.Shape2, w.Shape3, w.Shape4, w.Shape5, w.Shape6, w.Shape8})
-        QCOMPARE(shape->fillColor(), QColor(Qt::white));
+    QVERIFY(own.control<QLabel>("Label37")->palette().color(QPalette::Window) != cream);
+    for (const char *name : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6", "Shape8"})
+        QCOMPARE(own.control<Shape>(name)->fillColor(), QColor(Qt::white));
 
     // The frame log continues its last line or starts a new one.
     DriveSession &session = w.session();
+    QPlainTextEdit *memo = own.control<QPlainTextEdit>("Memo1");
     emit session.frameLogged(u" tail"_s, false);
     emit session.frameLogged(u"01 03"_s, true);
     emit session.frameLogged(u" 80 00"_s, false);
     w.flushFrameLog();
-    QCOMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00"_s);
+    QCOMPARE(memo->toPlainText(), u"Memo1 tail\n01 03 80 00"_s);
     // Without a flush the text reaches the box by itself a moment later.
     emit session.frameLogged(u" 12"_s, false);
     emit session.frameLogged(u"5  "_s, true);
-    QTRY_COMPARE(w.Memo1->toPlainText(), u"Memo1 tail\n01 03 80 00 12\n5  "_s);
+    QTRY_COMPARE(memo->toPlainText(), u"Memo1 tail\n01 03 80 00 12\n5  "_s);
+    // The session keeps the same lines for the report; the box's design text is none of them.
+    QCOMPARE(session.frameLogLines(), (QStringList{u" tail"_s, u"01 03 80 00 12"_s, u"5  "_s}));
     // The session addresses its requests to what Edit1 holds.
-    w.Edit1->setText(u"12"_s);
+    own.control<QLineEdit>("Edit1")->setText(u"12"_s);
     QCOMPARE(session.terminalNumberText(), u"12"_s);
 
     // The frame log keeps its most recent lines only.
-    QCOMPARE(w.Memo1->maximumBlockCount(), 10000);
+    QCOMPARE(memo->maximumBlockCount(), 10000);
     for (int line = 0; line < 10050; ++line)
         emit session.frameLogged(QString::number(line), true);
     w.flushFrameLog();
-    QCOMPARE(w.Memo1->blockCount(), 10000);
-    QVERIFY(w.Memo1->toPlainText().endsWith(u"\n10049"_s));
+    QCOMPARE(memo->blockCount(), 10000);
+    QVERIFY(memo->toPlainText().endsWith(u"\n10049"_s));
+    QCOMPARE(session.frameLogLines().size(), 10000);
+    QCOMPARE(session.frameLogLines().first(), u"50"_s); // the 3 lines before and the first 50 went
+    QCOMPARE(session.frameLogLines().last(), u"10049"_s);
 
     QCOMPARE(session.watchdog().period(), 150);
     QVERIFY(!session.watchdog().isArmed());
-    QCOMPARE(w.saveDialog()->defaultSuffix(), u"esp"_s);
-    QCOMPARE(w.saveDialog()->acceptMode(), QFileDialog::AcceptSave);
-    QCOMPARE(w.openDialog()->nameFilters(), QStringList{u"*.esp"_s});
-    QCOMPARE(w.saveDialog()->parent(), &w);
-    QCOMPARE(w.saveDialog(), w.SaveDialog1); // made once
+
+    // The parameter files' dialogs of the program's prompts: made on first use, as
+    // children of the window, and kept. A test's prompts answer without them.
+    QVERIFY(!w.findChild<QFileDialog *>());
+    DialogPrompts dialogs;
+    dialogs.setWindow(&w);
+    QFileDialog *save = dialogs.keptDialog(TForm1::ParameterFileToSave, QFileDialog::AcceptSave);
+    QFileDialog *open = dialogs.keptDialog(TForm1::ParameterFileToOpen, QFileDialog::AcceptOpen);
+    QCOMPARE(save->defaultSuffix(), u"esp"_s);
+    QCOMPARE(save->acceptMode(), QFileDialog::AcceptSave);
+    QVERIFY(save->testOption(QFileDialog::DontConfirmOverwrite)); // a parameter file is replaced as it stands
+    QCOMPARE(open->nameFilters(), QStringList{u"*.esp"_s});
+    QCOMPARE(open->acceptMode(), QFileDialog::AcceptOpen);
+    QCOMPARE(open->fileMode(), QFileDialog::AnyFile); // a typed name fails to load with a message
+    QCOMPARE(save->parent(), &w);
+    QCOMPARE(w.findChild<QFileDialog *>(u"SaveDialog1"_s), save);
+    QCOMPARE(dialogs.keptDialog(TForm1::ParameterFileToSave, QFileDialog::AcceptSave), save); // made once
 }
 
 // A burst of values (a download on a fast line) is painted once, with the last.
@@ -389,7 +409,7 @@ void WindowTest::gaugePaintsItsLastValue()
             return false;
         }
     } log;
-    w.Gauge1->installEventFilter(&log);
+    own.control<Gauge>("Gauge1")->installEventFilter(&log);
     for (int value : {10, 20, 30})
         w.setGauge(value);
     QTRY_VERIFY(!log.painted.isEmpty());
@@ -399,12 +419,12 @@ void WindowTest::gaugePaintsItsLastValue()
 
 void WindowTest::helpPage()
 {
-    TForm1 &w = *h.form;
-    QCOMPARE(w.Label51->parentWidget(), w.TabSheet2);
-    QCOMPARE(w.Label51->geometry(), QRect(24, 52, 701, 253));
-    QVERIFY(!w.Label51->wordWrap());
+    QLabel *help = h.control<QLabel>("Label51");
+    QCOMPARE(help->parentWidget(), h.control<QWidget>("TabSheet2"));
+    QCOMPARE(help->geometry(), QRect(24, 52, 701, 253));
+    QVERIFY(!help->wordWrap());
     // The help text as designed, then the settings file this window reads and writes.
-    QCOMPARE(w.Label51->text(), QString::fromUtf8(HelpText) + u"\n\n设置文件："_s + h.iniPath);
+    QCOMPARE(help->text(), QString::fromUtf8(HelpText) + u"\n\n设置文件："_s + h.iniPath);
 }
 
 void WindowTest::dialogs_data()

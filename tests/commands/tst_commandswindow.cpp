@@ -6,6 +6,7 @@
 #include "link/ModbusFrames.h"
 
 #include <QFile>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -60,8 +61,8 @@ private slots:
     void badTerminalNumberIsReported()
     {
         Window w;
-        w.form->Edit1->setText(QStringLiteral("x1"));
-        w.form->Button17->click();
+        w.control<QLineEdit>("Edit1")->setText(QStringLiteral("x1"));
+        w.control<QPushButton>("Button17")->click();
         QVERIFY(w.port->written.isEmpty());
         QCOMPARE(w.messages.size(), 1);
         QVERIFY(w.messages.first().contains(QStringLiteral("x1")));
@@ -83,8 +84,12 @@ private slots:
         Window w;
         w.deliverFullRead({{RegCurrentGain, 0x1234}});
         const QString path = relative.isEmpty() ? QString() : w.dir.filePath(relative);
-        w.form->chooseSaveFile = [&] { return path; };
-        w.form->Button15->click();
+        w.prompts.chooseSave = [&] { return path; };
+        w.control<QPushButton>("Button15")->click();
+        // SaveDialog1's choice, answered by the test: no dialog is made for it.
+        QCOMPARE(w.prompts.files.size(), 1);
+        QCOMPARE(w.prompts.files[0].keptAs, QStringLiteral("SaveDialog1"));
+        QVERIFY(!w.form->findChild<QFileDialog *>());
 
         QVERIFY(w.port->written.isEmpty());
         if (fails) {
@@ -105,8 +110,8 @@ private slots:
     {
         Window w;
         const QString path = w.dir.filePath(QStringLiteral("zero.esp"));
-        w.form->chooseSaveFile = [&] { return path; };
-        w.form->Button15->click();
+        w.prompts.chooseSave = [&] { return path; };
+        w.control<QPushButton>("Button15")->click();
         QCOMPARE(w.messages, QStringList{QStringLiteral("请先读取驱动器参数")});
         QVERIFY(!QFile::exists(path));
     }
@@ -125,8 +130,8 @@ private slots:
         const QString path = w.dir.filePath(QStringLiteral("hot.esp"));
         QCOMPARE(writeParameterFile(file, path), QString());
         w.port->written.clear();
-        w.form->chooseOpenFile = [&] { return path; };
-        w.form->Button11->click();
+        w.prompts.chooseOpen = [&] { return path; };
+        w.control<QPushButton>("Button11")->click();
         QCOMPARE(w.messages, QStringList{QStringLiteral("参数文件中有超出允许范围的数值，未下载：\n"
                                                         "峰值电流 285.35 A，允许范围 0.00 ~ 20.00 A\n"
                                                         "持续电流 20.01 A，允许范围 0.00 ~ 20.00 A")});
@@ -156,10 +161,10 @@ private slots:
         const QString path = w.dir.filePath(QStringLiteral("load.esp"));
         if (size >= 0)
             writeFile(path, QByteArray(size, '\x01')); // currents of 2.57 A: within every class
-        w.form->chooseOpenFile = [&] { return size == -2 ? QString() : path; };
+        w.prompts.chooseOpen = [&] { return size == -2 ? QString() : path; };
         w.form->setGauge(55);
         const int positionBefore = w.form->session().download().DownloadPosition();
-        w.form->Button11->click();
+        w.control<QPushButton>("Button11")->click();
 
         QCOMPARE(w.messages.size(), message ? 1 : 0);
         if (message)

@@ -1,12 +1,17 @@
 // Save, load and download end to end: the main window on a real serial port over a
 // pseudo-terminal, against the simulated drive served by libmodbus.
 #include "DriveServer.h"
+#include "TestPrompts.h"
+#include "WindowControls.h"
+#include "app/SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "commands/ParameterFile.h"
 #include "session/DriveSession.h"
 #include "commands/Download.h"
 #include "commands/Unlock.h"
 #include "link/ModbusFrames.h"
+#include "link/QtSerialPort.h"
+#include "link/TimerWatchdog.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -29,11 +34,14 @@ private slots:
         TForm1Options options;
         options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
         options.portCandidates = [&] { return QStringList{server.path()}; };
-        TForm1 form(options);
-        QStringList messages;
-        form.messageHook = [&](const QString &text) { messages << text; };
-        QCOMPARE(form.ComSelBox->currentText(), server.path());
-        form.Button13->click();
+        // The program's port: the real one, with "SIM" beside it.
+        DriveSession session(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), QString()),
+                             std::make_unique<TimerWatchdog>());
+        TestPrompts prompts;
+        const QStringList &messages = prompts.messages;
+        TForm1 form(session, prompts, options);
+        QCOMPARE(controlOf<QComboBox>(form, "ComSelBox")->currentText(), server.path());
+        controlOf<QPushButton>(form, "Button13")->click();
         QVERIFY(form.portIsOpen());
 
         // A parameter set unlike the drive's: every downloaded register gets its own value.
@@ -50,12 +58,12 @@ private slots:
 
         server.clearRequests();
         const quint16 seed = model.word(RegUnlockSeed);
-        form.chooseOpenFile = [&] { return path; };
-        form.Button11->click();
+        prompts.chooseOpen = [&] { return path; };
+        controlOf<QPushButton>(form, "Button11")->click();
 
         // The window shows the drive's read-back values once the final read is in.
-        QTRY_COMPARE_WITH_TIMEOUT(form.Cp->text(), QStringLiteral("1234"), 20000);
-        QCOMPARE(form.Vp->text(), QStringLiteral("567"));
+        QTRY_COMPARE_WITH_TIMEOUT(controlOf<QLineEdit>(form, "Cp")->text(), QStringLiteral("1234"), 20000);
+        QCOMPARE(controlOf<QLineEdit>(form, "Vp")->text(), QStringLiteral("567"));
         QCOMPARE(form.gauge(), 100);
         QCOMPARE(form.session().download().DownloadPosition(), DownloadRows);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
@@ -81,11 +89,10 @@ private slots:
 
         // The download is not in the drive's EEPROM: closing the port asks once, and
         // "直接关闭" closes it without a save.
-        int questions = 0;
-        form.questionHook = [&](const QString &, const QStringList &) { return ++questions, 1; };
-        form.Button13->click();
+        prompts.answer = [](const QString &, const QStringList &) { return 1; };
+        controlOf<QPushButton>(form, "Button13")->click();
         QVERIFY(!form.portIsOpen());
-        QCOMPARE(questions, 1);
+        QCOMPARE(prompts.questions.size(), 1);
         server.stop();
     }
 };

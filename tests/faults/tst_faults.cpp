@@ -165,7 +165,7 @@ private slots:
         const ParameterImage loaded = fileSet(path);
         readTheDrive();
         server->setReplyDelay(20);
-        form->chooseOpenFile = [path] { return path; };
+        prompts.chooseOpen = [path] { return path; };
         form->Button11Click();
         QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 8, 5000);
         server->setFault(ServerFault::NoReply);
@@ -195,7 +195,7 @@ private slots:
         fileSet(path);
         readTheDrive();
         server->setFault(ServerFault::Split);
-        form->chooseOpenFile = [path] { return path; };
+        prompts.chooseOpen = [path] { return path; };
         form->Button11Click();
         QTRY_VERIFY_WITH_TIMEOUT(watchdog->isArmed() && form->session().link().assemblerState()
                                                             != ModbusLink::AssemblerState::HuntAddress,
@@ -219,7 +219,7 @@ private slots:
     void broadcastAddressIsRefused()
     {
         QFETCH(QString, terminal);
-        form->Edit1->setText(terminal);
+        control<QLineEdit>("Edit1")->setText(terminal);
         form->Button12Click();
         form->Button17Click();
         QTest::qWait(100);
@@ -249,15 +249,15 @@ private slots:
 
         readTheDrive(); // the drive's class decides the current limits of the file
         server->setReplyDelay(5);
-        form->chooseOpenFile = [path] { return path; };
+        prompts.chooseOpen = [path] { return path; };
         form->Button11Click();
         QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() >= 10, 5000);
         server->stop();
 
         QTRY_VERIFY_WITH_TIMEOUT(!messages.isEmpty(), 5000);
         QVERIFY(!form->portIsOpen());
-        QCOMPARE(form->Button13->text(), QStringLiteral("打开串口"));
-        QVERIFY(form->ComboBox2->isEnabled());
+        QCOMPARE(control<QPushButton>("Button13")->text(), QStringLiteral("打开串口"));
+        QVERIFY(control<QComboBox>("ComboBox2")->isEnabled());
         QCOMPARE(form->session().image().words(), loaded.words());
         QVERIFY(form->session().download().DownloadPosition() < 35);
         QCOMPARE(model->word(RegCurrentGain), quint16(4321)); // row 1 went through
@@ -275,7 +275,7 @@ private slots:
 
         readTheDrive(); // before any read there is no parameter set to save
         form->session().image().setWord(RegCurrentGain, 0x2222);
-        form->chooseSaveFile = [path] { return path; };
+        prompts.chooseSave = [path] { return path; };
         rlimit saved{};
         getrlimit(RLIMIT_FSIZE, &saved);
         auto *previous = std::signal(SIGXFSZ, SIG_IGN);

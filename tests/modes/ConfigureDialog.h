@@ -1,5 +1,6 @@
 #pragma once
 // Drives a mode dialog from inside its modal event loop.
+#include "WindowControls.h"
 #include "app/TForm1.h"
 #include "modes/ModeDialog.h"
 
@@ -23,6 +24,6 @@ inline QString configure(TForm1 &form, const std::function<void(ModeDialog *)> &
             inside(dialog);
         dialog->findChild<QPushButton *>(QStringLiteral("Button2"))->click();
     });
-    form.Button2->click();
+    controlOf<QPushButton>(form, "Button2")->click();
     return shown;
 }

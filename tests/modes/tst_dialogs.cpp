@@ -45,7 +45,7 @@ void readAndChoose(MainWindowFixture &f, int code, QHash<quint16, quint16> words
     words[RegInputMode] = quint16(mode);
     f.deliverFullRead(words);
     if (code != mode) {
-        MainWindowFixture::userSelects(f.form->ComboBox4, itemOfCode(code));
+        MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox4"), itemOfCode(code));
         f.acknowledge();
     }
     f.port->written.clear();
@@ -114,7 +114,7 @@ private slots:
             } else {
                 QVERIFY(f.watchdog->tick());
             }
-            for (const TForm5::Row &row : f.form->Form5->rows) {
+            for (const TForm5::Row &row : f.control<TForm5>("Form5")->rows) {
                 sources << row.ComboBox->currentText();
                 speeds << row.Edit->text();
             }
@@ -159,7 +159,7 @@ private slots:
         } else {
             // Only an unsupported drive has answered: nothing displayed.
             f.port->deliver(LinkFixture::fullReadReply(1, [](int i) { return i == 0x0F ? quint16(0x9999) : quint16(0); }));
-            f.form->ComboBox4->setCurrentIndex(0);
+            f.control<QComboBox>("ComboBox4")->setCurrentIndex(0);
         }
         QCOMPARE(configure(f), dialog);
         QVERIFY(f.port->written.isEmpty());
@@ -235,7 +235,7 @@ private slots:
         QStringList seen;
         QStringList speeds;
         configure(f, [&](ModeDialog *) {
-            for (const TForm5::Row &row : f.form->Form5->rows) {
+            for (const TForm5::Row &row : f.control<TForm5>("Form5")->rows) {
                 seen << row.ComboBox->currentText();
                 speeds << row.Edit->text();
             }
@@ -383,7 +383,7 @@ private slots:
         f.form->session().image().setWord(RegSegmentSource, 0x0009);
         quint16 committed = 0;
         configure(f, [&](ModeDialog *) {
-            QComboBox *box = f.form->Form5->rows[std::size_t(row)].ComboBox;
+            QComboBox *box = f.control<TForm5>("Form5")->rows[std::size_t(row)].ComboBox;
             if (item < 0)
                 QTest::keyClick(box->lineEdit(), Qt::Key_X);
             else
@@ -488,7 +488,7 @@ private slots:
         MainWindowFixture f;
         readAndChoose(f, 15);
         configure(f, [&](ModeDialog *) {
-            TForm5 *form = f.form->Form5;
+            TForm5 *form = f.control<TForm5>("Form5");
             retype(form->rows[1].Edit, u"-1"_s);
             retype(form->rows[6].Edit, u"1"_s);
             form->Button1->click();

@@ -26,8 +26,8 @@ class DialogsPtyTest : public QObject, DriveOnPty {
     void readDriveInMode(quint16 mode)
     {
         model->setWord(RegInputMode, mode);
-        form->Button12->click();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Gauge1->value(), 100, ReplyWaitMs);
+        control<QPushButton>("Button12")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(control<Gauge>("Gauge1")->value(), 100, ReplyWaitMs);
         server->clearRequests();
     }
 
@@ -72,7 +72,7 @@ private slots:
         configure(*form, [&](ModeDialog *) {
             // The dialog reads its registers from the drive as it opens.
             QTRY_VERIFY_WITH_TIMEOUT(!form->session().link().transactionPending(), ReplyWaitMs);
-            const TForm5::Row &row = form->Form5->rows[3];
+            const TForm5::Row &row = control<TForm5>("Form5")->rows[3];
             row.ComboBox->setCurrentIndex(1);
             emit row.ComboBox->activated(1);
             QTRY_COMPARE_WITH_TIMEOUT(form->session().image().word(RegSegmentSource), quint16(0x0040), ReplyWaitMs);

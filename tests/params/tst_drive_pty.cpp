@@ -33,9 +33,10 @@ class DrivePtyTest : public QObject, DriveOnPty {
 
     void read()
     {
-        form->Gauge1->setValue(0);
-        form->Button12->click();
-        QTRY_COMPARE_WITH_TIMEOUT(form->Gauge1->value(), 100, ReplyWaitMs);
+        Gauge *gauge = control<Gauge>("Gauge1");
+        gauge->setValue(0);
+        control<QPushButton>("Button12")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(gauge->value(), 100, ReplyWaitMs);
     }
 
     // Types into a field and presses Enter.
@@ -87,30 +88,30 @@ private slots:
         };
         for (auto it = parameters.begin(); it != parameters.end(); ++it)
             QCOMPARE(form->findChild<QLineEdit *>(it.key())->text(), it.value());
-        QCOMPARE(form->HallPolar->currentText(), u"Deg_240"_s);
-        QCOMPARE(form->PolePairNum->currentText(), u"8对极"_s);
-        QCOMPARE(form->ComboBox4->currentText(), u"速度PWM输入"_s);
-        QCOMPARE(form->ComboBox5->currentIndex(), 1);
-        QCOMPARE(form->ComboBox7->currentIndex(), 0);
-        QCOMPARE(form->ComboBox6->currentIndex(), 1);
+        QCOMPARE(control<QComboBox>("HallPolar")->currentText(), u"Deg_240"_s);
+        QCOMPARE(control<QComboBox>("PolePairNum")->currentText(), u"8对极"_s);
+        QCOMPARE(control<QComboBox>("ComboBox4")->currentText(), u"速度PWM输入"_s);
+        QCOMPARE(control<QComboBox>("ComboBox5")->currentIndex(), 1);
+        QCOMPARE(control<QComboBox>("ComboBox7")->currentIndex(), 0);
+        QCOMPARE(control<QComboBox>("ComboBox6")->currentIndex(), 1);
         form->flushFrameLog();
-        const QStringList log = form->Memo1->toPlainText().split(u'\n');
+        const QStringList log = control<QPlainTextEdit>("Memo1")->toPlainText().split(u'\n');
         QCOMPARE(log.mid(log.size() - 3), (QStringList{u"1 35"_s, u"0441"_s, u"0A1B"_s}));
 
         // Live values as the drive reported them in this reply.
         const ParameterImage &image = form->session().image();
         const auto hundredths = [](int v) { return QString::number(v / 100.0, 'f', 2); };
-        QCOMPARE(form->Vbus->text(), hundredths(image.word(RegBusVoltage)) + u" V"_s);
-        QCOMPARE(form->Label56->text(), hundredths(image.signedWord(RegFeedbackCurrent)) + u" A"_s);
-        QCOMPARE(form->ExAnlInput->text(), hundredths(image.word(RegAnalogInputVoltage)) + u" V"_s);
-        QVERIFY(form->PWM_input->text().endsWith(u'%'));
-        QCOMPARE(form->ActVel->text(), QString::number(qRound64(image.count(RegSpeedActual) * 3 / 200.0)));
-        for (QLabel *level : {form->Label12, form->Label25, form->Label26})
-            QVERIFY(level->text() == u"Hi-1"_s || level->text() == u"Low-0"_s);
-        QCOMPARE(form->Label28->text().size(), 3);
-        QCOMPARE(form->Label27->text().size(), 3);
-        for (Shape *lamp : {form->Shape1, form->Shape2, form->Shape3, form->Shape4, form->Shape5, form->Shape6})
-            QCOMPARE(lamp->fillColor(), QColor(0, 128, 0));
+        QCOMPARE(control<QLabel>("Vbus")->text(), hundredths(image.word(RegBusVoltage)) + u" V"_s);
+        QCOMPARE(control<QLabel>("Label56")->text(), hundredths(image.signedWord(RegFeedbackCurrent)) + u" A"_s);
+        QCOMPARE(control<QLabel>("ExAnlInput")->text(), hundredths(image.word(RegAnalogInputVoltage)) + u" V"_s);
+        QVERIFY(control<QLabel>("PWM_input")->text().endsWith(u'%'));
+        QCOMPARE(control<QLabel>("ActVel")->text(), QString::number(qRound64(image.count(RegSpeedActual) * 3 / 200.0)));
+        for (const char *level : {"Label12", "Label25", "Label26"})
+            QVERIFY(QStringList({u"Hi-1"_s, u"Low-0"_s}).contains(control<QLabel>(level)->text()));
+        QCOMPARE(control<QLabel>("Label28")->text().size(), 3);
+        QCOMPARE(control<QLabel>("Label27")->text().size(), 3);
+        for (const char *lamp : {"Shape1", "Shape2", "Shape3", "Shape4", "Shape5", "Shape6"})
+            QCOMPARE(control<Shape>(lamp)->fillColor(), QColor(0, 128, 0));
         QCOMPARE(form->session().image().speedScale(), quint16(1000));
     }
 
@@ -127,17 +128,17 @@ private slots:
             qint32 value;
         };
         const QList<Entry> entries = {
-            {form->Cp, u"111"_s, RegCurrentGain, false, 111},
-            {form->Ci, u"22"_s, RegCurrentIntegral, false, 22},
-            {form->Vp, u"1234"_s, RegSpeedGain, false, 1234},
-            {form->Vi, u"56"_s, RegSpeedIntegral, false, 56},
-            {form->Iit, u"3000"_s, RegI2tTime, false, 3000},
-            {form->Ic, u"0.125"_s, RegContinuousCurrent, false, 12},
-            {form->Ip, u"12"_s, RegPeakCurrent, false, 1000}, // above the class limit: the limit
-            {form->VelAccTime, u"2.5"_s, RegAccelTime, false, 250},
-            {form->VelDecTime, u"0.3"_s, RegDecelTime, false, 30},
-            {form->MaxVelLit, u"3000"_s, RegSpeedLimit, true, 200000},
-            {form->StopVel, u"15"_s, RegThresholdSpeed, true, 1000},
+            {control<QLineEdit>("Cp"), u"111"_s, RegCurrentGain, false, 111},
+            {control<QLineEdit>("Ci"), u"22"_s, RegCurrentIntegral, false, 22},
+            {control<QLineEdit>("Vp"), u"1234"_s, RegSpeedGain, false, 1234},
+            {control<QLineEdit>("Vi"), u"56"_s, RegSpeedIntegral, false, 56},
+            {control<QLineEdit>("Iit"), u"3000"_s, RegI2tTime, false, 3000},
+            {control<QLineEdit>("Ic"), u"0.125"_s, RegContinuousCurrent, false, 12},
+            {control<QLineEdit>("Ip"), u"12"_s, RegPeakCurrent, false, 1000}, // above the class limit: the limit
+            {control<QLineEdit>("VelAccTime"), u"2.5"_s, RegAccelTime, false, 250},
+            {control<QLineEdit>("VelDecTime"), u"0.3"_s, RegDecelTime, false, 30},
+            {control<QLineEdit>("MaxVelLit"), u"3000"_s, RegSpeedLimit, true, 200000},
+            {control<QLineEdit>("StopVel"), u"15"_s, RegThresholdSpeed, true, 1000},
         };
         for (const Entry &e : entries) {
             enter(e.field, e.text);
@@ -151,13 +152,13 @@ private slots:
         QCOMPARE(messages, QStringList{u"最大保护电流10A"_s});
 
         setModel(RegSignalPolarity, 0);
-        select(form->ComboBox6, 1);
-        select(form->ComboBox5, 1);
+        select(control<QComboBox>("ComboBox6"), 1);
+        select(control<QComboBox>("ComboBox5"), 1);
         QTRY_COMPARE_WITH_TIMEOUT(model->word(RegSignalPolarity), quint16(0x0005), ReplyWaitMs);
-        select(form->HallPolar, 1);
-        select(form->PolePairNum, 3);
+        select(control<QComboBox>("HallPolar"), 1);
+        select(control<QComboBox>("PolePairNum"), 3);
         QTRY_COMPARE_WITH_TIMEOUT(model->word(RegMotorConfig), quint16(0x0104), ReplyWaitMs);
-        select(form->ComboBox4, 2);
+        select(control<QComboBox>("ComboBox4"), 2);
         QTRY_COMPARE_WITH_TIMEOUT(model->word(RegInputMode), quint16(2), ReplyWaitMs);
         QCOMPARE(messages.size(), 1);
     }

@@ -57,11 +57,12 @@ private slots:
     {
         MainWindowFixture f;
         QGuiApplication::clipboard()->setText(u"-99"_s);
-        QTest::keyClicks(f.form->Ic, u"1"_s);
-        QTest::keyClick(f.form->Ic, Qt::Key_V, Qt::ControlModifier);
-        QTest::keyClick(f.form->Ic, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(f.form->Ic->text(), u"1"_s);
-        QCOMPARE(f.form->Ic->contextMenuPolicy(), Qt::NoContextMenu);
+        QLineEdit *current = f.control<QLineEdit>("Ic");
+        QTest::keyClicks(current, u"1"_s);
+        QTest::keyClick(current, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(current, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(current->text(), u"1"_s);
+        QCOMPARE(current->contextMenuPolicy(), Qt::NoContextMenu);
     }
 
     // Enter writes the field, and the image takes the value on the drive's echo.
@@ -116,7 +117,7 @@ private slots:
     {
         MainWindowFixture f;
         f.deliverFullRead({{RegSpeedGain, 1234}});
-        QTest::keyClick(f.form->Vp, Qt::Key_Enter);
+        QTest::keyClick(f.control<QLineEdit>("Vp"), Qt::Key_Enter);
         QCOMPARE(sent(f), QByteArray("0106800804d2"));
     }
 
@@ -190,11 +191,12 @@ private slots:
     {
         MainWindowFixture f;
         f.deliverFullRead({{RegSpeedGain, 1234}});
-        f.form->Vp->clear();
-        QTest::keyClicks(f.form->Vp, u"99999"_s);
-        QTest::keyClick(f.form->Vp, Qt::Key_Return);
+        QLineEdit *gain = f.control<QLineEdit>("Vp");
+        gain->clear();
+        QTest::keyClicks(gain, u"99999"_s);
+        QTest::keyClick(gain, Qt::Key_Return);
         QCOMPARE(f.messages, QStringList{u"输入值超出范围，允许范围 0 ~ 65535"_s});
-        QCOMPARE(f.form->Vp->text(), u"1234"_s);
+        QCOMPARE(f.control<QLineEdit>("Vp")->text(), u"1234"_s);
         QVERIFY(f.port->written.isEmpty());
     }
 
@@ -216,8 +218,7 @@ private slots:
         QFETCH(QString, action);
         MainWindowFixture f;
         f.deliverFullRead({{RegSignalPolarity, 0x0004}, {RegCurrentGain, 7}, {RegInputMode, 11}});
-        f.form->Button13->click(); // closed again
-        f.form->chooseOpenFile = [] { return u"never asked"_s; };
+        f.control<QPushButton>("Button13")->click(); // closed again
         const ParameterImage before = f.form->session().image();
         f.messages.clear();
         f.port->ops.clear();
@@ -230,13 +231,14 @@ private slots:
             f.form->findChild<QPushButton *>(action)->click();
         }
         QCOMPARE(f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
+        QVERIFY(f.prompts.files.isEmpty()); // no file is asked for either
         QVERIFY(f.port->ops.isEmpty());
         QCOMPARE(f.form->session().image().words(), before.words());
-        QCOMPARE(f.form->Cp->text(), u"7"_s);
+        QCOMPARE(f.control<QLineEdit>("Cp")->text(), u"7"_s);
         QCOMPARE(f.shown(u"ComboBox5"_s), u"0:高电平有效"_s);
         QCOMPARE(f.shown(u"ComboBox4"_s), u"4:速度内部给定"_s);
         f.form->flushFrameLog();
-        QVERIFY(!f.form->Memo1->toPlainText().contains(u"01 06"_s));
+        QVERIFY(!f.control<QPlainTextEdit>("Memo1")->toPlainText().contains(u"01 06"_s));
     }
 
     // Values computed from the image mean nothing before a supported drive has been
@@ -317,7 +319,7 @@ private slots:
         QFETCH(QByteArray, request);
         MainWindowFixture f;
         f.deliverFullRead({{RegMotorConfig, quint16(shownWord)}});
-        MainWindowFixture::userSelects(hallChanges ? f.form->HallPolar : f.form->PolePairNum, item);
+        MainWindowFixture::userSelects(f.control<QComboBox>(hallChanges ? "HallPolar" : "PolePairNum"), item);
         QCOMPARE(sent(f), request);
         QCOMPARE(f.form->session().image().word(RegMotorConfig), quint16(shownWord));
     }
@@ -326,7 +328,7 @@ private slots:
     {
         MainWindowFixture f;
         f.deliverFullRead({{RegInputMode, 11}});
-        MainWindowFixture::userSelects(f.form->ComboBox4, 2); // "力矩模拟输入"
+        MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox4"), 2); // "力矩模拟输入"
         QCOMPARE(sent(f), QByteArray("010680160002"));
         QCOMPARE(f.form->session().image().word(RegInputMode), quint16(11));
     }
@@ -334,7 +336,7 @@ private slots:
     void modeChoiceBeforeTheFirstBuildSendsNothing()
     {
         MainWindowFixture f;
-        MainWindowFixture::userSelects(f.form->ComboBox4, 1);
+        MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox4"), 1);
         QVERIFY(f.port->ops.isEmpty());
     }
 
@@ -342,11 +344,12 @@ private slots:
     {
         MainWindowFixture f;
         f.deliverFullRead({{RegInputMode, 11}});
-        f.form->ComboBox4->lineEdit()->selectAll();
-        QTest::keyClicks(f.form->ComboBox4->lineEdit(), u"x"_s);
-        QTest::keyClick(f.form->ComboBox4->lineEdit(), Qt::Key_Return);
+        QLineEdit *typed = f.control<QComboBox>("ComboBox4")->lineEdit();
+        typed->selectAll();
+        QTest::keyClicks(typed, u"x"_s);
+        QTest::keyClick(typed, Qt::Key_Return);
         QCOMPARE(f.shown(u"ComboBox4"_s), u"-1:x"_s);
-        QCOMPARE(f.form->ComboBox4->count(), 6);
+        QCOMPARE(f.control<QComboBox>("ComboBox4")->count(), 6);
         QVERIFY(f.port->ops.isEmpty());
     }
 

@@ -35,10 +35,11 @@ QStringList shownAll(const MainWindowFixture &f, const QStringList &names)
     return shown;
 }
 
-QStringList lastLines(TForm1 &form, int n)
+QStringList lastLines(const MainWindowFixture &f, int n)
 {
-    form.flushFrameLog();
-    return form.Memo1->toPlainText().split(QLatin1Char('\n')).mid(form.Memo1->blockCount() - n);
+    f.form->flushFrameLog();
+    const QPlainTextEdit *memo = f.control<QPlainTextEdit>("Memo1");
+    return memo->toPlainText().split(QLatin1Char('\n')).mid(memo->blockCount() - n);
 }
 } // namespace
 
@@ -120,8 +121,9 @@ private slots:
         MainWindowFixture f;
         f.deliverFullRead({{RegInputMode, 11}});
         QStringList items;
-        for (int i = 0; i < f.form->ComboBox4->count(); ++i)
-            items << f.form->ComboBox4->itemText(i);
+        const QComboBox *modes = f.control<QComboBox>("ComboBox4");
+        for (int i = 0; i < modes->count(); ++i)
+            items << modes->itemText(i);
         QCOMPARE(items, (QStringList{u"电流内部给定"_s, u"电流PWM输入"_s, u"力矩模拟输入"_s, u"速度IO给定"_s,
                                      u"速度内部给定"_s, u"速度PWM输入"_s}));
     }
@@ -149,7 +151,7 @@ private slots:
         QFETCH(QString, line);
         MainWindowFixture f;
         f.deliverFullRead({{RegCommand, quint16(identity)}, {RegRevision, 0x1a2}});
-        QCOMPARE(lastLines(*f.form, 3), (QStringList{line, u"0441"_s, u"01A2"_s}));
+        QCOMPARE(lastLines(f, 3), (QStringList{line, u"0441"_s, u"01A2"_s}));
     }
 
     void unsupportedDriveOnlyLogsAndMarks()
@@ -159,7 +161,7 @@ private slots:
         const QStringList before = shownAll(f, controls);
         f.deliverFullRead({{RegDriveType, 0x0305}, {RegCurrentGain, 9}, {RegInputMode, 11}, {RegAlarm, 1},
                            {RegSignalPolarity, 7}, {RegMotorConfig, 0x0104}, {RegInputState, 0x3F}});
-        QCOMPARE(lastLines(*f.form, 2), (QStringList{u"0305"_s, u"0000"_s}));
+        QCOMPARE(lastLines(f, 2), (QStringList{u"0305"_s, u"0000"_s}));
         QCOMPARE(f.shown(u"eec"_s), u"1"_s);
         QCOMPARE(shownAll(f, controls), before);
         QVERIFY(!f.form->session().displayValid());
@@ -178,51 +180,51 @@ private slots:
     {
         MainWindowFixture f;
         f.deliverFullRead({{RegSpeedGain, 5}});
-        const QString mode = f.form->ComboBox4->currentText();
-        const QString polarity = f.form->ComboBox5->currentText();
-        QTest::keyClicks(f.form->Vp, QStringLiteral("77"));
-        f.form->ComboBox4->setEditText(QStringLiteral("x"));
-        f.form->ComboBox5->setEditText(QStringLiteral("y"));
+        const QString mode = f.control<QComboBox>("ComboBox4")->currentText();
+        const QString polarity = f.control<QComboBox>("ComboBox5")->currentText();
+        QTest::keyClicks(f.control<QLineEdit>("Vp"), QStringLiteral("77"));
+        f.control<QComboBox>("ComboBox4")->setEditText(QStringLiteral("x"));
+        f.control<QComboBox>("ComboBox5")->setEditText(QStringLiteral("y"));
         f.deliverFullRead({{RegSpeedGain, 5}});
-        QCOMPARE(f.form->Vp->text(), QStringLiteral("5"));
-        QCOMPARE(f.form->ComboBox4->currentText(), mode);
-        QCOMPARE(f.form->ComboBox5->currentText(), polarity);
+        QCOMPARE(f.control<QLineEdit>("Vp")->text(), QStringLiteral("5"));
+        QCOMPARE(f.control<QComboBox>("ComboBox4")->currentText(), mode);
+        QCOMPARE(f.control<QComboBox>("ComboBox5")->currentText(), polarity);
     }
 
     void readButtonWithThePortClosed()
     {
         MainWindowFixture f(false);
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         QCOMPARE(f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
         QVERIFY(f.port->ops.isEmpty());
-        QCOMPARE(f.form->Gauge1->value(), 0);
+        QCOMPARE(f.control<Gauge>("Gauge1")->value(), 0);
         QVERIFY(!f.watchdog->isArmed());
     }
 
     void readButtonStartsAWatchedRead()
     {
         MainWindowFixture f;
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         QCOMPARE(f.port->ops, (QStringList{u"write 01 03 80 00 00 37 2D DC"_s, u"sleep 20"_s}));
-        QCOMPARE(f.form->Gauge1->value(), 50);
+        QCOMPARE(f.control<Gauge>("Gauge1")->value(), 50);
         QVERIFY(f.watchdog->isArmed());
         QCOMPARE(f.watchdog->period(), 300);
         QCOMPARE(f.form->session().link().ackName(), "GaugeFull");
         QCOMPARE(f.form->session().link().timeoutName(), "ReadRetry");
 
         f.deliverFullRead({{RegCurrentGain, 42}});
-        QCOMPARE(f.form->Cp->text(), QStringLiteral("42"));
-        QCOMPARE(f.form->Gauge1->value(), 100);
+        QCOMPARE(f.control<QLineEdit>("Cp")->text(), QStringLiteral("42"));
+        QCOMPARE(f.control<Gauge>("Gauge1")->value(), 100);
     }
 
     void unansweredReadIsResent()
     {
         MainWindowFixture f;
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         f.port->ops.clear();
         QVERIFY(f.watchdog->tick());
         QCOMPARE(f.port->ops, QStringList{u"write 01 03 80 00 00 37 2D DC"_s});
-        QCOMPARE(f.form->Gauge1->value(), 50);
+        QCOMPARE(f.control<Gauge>("Gauge1")->value(), 50);
     }
 };
 

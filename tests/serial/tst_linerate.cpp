@@ -65,7 +65,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         QCOMPARE(writeParameterFile(set, path), QString());
         server->clearRequests();
-        form->chooseOpenFile = [path] { return path; };
+        prompts.chooseOpen = [path] { return path; };
         form->Button11Click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), std::size_t(DownloadRows + 2), 4 * SlowLineMs);
         QTRY_COMPARE_WITH_TIMEOUT(form->gauge(), 100, SlowLineMs);
@@ -83,8 +83,8 @@ private slots:
         QVERIFY(startAt(rate));
         form->Button12Click();
         QTRY_COMPARE_WITH_TIMEOUT(form->gauge(), 100, SlowLineMs);
-        form->MaxVelLit->setText(QStringLiteral("2500"));
-        QTest::keyClick(form->MaxVelLit, Qt::Key_Return);
+        control<QLineEdit>("MaxVelLit")->setText(QStringLiteral("2500"));
+        QTest::keyClick(control<QLineEdit>("MaxVelLit"), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(session().image().count(RegSpeedLimit), 166667, SlowLineMs);
         QTest::qWait(500);
         QVERIFY2(messages.isEmpty(), qPrintable(messages.join(u'|')));

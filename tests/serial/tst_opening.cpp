@@ -1,9 +1,13 @@
 // The main window's port button on a pseudo-terminal with the real serial port:
 // the wake-up byte, the port scan, and a far end that goes away while open.
 #include "Pty.h"
+#include "TestPrompts.h"
+#include "WindowControls.h"
+#include "app/SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
 #include "link/ModbusFrames.h"
+#include "link/QtSerialPort.h"
 #include "link/Watchdog.h"
 
 #include <QComboBox>
@@ -24,11 +28,14 @@ private slots:
     void farEndGoneWhileOpen();
 
 private:
-    std::unique_ptr<TForm1> makeWindow(QStringList candidates = {});
+    TForm1 &makeWindow(QStringList candidates = {});
 
     QTemporaryDir dir_;
     std::unique_ptr<Pty> pty_;
-    QStringList messages_;
+    TestPrompts prompts_;
+    QStringList &messages_ = prompts_.messages;
+    std::unique_ptr<DriveSession> session_;
+    std::unique_ptr<TForm1> window_;
 };
 
 void OpeningTest::init()
@@ -38,34 +45,42 @@ void OpeningTest::init()
     messages_.clear();
 }
 
-void OpeningTest::cleanup() { pty_.reset(); }
-
-std::unique_ptr<TForm1> OpeningTest::makeWindow(QStringList candidates)
+void OpeningTest::cleanup()
 {
-    TForm1Options options; // the real port and the real waits
+    window_.reset();
+    session_.reset();
+    pty_.reset();
+}
+
+TForm1 &OpeningTest::makeWindow(QStringList candidates)
+{
+    window_.reset();
+    // The program's port (the real one, "SIM" beside it) and the real waits.
+    session_ = std::make_unique<DriveSession>(
+        std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), QString()),
+        std::make_unique<ManualWatchdog>());
+    TForm1Options options;
     options.iniPath = dir_.filePath(u"isp.ini"_s);
     options.portCandidates = [candidates] { return candidates; };
-    options.makeWatchdog = [] { return std::unique_ptr<Watchdog>(new ManualWatchdog); };
-    auto form = std::make_unique<TForm1>(options);
-    form->messageHook = [this](const QString &text) { messages_ << text; };
-    form->ComSelBox->setEditText(pty_->path()); // typed, as the user may
-    form->Edit1->setText(u"1"_s);
-    return form;
+    window_ = std::make_unique<TForm1>(*session_, prompts_, options);
+    controlOf<QComboBox>(*window_, "ComSelBox")->setEditText(pty_->path()); // typed, as the user may
+    controlOf<QLineEdit>(*window_, "Edit1")->setText(u"1"_s);
+    return *window_;
 }
 
 void OpeningTest::wakeUpByteBeforeEveryOpening()
 {
-    auto w = makeWindow();
+    TForm1 &w = makeWindow();
     const QByteArray request = readHoldingFrame(1, 0x8000, 1);
     for (int opening = 0; opening < 2; ++opening) {
-        w->Button13->click();
-        QVERIFY2(w->portIsOpen(), qPrintable(messages_.join(u'\n')));
-        ModbusLink &link = w->session().link();
+        controlOf<QPushButton>(w, "Button13")->click();
+        QVERIFY2(w.portIsOpen(), qPrintable(messages_.join(u'\n')));
+        ModbusLink &link = w.session().link();
         link.ModbusReadMulReg(0x8000, 1, link.DoNothing, link.CommTimeout);
         // Exactly one zero byte, and it came before anything else.
         QCOMPARE(pty_->read().toHex(' '), (QByteArray(1, '\0') + request).toHex(' '));
-        w->Button13->click();
-        QVERIFY(!w->portIsOpen());
+        controlOf<QPushButton>(w, "Button13")->click();
+        QVERIFY(!w.portIsOpen());
     }
     QVERIFY(messages_.isEmpty());
 }
@@ -73,10 +88,10 @@ void OpeningTest::wakeUpByteBeforeEveryOpening()
 void OpeningTest::scanSkipsMissingDevices()
 {
     Pty other;
-    auto w = makeWindow({u"/dev/ttyUSB-none"_s, pty_->path(), other.path()});
+    TForm1 &w = makeWindow({u"/dev/ttyUSB-none"_s, pty_->path(), other.path()});
     QStringList listed;
-    for (int i = 0; i < w->ComSelBox->count(); ++i)
-        listed << w->ComSelBox->itemText(i);
+    for (int i = 0; i < controlOf<QComboBox>(w, "ComSelBox")->count(); ++i)
+        listed << controlOf<QComboBox>(w, "ComSelBox")->itemText(i);
     // The built-in simulated drive is offered after the devices found.
     QCOMPARE(listed, (QStringList{pty_->path(), other.path(), u"SIM"_s}));
     // The scan sends nothing down the line.
@@ -85,16 +100,16 @@ void OpeningTest::scanSkipsMissingDevices()
 
 void OpeningTest::farEndGoneWhileOpen()
 {
-    auto w = makeWindow();
-    w->Button13->click();
-    QVERIFY(w->portIsOpen());
-    QVERIFY(!w->ComboBox2->isEnabled());
+    TForm1 &w = makeWindow();
+    controlOf<QPushButton>(w, "Button13")->click();
+    QVERIFY(w.portIsOpen());
+    QVERIFY(!controlOf<QComboBox>(w, "ComboBox2")->isEnabled());
     pty_->closeMaster();
 
     QTRY_COMPARE(messages_.size(), 1);
     QVERIFY(messages_.first().contains(u"串口已断开"_s));
-    QCOMPARE(w->Button13->text(), u"打开串口"_s);
-    QVERIFY(w->ComboBox2->isEnabled());
+    QCOMPARE(controlOf<QPushButton>(w, "Button13")->text(), u"打开串口"_s);
+    QVERIFY(controlOf<QComboBox>(w, "ComboBox2")->isEnabled());
     QTest::qWait(200);
     QCOMPARE(messages_.size(), 1); // reported once, no error loop
     // (Reopening the same path is not checked: another test running at the same

@@ -3,11 +3,14 @@
 // lands in the drive's registers.
 #include "DriveModel.h"
 #include "DriveServer.h"
+#include "TestPrompts.h"
+#include "WindowControls.h"
 #include "app/SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
 #include "commands/ParameterFile.h"
 #include "link/QtSerialPort.h"
+#include "link/TimerWatchdog.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,16 +29,15 @@ private slots:
         options.iniPath = dir.filePath(QStringLiteral("isp.ini"));
         options.portCandidates = [] { return QStringList(); };
         const QString store = dir.filePath(QStringLiteral("eeprom.esp"));
-        options.makePort = [store] {
-            return std::unique_ptr<SerialPort>(new SimulatedDrivePort(std::make_unique<QtSerialPort>(), store));
-        };
-        TForm1 form(options);
-        QStringList messages;
-        form.messageHook = [&](const QString &text) { messages << text; };
+        DriveSession session(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store),
+                             std::make_unique<TimerWatchdog>());
+        TestPrompts prompts;
+        const QStringList &messages = prompts.messages;
+        TForm1 form(session, prompts, options);
 
         // No serial port on the machine: "SIM" is the only entry and chosen at first start.
-        QCOMPARE(form.ComSelBox->count(), 1);
-        QCOMPARE(form.ComSelBox->currentText(), QStringLiteral("SIM"));
+        QCOMPARE(controlOf<QComboBox>(form, "ComSelBox")->count(), 1);
+        QCOMPARE(controlOf<QComboBox>(form, "ComSelBox")->currentText(), QStringLiteral("SIM"));
         form.Button13Click();
         QVERIFY(form.portIsOpen());
         DriveModel *drive = static_cast<SimulatedDrivePort *>(&form.session().port())->model();
@@ -44,26 +46,25 @@ private slots:
         // Read: the window shows the drive's registers.
         form.Button12Click();
         QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
-        QCOMPARE(form.Cp->text(), QString::number(drive->word(RegCurrentGain)));
+        QCOMPARE(controlOf<QLineEdit>(form, "Cp")->text(), QString::number(drive->word(RegCurrentGain)));
         QCOMPARE(form.session().image().word(RegDriveType), quint16(0x0441));
 
         // Edit a gain: the drive holds it, the image commits it on the acknowledgement.
-        form.Vp->clear();
-        QTest::keyClicks(form.Vp, QStringLiteral("456"));
-        QTest::keyClick(form.Vp, Qt::Key_Return);
+        controlOf<QLineEdit>(form, "Vp")->clear();
+        QTest::keyClicks(controlOf<QLineEdit>(form, "Vp"), QStringLiteral("456"));
+        QTest::keyClick(controlOf<QLineEdit>(form, "Vp"), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(form.session().image().word(RegSpeedGain), quint16(456), 5000);
         QCOMPARE(drive->word(RegSpeedGain), quint16(456));
 
         // Save to EEPROM: the drive's store holds the gain. The simulated motor may be
         // turning in the last read: then the question comes first, and "保存" saves.
-        QStringList questions;
-        form.questionHook = [&](const QString &text, const QStringList &buttons) {
-            questions << text;
+        QStringList &questions = prompts.questions;
+        prompts.answer = [](const QString &, const QStringList &buttons) {
             return buttons.size() == 2 ? 0 : 1; // "保存"; "直接关闭" of the closing question
         };
         DriveServer *server = static_cast<SimulatedDrivePort *>(&form.session().port())->server();
         const std::size_t beforeSave = server->requestCount();
-        form.Button17->click();
+        controlOf<QPushButton>(form, "Button17")->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), beforeSave + 1, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(drive->storedWords()[RegSpeedGain - RegFirst], quint16(456), 5000);
 
@@ -72,7 +73,7 @@ private slots:
         // has to be in before the next request, or it would run that one's follow-up.
         const std::size_t before = server->requestCount();
         const quint16 factoryGain = DriveModel::defaults()[RegSpeedGain - RegFirst];
-        form.Button1->click();
+        controlOf<QPushButton>(form, "Button1")->click();
         QTRY_COMPARE_WITH_TIMEOUT(server->requestCount(), before + 2, 5000);
         QCOMPARE(drive->word(RegSpeedGain), factoryGain);
         QTest::qWait(100);
@@ -83,10 +84,10 @@ private slots:
         file.setCount(RegSpeedLimit, 123456);
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         QCOMPARE(writeParameterFile(file, path), QString());
-        form.chooseOpenFile = [path] { return path; };
-        form.Button11->click();
+        prompts.chooseOpen = [path] { return path; };
+        controlOf<QPushButton>(form, "Button11")->click();
         QTRY_COMPARE_WITH_TIMEOUT(form.gauge(), 100, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(form.Ci->text(), QStringLiteral("77"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(controlOf<QLineEdit>(form, "Ci")->text(), QStringLiteral("77"), 5000);
         QCOMPARE(drive->word(RegCurrentIntegral), quint16(77));
         QCOMPARE(drive->word(RegSpeedLimit), quint16(123456 & 0xFFFF));
         QCOMPARE(drive->lastUnlockAccepted(), std::optional<bool>(true));

@@ -1,9 +1,11 @@
 #pragma once
 // The main window over a recording port and a hand-ticked watchdog, with its
-// settings file in a fresh folder; message boxes are recorded, not shown, and
-// waits only noted.
+// settings file in a fresh folder; message boxes are recorded, not shown, questions
+// and file dialogs answered by the test (TestPrompts), and waits only noted.
 #include "FakeSerialPort.h"
 #include "LinkFixture.h"
+#include "TestPrompts.h"
+#include "WindowControls.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
@@ -21,7 +23,9 @@ struct MainWindowFixture {
     QHash<QString, ECommsError::Reason> failingNames; // applied before the port scan
     FakeSerialPort *port = nullptr;
     ManualWatchdog *watchdog = nullptr;
-    QStringList messages;
+    TestPrompts prompts;
+    QStringList &messages = prompts.messages;
+    std::unique_ptr<DriveSession> driveSession; // the window's, made anew with it
     std::unique_ptr<TForm1> form;
 
     // A window, by default with its port opened by the port button; the recordings
@@ -30,7 +34,7 @@ struct MainWindowFixture {
     {
         create();
         if (openPort)
-            form->Button13->click();
+            control<QPushButton>("Button13")->click();
         port->ops.clear();
         port->written.clear();
     }
@@ -39,32 +43,42 @@ struct MainWindowFixture {
     enum Later { NoWindowYet };
     explicit MainWindowFixture(Later) {}
 
-    // A new window over the same settings file (the previous one, if any, goes).
+    // A new window over a new session and the same settings file (the previous
+    // window, if any, goes first).
     TForm1 &create()
     {
+        form.reset();
+        auto fake = std::make_unique<FakeSerialPort>();
+        fake->failingNames = failingNames;
+        port = fake.get();
+        auto manual = std::make_unique<ManualWatchdog>();
+        watchdog = manual.get();
+        // Waits are recorded among the port operations, in their place.
+        driveSession = std::make_unique<DriveSession>(std::move(fake), std::move(manual),
+                                                      DriveSession::Options{[this](int ms) {
+                                                          port->ops << QStringLiteral("sleep %1").arg(ms);
+                                                      }});
         TForm1Options options;
         options.iniPath = iniPath;
         options.portCandidates = [this] { return candidates; };
-        options.makePort = [this] {
-            auto fake = std::make_unique<FakeSerialPort>();
-            fake->failingNames = failingNames;
-            port = fake.get();
-            return std::unique_ptr<SerialPort>(std::move(fake));
-        };
-        options.makeWatchdog = [this] {
-            auto manual = std::make_unique<ManualWatchdog>();
-            watchdog = manual.get();
-            return std::unique_ptr<Watchdog>(std::move(manual));
-        };
-        // Waits are recorded among the port operations, in their place.
-        options.sleep = [this](int ms) { port->ops << QStringLiteral("sleep %1").arg(ms); };
-        form = std::make_unique<TForm1>(options);
-        form->messageHook = [this](const QString &text) { messages << text; };
+        form = std::make_unique<TForm1>(*driveSession, prompts, options);
         return *form;
     }
 
-    DriveSession &session() { return form->session(); }
-    ParameterImage &image() { return form->session().image(); }
+    DriveSession &session() { return *driveSession; }
+    ParameterImage &image() { return driveSession->image(); }
+
+    // A control of the window by its object name; the test fails when there is none.
+    template <typename T>
+    T *control(const char *name) const
+    {
+        return controlOf<T>(*form, name);
+    }
+    template <typename T>
+    T *control(const QString &name) const
+    {
+        return controlOf<T>(*form, name);
+    }
 
     // The drive answers a full read with these words over the defaults of a supported drive.
     void deliverFullRead(const QHash<quint16, quint16> &words)

@@ -39,7 +39,7 @@ int main(int argc, char *argv[])
     regs.setWord(RegInputMode, 12);
     regs.setCount(RegThresholdSpeed, 6667);
     regs.setWord(RegHeartbeat, 500);
-    f.form->Button12->click();
+    f.control<QPushButton>("Button12")->click();
     drive.answer();
 
     // The reference set differs in two settings from what the drive holds.
@@ -54,23 +54,23 @@ int main(int argc, char *argv[])
     bytes.close();
 
     // An edit not yet saved: the label beside "保存EEPROM" shows it.
-    f.form->Vp->setText(QStringLiteral("130"));
+    f.control<QLineEdit>("Vp")->setText(QStringLiteral("130"));
     f.form->EntryKeyPress(Entry::Vp, 13);
     drive.answer();
 
     auto *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
-    page->chooseCompareFile = [file] { return file; };
+    f.prompts.chooseOpen = [file] { return file; };
     page->CompareFile->click();
     drive.answer();
-    f.form->PageControl1->setCurrentWidget(page);
+    f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
     f.form->show();
     app.processEvents();
     f.form->grab().save(out.filePath(QStringLiteral("tools-page.png")));
 
     // The fake port has no name of its own; the report names the one a user would see.
-    f.form->ComSelBox->setEditText(QStringLiteral("COM3"));
+    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("COM3"));
     const QString pdf = out.filePath(QStringLiteral("report.pdf"));
-    page->chooseReportFile = [pdf] { return pdf; };
+    f.prompts.chooseSave = [pdf] { return pdf; };
     page->ReportButton->click();
     QFile::remove(file);
     return f.messages.isEmpty() ? 0 : 1;

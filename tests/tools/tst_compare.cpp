@@ -75,7 +75,7 @@ struct Rig {
     // Compares with a file and lets the drive answer.
     void compare(const QString &path)
     {
-        page->chooseCompareFile = [path] { return path; };
+        f.prompts.chooseOpen = [path] { return path; };
         page->CompareFile->click();
         drive.answer();
     }
@@ -188,7 +188,8 @@ private slots:
     void pageEqualAndDifferent()
     {
         Rig rig;
-        QCOMPARE(rig.f.form->PageControl1->tabText(rig.f.form->PageControl1->indexOf(rig.page)), u("工具"));
+        const QTabWidget *pages = rig.f.control<QTabWidget>("PageControl1");
+        QCOMPARE(pages->tabText(pages->indexOf(rig.page)), u("工具"));
         rig.compare(rig.writeFile(driveImage().toFileBytes()));
         QVERIFY(rig.page->comparison());
         QCOMPARE(rig.page->CompareCount->text(), u("共 %1 项，不同 0 项").arg(rig.page->comparison()->rows.size()));
@@ -261,7 +262,7 @@ private slots:
             QCOMPARE(row.driveValue, u("未能读取驱动器"));
         // A read that arrives later is an ordinary read: the table stays.
         rig.drive.silent = false;
-        rig.f.form->Button12->click();
+        rig.f.control<QPushButton>("Button12")->click();
         rig.drive.answered = int(rig.f.port->written.size()) - 1;
         rig.drive.answer();
         QVERIFY(!rig.page->comparison()->driveRead);
@@ -312,7 +313,7 @@ private slots:
         file.setWord(RegSpeedGain, 120);
         rig.compare(rig.writeFile(file.toFileBytes()));
         const QString csv = rig.dir.filePath(QStringLiteral("result.csv"));
-        rig.page->chooseExportFile = [csv] { return csv; };
+        rig.f.prompts.chooseSave = [csv] { return csv; };
         rig.page->CompareExport->click();
         QFile in(csv);
         QVERIFY(in.open(QIODevice::ReadOnly));
@@ -326,7 +327,7 @@ private slots:
         QVERIFY(lines.contains(u("0x8007,电源电压,V,24.00,24.00,不比较")));
 
         const QString blocked = rig.dir.filePath(QStringLiteral("no-such-folder/result.csv"));
-        rig.page->chooseExportFile = [blocked] { return blocked; };
+        rig.f.prompts.chooseSave = [blocked] { return blocked; };
         rig.page->CompareExport->click();
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.first().startsWith(u("比较结果 %1 保存失败：").arg(QDir::toNativeSeparators(blocked))),

@@ -39,16 +39,16 @@ struct Rig {
 
     explicit Rig(qint32 actualSpeedCount = 0)
     {
-        f.form->questionHook = [this](const QString &text, const QStringList &offered) {
+        f.prompts.answer = [this](const QString &text, const QStringList &offered) {
             questions << text;
             buttons << offered;
             return answers.isEmpty() ? -1 : answers.takeFirst();
         };
         drive.regs.setCount(RegSpeedActual, actualSpeedCount);
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         drive.answer();
     }
-    QLabel *label() const { return f.form->EepromState; }
+    QLabel *label() const { return f.control<QLabel>("EepromState"); }
     bool unsaved() const { return label()->text() == Unsaved; }
 
     void enter(QLineEdit *field, Entry entry, const QString &text)
@@ -69,34 +69,34 @@ private:
     // Performs one kind of change on a rig whose drive does not answer yet.
     static void change(Rig &rig, const QString &kind)
     {
-        TForm1 &w = *rig.f.form;
+        MainWindowFixture &f = rig.f;
         if (kind == QLatin1String("gain"))
-            rig.enter(w.Vp, Entry::Vp, QStringLiteral("120"));
+            rig.enter(f.control<QLineEdit>("Vp"), Entry::Vp, QStringLiteral("120"));
         else if (kind == QLatin1String("speed"))
-            rig.enter(w.MaxVelLit, Entry::MaxVelLit, QStringLiteral("3000"));
+            rig.enter(f.control<QLineEdit>("MaxVelLit"), Entry::MaxVelLit, QStringLiteral("3000"));
         else if (kind == QLatin1String("current"))
-            rig.enter(w.Ip, Entry::Ip, QStringLiteral("5.5"));
+            rig.enter(f.control<QLineEdit>("Ip"), Entry::Ip, QStringLiteral("5.5"));
         else if (kind == QLatin1String("polarity"))
-            MainWindowFixture::userSelects(w.ComboBox5, 1);
+            MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox5"), 1);
         else if (kind == QLatin1String("motor"))
-            MainWindowFixture::userSelects(w.PolePairNum, 3);
+            MainWindowFixture::userSelects(f.control<QComboBox>("PolePairNum"), 3);
         else if (kind == QLatin1String("input mode"))
-            MainWindowFixture::userSelects(w.ComboBox4, 4);
+            MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox4"), 4);
         else if (kind == QLatin1String("dialog"))
-            rig.f.session().writeField({ModeField::Current, RegInternalTorque}, QStringLiteral("1.5"));
+            f.session().writeField({ModeField::Current, RegInternalTorque}, QStringLiteral("1.5"));
         else if (kind == QLatin1String("dialog chain"))
-            rig.f.session().writeFields({{{ModeField::Speed, RegInternalSpeed}, QStringLiteral("1500")},
-                                         {{ModeField::Heartbeat, RegHeartbeat}, QStringLiteral("250")}});
+            f.session().writeFields({{{ModeField::Speed, RegInternalSpeed}, QStringLiteral("1500")},
+                                     {{ModeField::Heartbeat, RegHeartbeat}, QStringLiteral("250")}});
         else if (kind == QLatin1String("defaults"))
-            w.Button1->click();
+            f.control<QPushButton>("Button1")->click();
         else if (kind == QLatin1String("enable"))
-            w.Button5->click();
+            f.control<QPushButton>("Button5")->click();
         else if (kind == QLatin1String("disable"))
-            w.Button4->click();
+            f.control<QPushButton>("Button4")->click();
         else if (kind == QLatin1String("clear alarms"))
-            w.Button3->click();
+            f.control<QPushButton>("Button3")->click();
         else if (kind == QLatin1String("unlock"))
-            w.Button6->click();
+            f.control<QPushButton>("Button6")->click();
         else
             QFAIL(qPrintable(QStringLiteral("unknown change ") + kind));
     }
@@ -110,9 +110,9 @@ private slots:
         QCOMPARE(rig.label()->toolTip(), QString());
         QCOMPARE(rig.label()->objectName(), QStringLiteral("EepromState"));
         // Beside Button17 in the operations group, clear of it and of the gauge.
-        QCOMPARE(rig.label()->parentWidget(), rig.f.form->GroupBox10);
-        QVERIFY(!rig.label()->geometry().intersects(rig.f.form->Button17->geometry()));
-        QVERIFY(!rig.label()->geometry().intersects(rig.f.form->Gauge1->geometry()));
+        QCOMPARE(rig.label()->parentWidget(), rig.f.control<QGroupBox>("GroupBox10"));
+        QVERIFY(!rig.label()->geometry().intersects(rig.f.control<QPushButton>("Button17")->geometry()));
+        QVERIFY(!rig.label()->geometry().intersects(rig.f.control<Gauge>("Gauge1")->geometry()));
     }
 
     // Every kind of write, acknowledged or not: only an acknowledged parameter write
@@ -185,8 +185,8 @@ private slots:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(file.toFileBytes());
         out.close();
-        rig.f.form->chooseOpenFile = [&] { return name; };
-        rig.f.form->Button11->click();
+        rig.f.prompts.chooseOpen = [&] { return name; };
+        rig.f.control<QPushButton>("Button11")->click();
         rig.drive.answer();
 
         QVERIFY(rig.unsaved());
@@ -225,7 +225,7 @@ private slots:
         QVERIFY(rig.unsaved());
 
         rig.drive.silent = !answered;
-        rig.f.form->Button17->click();
+        rig.f.control<QPushButton>("Button17")->click();
         QCOMPARE(rig.f.port->written.last(), SaveFrame);
         if (answered) {
             rig.drive.answer();
@@ -250,7 +250,7 @@ private slots:
         change(rig, QStringLiteral("gain"));
         rig.drive.answer();
         rig.f.image().setWord(RegUnlockSeed, quint16(seed));
-        rig.f.form->Button6->click();
+        rig.f.control<QPushButton>("Button6")->click();
         QCOMPARE(rig.f.port->written.last(), SaveFrame); // the same frame on the line
         rig.drive.answer();
         QVERIFY(rig.unsaved());
@@ -263,10 +263,10 @@ private slots:
         change(rig, QStringLiteral("gain"));
         rig.drive.answer();
         rig.answers = {1}; // "直接关闭"
-        rig.f.form->Button13->click();
+        rig.f.control<QPushButton>("Button13")->click();
         QVERIFY(!rig.f.form->portIsOpen());
         QVERIFY(rig.unsaved()); // nothing has saved it
-        rig.f.form->Button13->click();
+        rig.f.control<QPushButton>("Button13")->click();
         QVERIFY(rig.f.form->portIsOpen());
         QVERIFY(!rig.unsaved());
         QCOMPARE(rig.label()->toolTip(), QString());
@@ -296,7 +296,7 @@ private slots:
         rig.answers = {answer};
         rig.f.port->written.clear();
         rig.drive.answered = 0;
-        rig.f.form->Button17->click();
+        rig.f.control<QPushButton>("Button17")->click();
         QCOMPARE(rig.questions, asked ? QStringList{TurningQuestion} : QStringList{});
         if (asked)
             QCOMPARE(rig.buttons.first(), (lines({"保存", "取消"})));
@@ -394,7 +394,7 @@ private slots:
         rig.f.port->written.clear();
         rig.drive.answered = 0;
         rig.answers = {answer};
-        rig.f.form->Button13->click();
+        rig.f.control<QPushButton>("Button13")->click();
         QCOMPARE(rig.questions, changed ? QStringList{CloseQuestion} : QStringList{});
         QCOMPARE(rig.f.port->written, saveSent ? QList<QByteArray>{SaveFrame} : QList<QByteArray>{});
         if (saveSent) {
@@ -402,7 +402,8 @@ private slots:
             rig.drive.answer();
         }
         QTRY_COMPARE(rig.f.form->portIsOpen(), !closed);
-        QCOMPARE(rig.f.form->Button13->text(), closed ? QStringLiteral("打开串口") : QStringLiteral("关闭串口"));
+        QCOMPARE(rig.f.control<QPushButton>("Button13")->text(),
+                 closed ? QStringLiteral("打开串口") : QStringLiteral("关闭串口"));
     }
 
     // "保存后关闭" with the port already gone cannot save: the reason is shown and the

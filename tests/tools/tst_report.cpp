@@ -7,6 +7,8 @@
 #include "commands/ParameterRows.h"
 #include "commands/Report.h"
 
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -193,20 +195,27 @@ private slots:
         auto *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
-        page->chooseReportFile = [pdf] { return pdf; };
+        f.prompts.chooseSave = [pdf] { return pdf; };
         page->ReportButton->click();
         QCOMPARE(f.messages, QStringList{u("请先读取驱动器参数")});
         QVERIFY(!QFile::exists(pdf));
 
         f.messages.clear();
-        f.form->Button12->click();
+        f.control<QPushButton>("Button12")->click();
         f.deliverFullRead({{RegSpeedGain, 4321}, {RegSpeedScale, 1000}});
+        // The connection as chosen in the window now, typed names included.
+        f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("ttyUSB7"));
+        f.control<QLineEdit>("Edit1")->setText(QStringLiteral("12"));
         page->ReportButton->click();
         QCOMPARE(f.messages, QStringList{});
+        QCOMPARE(f.prompts.files.last().filter, QStringLiteral("*.pdf"));
         QFile html(dir.filePath(QStringLiteral("r.html")));
         QVERIFY(html.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(html.readAll());
         QVERIFY(text.contains(u("<td>速度比例</td><td>4321</td>")));
+        QVERIFY(text.contains(u("<td>串口</td><td>ttyUSB7</td>")));
+        QVERIFY(text.contains(u("<td>波特率</td><td>9600</td>")));
+        QVERIFY(text.contains(u("<td>终端号</td><td>12</td>")));
         QVERIFY(text.contains(QStringLiteral("01 03 80 00 00 37"))); // the read's frame, from the log
         QVERIFY(QFileInfo(pdf).size() > 0);
     }

@@ -1,0 +1,83 @@
+#include "app/DialogPrompts.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+void configure(QFileDialog &dialog, const FileChoice &choice, QFileDialog::AcceptMode mode)
+{
+    if (!choice.caption.isEmpty())
+        dialog.setWindowTitle(choice.caption);
+    dialog.setAcceptMode(mode);
+    dialog.setNameFilter(choice.filter);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        // "*.csv": what a name typed without a suffix gets.
+        const QString suffix = choice.filter.section(QLatin1Char('.'), 1);
+        if (!suffix.isEmpty())
+            dialog.setDefaultSuffix(suffix);
+        if (!choice.confirmReplace)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dialog.setFileMode(choice.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
+}
+
+QString selected(QFileDialog &dialog)
+{
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
+} // namespace
+
+void DialogPrompts::message(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, window_);
+    box.exec();
+}
+
+int DialogPrompts::question(const QString &text, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, window_);
+    QList<QAbstractButton *> added;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
+            : i == buttons.size() - 1              ? QMessageBox::RejectRole
+                                                   : QMessageBox::DestructiveRole;
+        added << box.addButton(buttons[i], role);
+    }
+    if (!added.isEmpty()) {
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+        box.setEscapeButton(added.last());
+    }
+    box.exec();
+    return added.indexOf(box.clickedButton());
+}
+
+QString DialogPrompts::fileToSave(const FileChoice &choice) { return chosen(choice, QFileDialog::AcceptSave); }
+QString DialogPrompts::fileToOpen(const FileChoice &choice) { return chosen(choice, QFileDialog::AcceptOpen); }
+
+QString DialogPrompts::chosen(const FileChoice &choice, QFileDialog::AcceptMode mode)
+{
+    if (!choice.keptAs.isEmpty())
+        return selected(*keptDialog(choice, mode));
+    QFileDialog dialog(window_);
+    configure(dialog, choice, mode);
+    return selected(dialog);
+}
+
+QFileDialog *DialogPrompts::keptDialog(const FileChoice &choice, QFileDialog::AcceptMode mode)
+{
+    QPointer<QFileDialog> &dialog = kept_[choice.keptAs];
+    if (!dialog) {
+        dialog = new QFileDialog(window_);
+        dialog->setObjectName(choice.keptAs);
+        configure(*dialog, choice, mode);
+    }
+    return dialog;
+}
