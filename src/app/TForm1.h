@@ -88,7 +88,7 @@ public:
     void paintLiveValues(const ParameterImage &live);
     // CpKeyPress .. StopVelKeyPress: whether the character may reach the field;
     // Enter also writes the field.
-    bool EntryKeyPress(Entry entry, char16_t key);
+    bool EntryKeyPress(const WindowField &field, char16_t key);
     // ComboBox5Click, ComboBox6Click, ComboBox7Click.
     void SignalPolarityClick(Polarity polarity, int item);
     void HallPolarSelect();
@@ -199,7 +199,7 @@ private:
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
     void paintPortState(bool open);
-    void paintDisplayRow(const ParameterImage &image, const DisplayRow &row);
+    void paintDisplayRow(const ParameterImage &image, const WindowField &row);
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
     void showSettingCombos();

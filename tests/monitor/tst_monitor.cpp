@@ -200,7 +200,7 @@ private slots:
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
         const int sent = int(f.port->written.size());
-        f->enterField(Entry::Vp, u"123"_s);
+        f->enterField(windowField("Vp"), u"123"_s);
         QCOMPARE(int(f.port->written.size()), sent); // held back
         answerPoll(f);
         QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegSpeedGain, 123));
@@ -310,7 +310,7 @@ private slots:
         f.deliverFullRead({{RegSpeedGain, 5}});
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
-        f->enterField(Entry::Vp, u"123"_s); // held back
+        f->enterField(windowField("Vp"), u"123"_s); // held back
         const LiveBlock &block = f->monitor().plan().blocks.front();
         f.port->deliver(pollReply(block.address, block.count, [](quint16) { return quint16(0); }).left(7));
         QVERIFY(f.watchdog->tick());

@@ -51,7 +51,7 @@ struct Rig {
     QLabel *label() const { return f.form->EepromState; }
     bool unsaved() const { return label()->text() == Unsaved; }
 
-    void enter(QLineEdit *field, Entry entry, const QString &text)
+    void enter(QLineEdit *field, const WindowField &entry, const QString &text)
     {
         field->setText(text);
         f.form->EntryKeyPress(entry, 13);
@@ -71,11 +71,11 @@ private:
     {
         TForm1 &w = *rig.f.form;
         if (kind == QLatin1String("gain"))
-            rig.enter(w.Vp, Entry::Vp, QStringLiteral("120"));
+            rig.enter(w.Vp, windowField("Vp"), QStringLiteral("120"));
         else if (kind == QLatin1String("speed"))
-            rig.enter(w.MaxVelLit, Entry::MaxVelLit, QStringLiteral("3000"));
+            rig.enter(w.MaxVelLit, windowField("MaxVelLit"), QStringLiteral("3000"));
         else if (kind == QLatin1String("current"))
-            rig.enter(w.Ip, Entry::Ip, QStringLiteral("5.5"));
+            rig.enter(w.Ip, windowField("Ip"), QStringLiteral("5.5"));
         else if (kind == QLatin1String("polarity"))
             MainWindowFixture::userSelects(w.ComboBox5, 1);
         else if (kind == QLatin1String("motor"))
