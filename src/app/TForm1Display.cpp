@@ -290,10 +290,6 @@ void TForm1::connectHandlers()
     connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
     connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
 
-    // Enter in a combo's text must not add what was typed as a new item.
-    for (QComboBox *combo : {ComboBox4, ComboBox5, ComboBox6, ComboBox7, HallPolar, PolePairNum})
-        combo->setInsertPolicy(QComboBox::NoInsert);
-
     for (const WindowField &row : WindowFields) {
         const std::vector<QWidget *> &controls = bound_->of(row);
         if (row.keyFilter)
