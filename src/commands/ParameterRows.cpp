@@ -154,7 +154,7 @@ bool downloadWrites(const ParameterRow &row)
 bool onMainWindow(const ParameterRow &row)
 {
     return std::any_of(WindowFields.begin(), WindowFields.end(), [&row](const WindowField &field) {
-        return field.reg >= row.reg && field.reg < row.reg + row.words;
+        return field.reg < row.reg + row.words && row.reg < field.reg + wordsOf(field);
     });
 }
 

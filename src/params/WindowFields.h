@@ -53,6 +53,9 @@ struct WindowField {
 // Every control the display fills, in the order it fills them.
 extern const std::vector<WindowField> WindowFields;
 
+// The registers a row's value takes: a speed count's pair, otherwise one.
+inline int wordsOf(const WindowField &field) { return field.kind == DisplayKind::Speed ? 2 : 1; }
+
 // The row of the control with this object name. A name no one-control row has is a
 // fault of the build: std::logic_error.
 const WindowField &windowField(std::string_view name);

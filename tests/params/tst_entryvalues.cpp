@@ -180,7 +180,7 @@ private slots:
             if (!row.keyFilter)
                 continue;
             const char *name = row.controls.front();
-            for (int i = 0; i < (row.kind == DisplayKind::Speed ? 2 : 1); ++i) {
+            for (int i = 0; i < wordsOf(row); ++i) {
                 QVERIFY2(!written.contains(quint16(row.reg + i)), name);
                 written.insert(quint16(row.reg + i));
             }
