@@ -508,7 +508,7 @@ int runMonitorSoak(double minutes)
         case 0: {
             const int value = 800 + random.bounded(200);
             window.control<QLineEdit>("Vp")->setText(QString::number(value));
-            window.form->EntryKeyPress(Entry::Vp, 13);
+            window.form->EntryKeyPress(windowField("Vp"), 13);
             pendingEdit = value;
             ++editsSent;
             break;

@@ -138,7 +138,7 @@ std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
     ParameterImage &image = window_->session().image();
     const ParameterImage first = image;
     ParameterImage second = first;
-    for (const DisplayRow &row : DisplayRows) {
+    for (const WindowField &row : WindowFields) {
         switch (row.kind) {
         case DisplayKind::Integer:
         case DisplayKind::Hundredths:

@@ -78,7 +78,7 @@ public:
     void paintLiveValues(const ParameterImage &live);
     // CpKeyPress .. StopVelKeyPress: whether the character may reach the field;
     // Enter also writes the field.
-    bool EntryKeyPress(Entry entry, char16_t key);
+    bool EntryKeyPress(const WindowField &field, char16_t key);
     // ComboBox5Click, ComboBox6Click, ComboBox7Click.
     void SignalPolarityClick(Polarity polarity, int item);
     void HallPolarSelect();
@@ -189,7 +189,7 @@ private:
     void paintPortState(bool open);
     // A page after the design's two; its window title is its tab's text.
     void addPage(QWidget *page);
-    void paintDisplayRow(const ParameterImage &image, const DisplayRow &row);
+    void paintDisplayRow(const ParameterImage &image, const WindowField &row);
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
     void showSettingCombos();

@@ -1,25 +1,28 @@
 #pragma once
-// The controls that the session's tables name, looked up once when the window is
-// built: the display, the entry fields, the polarity combos, the alarm rows and the
-// input levels.
+// The controls that the rows of WindowFields name, looked up by object name once when
+// the window is built.
 #include "app/TForm1.h"
-#include "params/ReadBack.h"
+#include "params/WindowFields.h"
 
-#include <array>
+#include <QString>
+#include <QtGlobal>
 #include <utility>
+#include <vector>
 
 class QComboBox;
-class QLabel;
-class QLineEdit;
 class QWidget;
-class Shape;
 
 struct TForm1::Bindings {
-    std::array<QWidget *, std::size_t(DisplayTarget::Label27) + 1> shown{}; // by DisplayTarget
-    std::array<QLineEdit *, 11> entries{};                                   // by Entry
-    std::array<QComboBox *, 3> polarity{};                                   // by Polarity
-    std::array<std::pair<QLabel *, Shape *>, AlarmBits> alarms{};            // by RegAlarm bit
-    std::array<QLabel *, LevelBits.size()> levels{};                         // by LevelBits row
+    // By row of WindowFields: the row's controls, in the row's order.
+    std::vector<std::vector<QWidget *>> controls;
     // The setting combos with the text they show before the first read.
-    std::array<std::pair<QComboBox *, QString>, 6> settingCombos{};
+    std::vector<std::pair<QComboBox *, QString>> settingCombos;
+
+    // row: an element of WindowFields, as windowField() gives it.
+    const std::vector<QWidget *> &of(const WindowField &row) const
+    {
+        const auto index = static_cast<std::size_t>(&row - WindowFields.data());
+        Q_ASSERT(index < controls.size());
+        return controls[index];
+    }
 };

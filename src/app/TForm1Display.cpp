@@ -1,6 +1,6 @@
 // The read button, the display of a full read, the entry fields, the setting combos
-// and the input-mode selector: the session's tables mapped onto the window's
-// controls once, and painted from the session's image.
+// and the input-mode selector: the rows of WindowFields bound to the window's
+// controls by name once, and painted from the session's image.
 #include "app/Shape.h"
 #include "app/TForm1.h"
 #include "app/TForm1Bindings.h"
@@ -17,13 +17,11 @@
 #include <QSignalBlocker>
 
 #include <optional>
-
-#include <array>
 #include <stdexcept>
-#include <utility>
+#include <string>
+#include <vector>
 
 namespace {
-
 
 // A selection made by the display is no user choice: no selection event, and no
 // item leaves the text empty. A combo that already shows the item is left alone
@@ -51,62 +49,66 @@ void showText(QWidget *widget, const QString &text)
     }
 }
 
-template <typename Control>
-Control *required(Control *control, const char *what)
+// The classes a row's controls have, in the row's order.
+std::vector<const char *> controlClasses(const WindowField &row)
 {
-    // A control the tables name but the window lacks is a fault of the build, in
-    // every build: better at start-up than as a crash in the middle of a read.
-    if (!control)
-        throw std::logic_error(std::string("main window lacks the control for ") + what);
-    return control;
+    switch (row.kind) {
+    case DisplayKind::ModeSelector:
+    case DisplayKind::HallArrangement:
+    case DisplayKind::PolePairs:
+        return {"QComboBox"};
+    case DisplayKind::Polarity:
+        return std::vector<const char *>(PolarityCombos.size(), "QComboBox");
+    case DisplayKind::InputLevels:
+        return std::vector<const char *>(LevelBits.size(), "QLabel");
+    case DisplayKind::Alarms: {
+        std::vector<const char *> classes;
+        for (int bit = 0; bit < AlarmBits; ++bit)
+            classes.insert(classes.end(), {"QLabel", "Shape"});
+        return classes;
+    }
+    default:
+        return {row.keyFilter ? "QLineEdit" : "QLabel"};
+    }
 }
+
+// The alarm row's controls: the label and the lamp of each bit.
+QLabel *alarmLabel(const std::vector<QWidget *> &controls, int bit)
+{
+    return static_cast<QLabel *>(controls[std::size_t(2 * bit)]);
+}
+Shape *alarmLamp(const std::vector<QWidget *> &controls, int bit)
+{
+    return static_cast<Shape *>(controls[std::size_t(2 * bit + 1)]);
+}
+
+QComboBox *combo(QWidget *control) { return static_cast<QComboBox *>(control); }
 
 } // namespace
 
 void TForm1::bindControls()
 {
     bound_ = std::make_unique<Bindings>();
-    Bindings &b = *bound_;
-    using T = DisplayTarget;
-    const std::pair<T, QWidget *> shown[] = {
-        {T::Cp, Cp},           {T::Ci, Ci},           {T::Vp, Vp},           {T::Vi, Vi},
-        {T::Ip, Ip},           {T::Ic, Ic},           {T::Iit, Iit},         {T::VelAccTime, VelAccTime},
-        {T::VelDecTime, VelDecTime}, {T::MaxVelLit, MaxVelLit}, {T::StopVel, StopVel}, {T::Vbus, Vbus},
-        {T::VelCmd, VelCmd},   {T::ActVel, ActVel},   {T::ExAnlInput, ExAnlInput}, {T::PWM_input, PWM_input},
-        {T::Label56, Label56}, {T::Label28, Label28}, {T::Label27, Label27},
-    };
-    for (const auto &[target, widget] : shown)
-        b.shown[std::size_t(target)] = required(widget, "a displayed value");
-    for (const DisplayRow &row : DisplayRows) {
-        const bool oneText = row.kind != DisplayKind::ModeSelector && row.kind != DisplayKind::HallArrangement
-            && row.kind != DisplayKind::PolePairs && row.kind != DisplayKind::Alarms
-            && row.kind != DisplayKind::Polarity && row.kind != DisplayKind::InputLevels;
-        if (oneText)
-            required(b.shown[std::size_t(row.target)], "a display row");
+    for (const WindowField &row : WindowFields) {
+        // A control the table names but the page lacks, holds twice or holds as another
+        // kind is a fault of the build, in every build: better at start-up than as a
+        // crash in the middle of a read. Only the page is searched: the mode dialogs
+        // have controls of the same names.
+        const std::vector<const char *> classes = controlClasses(row);
+        if (row.controls.size() != classes.size())
+            throw std::logic_error("a main window row of register " + std::to_string(row.reg) + " names "
+                                   + std::to_string(row.controls.size()) + " controls, its kind fills "
+                                   + std::to_string(classes.size()));
+        std::vector<QWidget *> &controls = bound_->controls.emplace_back();
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+            const QList<QWidget *> named = TabSheet1->findChildren<QWidget *>(QString::fromLatin1(row.controls[i]));
+            if (named.size() != 1 || !named.front()->inherits(classes[i]))
+                throw std::logic_error(std::string("main window lacks the one ") + classes[i] + ' ' + row.controls[i]);
+            controls.push_back(named.front());
+            if (auto *setting = qobject_cast<QComboBox *>(named.front()))
+                bound_->settingCombos.emplace_back(setting, setting->currentText());
+        }
     }
-
-    const std::pair<Entry, QLineEdit *> entries[] = {
-        {Entry::Cp, Cp},   {Entry::Ci, Ci},   {Entry::Vp, Vp},
-        {Entry::Vi, Vi},   {Entry::Iit, Iit}, {Entry::Ic, Ic},
-        {Entry::Ip, Ip},   {Entry::VelAccTime, VelAccTime}, {Entry::VelDecTime, VelDecTime},
-        {Entry::MaxVelLit, MaxVelLit}, {Entry::StopVel, StopVel},
-    };
-    for (const auto &[entry, field] : entries)
-        b.entries[std::size_t(entry)] = required(field, "an entry field");
-
-    b.polarity = {required(ComboBox5, "enable polarity"), required(ComboBox7, "brake polarity"),
-                  required(ComboBox6, "direction polarity")};
-    b.alarms = {{{Label37, Shape1}, {Label38, Shape2}, {Label39, Shape3}, {Label40, Shape4}, {Label41, Shape5},
-                 {Label42, Shape6}, {Label54, Shape8}}};
-    for (const auto &[label, lamp] : b.alarms) {
-        required(label, "an alarm label");
-        required(lamp, "an alarm lamp");
-    }
-    b.levels = {required(Label12, "the enable level"), required(Label26, "the brake level"),
-                required(Label25, "the direction level")};
-    int i = 0;
-    for (QComboBox *combo : {ComboBox4, ComboBox5, ComboBox6, ComboBox7, HallPolar, PolePairNum})
-        b.settingCombos[std::size_t(i++)] = {required(combo, "a setting combo"), combo->currentText()};
 }
 
 void TForm1::showSettingCombos()
@@ -119,13 +121,9 @@ void TForm1::showSettingCombos()
         }
         return;
     }
-    const ParameterImage &image = session_->image();
-    BuildModeSelector();
-    selectFromCode(HallPolar, hallItemOf(image.word(RegMotorConfig)));
-    selectFromCode(PolePairNum, polePairItemOf(image.word(RegMotorConfig)));
-    for (const PolarityCombo &polarity : PolarityCombos)
-        selectFromCode(bound_->polarity[std::size_t(polarity.polarity)],
-                       (image.word(RegSignalPolarity) >> polarity.bit) & 1);
+    for (const WindowField &row : WindowFields)
+        if (qobject_cast<QComboBox *>(bound_->of(row).front()))
+            paintDisplayRow(session_->image(), row);
 }
 
 // ---- Read-back and display ----
@@ -143,7 +141,7 @@ void TForm1::ServoPrarDisplay()
 void TForm1::ServoReadWriteData_PrarDisplay()
 {
     const ParameterImage &image = session_->image();
-    for (const DisplayRow &row : DisplayRows)
+    for (const WindowField &row : WindowFields)
         paintDisplayRow(image, row);
 }
 
@@ -151,56 +149,56 @@ void TForm1::paintLiveValues(const ParameterImage &live)
 {
     // Only what the drive measures and reports: the fields and the setting combos keep
     // what the user typed or chose, though a poll brings some of their registers too.
-    for (const DisplayRow &row : DisplayRows)
-        if (isLiveValue(row.target))
+    for (const WindowField &row : WindowFields)
+        if (row.live)
             paintDisplayRow(live, row);
 }
 
-void TForm1::paintDisplayRow(const ParameterImage &image, const DisplayRow &row)
+void TForm1::paintDisplayRow(const ParameterImage &image, const WindowField &row)
 {
-    const Bindings &b = *bound_;
+    const std::vector<QWidget *> &controls = bound_->of(row);
     const quint16 word = image.word(row.reg);
     switch (row.kind) {
     case DisplayKind::ModeSelector:
         BuildModeSelector();
         break;
     case DisplayKind::HallArrangement:
-        selectFromCode(HallPolar, hallItemOf(word));
+        selectFromCode(combo(controls[0]), hallItemOf(word));
         break;
     case DisplayKind::PolePairs:
-        selectFromCode(PolePairNum, polePairItemOf(word));
+        selectFromCode(combo(controls[0]), polePairItemOf(word));
         break;
     case DisplayKind::Alarms:
         for (int bit = 0; bit < AlarmBits; ++bit) {
             const bool active = (word >> bit) & 1;
-            b.alarms[std::size_t(bit)].first->setText(alarmText(active));
-            b.alarms[std::size_t(bit)].second->setFillColor(active ? AlarmLampOn : AlarmLampOff);
+            alarmLabel(controls, bit)->setText(alarmText(active));
+            alarmLamp(controls, bit)->setFillColor(active ? AlarmLampOn : AlarmLampOff);
         }
         break;
     case DisplayKind::Polarity:
         for (const PolarityCombo &polarity : PolarityCombos)
-            selectFromCode(b.polarity[std::size_t(polarity.polarity)], (word >> polarity.bit) & 1);
+            selectFromCode(combo(controls[std::size_t(polarity.bit)]), (word >> polarity.bit) & 1);
         break;
     case DisplayKind::InputLevels:
         for (std::size_t i = 0; i < LevelBits.size(); ++i)
-            b.levels[i]->setText(levelText((word >> LevelBits[i]) & 1));
+            static_cast<QLabel *>(controls[i])->setText(levelText((word >> LevelBits[i]) & 1));
         break;
     default:
-        showText(b.shown[std::size_t(row.target)], displayText(image, row));
+        showText(controls[0], displayText(image, row));
         break;
     }
 }
 
 // ---- Editing ----
 
-bool TForm1::EntryKeyPress(Entry entry, char16_t key)
+bool TForm1::EntryKeyPress(const WindowField &field, char16_t key)
 {
-    if (!keyFilterOf(entryField(entry))(key))
+    if (!field.keyFilter(key))
         return false;
     if (key == 13) {
-        QLineEdit *field = bound_->entries[std::size_t(entry)];
-        if (const std::optional<QString> shown = session_->enterField(entry, field->text()))
-            field->setText(*shown);
+        auto *edit = static_cast<QLineEdit *>(bound_->of(field).front());
+        if (const std::optional<QString> shown = session_->enterField(field, edit->text()))
+            edit->setText(*shown);
     }
     return true;
 }
@@ -271,12 +269,12 @@ void TForm1::retranslateState()
     BuildModeSelector();
     if (!session_->lastReadSupported())
         return;
-    for (const DisplayRow &row : DisplayRows) {
+    for (const WindowField &row : WindowFields) {
         if (row.kind != DisplayKind::Alarms)
             continue;
         const quint16 word = session_->image().word(row.reg);
         for (int bit = 0; bit < AlarmBits; ++bit)
-            bound_->alarms[std::size_t(bit)].first->setText(alarmText((word >> bit) & 1));
+            alarmLabel(bound_->of(row), bit)->setText(alarmText((word >> bit) & 1));
     }
 }
 
@@ -292,19 +290,18 @@ void TForm1::connectHandlers()
     connect(Button16, &QPushButton::clicked, this, &TForm1::Button16Click);
     connect(Button12, &QPushButton::clicked, this, &TForm1::Button12Click);
 
-    // Enter in a combo's text must not add what was typed as a new item.
-    for (QComboBox *combo : {ComboBox4, ComboBox5, ComboBox6, ComboBox7, HallPolar, PolePairNum})
-        combo->setInsertPolicy(QComboBox::NoInsert);
-
-    for (const EntryField &field : EntryFields) {
-        const Entry entry = field.entry;
-        FieldKeyFilter::install(bound_->entries[std::size_t(entry)],
-                                [this, entry](char16_t key) { return EntryKeyPress(entry, key); });
-    }
-    for (const PolarityCombo &polarity : PolarityCombos) {
-        const Polarity which = polarity.polarity;
-        connect(bound_->polarity[std::size_t(which)], &QComboBox::activated, this,
-                [this, which](int item) { SignalPolarityClick(which, item); });
+    for (const WindowField &row : WindowFields) {
+        const std::vector<QWidget *> &controls = bound_->of(row);
+        if (row.keyFilter)
+            FieldKeyFilter::install(static_cast<QLineEdit *>(controls[0]),
+                                    [this, &row](char16_t key) { return EntryKeyPress(row, key); });
+        if (row.kind != DisplayKind::Polarity)
+            continue;
+        for (const PolarityCombo &polarity : PolarityCombos) {
+            const Polarity which = polarity.polarity;
+            connect(combo(controls[std::size_t(polarity.bit)]), &QComboBox::activated, this,
+                    [this, which](int item) { SignalPolarityClick(which, item); });
+        }
     }
     connect(HallPolar, &QComboBox::activated, this, &TForm1::HallPolarSelect);
     connect(PolePairNum, &QComboBox::activated, this, &TForm1::PolePairNumSelect);

@@ -16,7 +16,7 @@ struct CompareText {
 
 // The rows a comparison shows: what a download would change, and what the main
 // window shows.
-bool compares(const ParameterRow &row) { return downloadWrites(row) || row.onMainWindow; }
+bool compares(const ParameterRow &row) { return downloadWrites(row) || onMainWindow(row); }
 
 ComparisonRow rowOf(const ParameterRow &row, const ParameterImage &file, quint16 k)
 {

@@ -5,6 +5,7 @@
 #include "params/Conversions.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
+#include "params/WindowFields.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -18,8 +19,6 @@ using V = RowValue;
 
 constexpr bool Setting = true;
 constexpr bool Reported = false;
-constexpr bool Window = true;
-constexpr bool Elsewhere = false;
 
 // The alarm bits' names, as the rows of the alarm group call them.
 const char *const AlarmNames[AlarmBits] = {
@@ -83,62 +82,62 @@ quint16 rowMask(const ParameterRow &row)
 
 // clang-format off
 const std::vector<ParameterRow> ParameterRows = {
-    {RegCommand,            1, CAP("驱动器标识"),           "",    V::Identity,         0, Reported, Elsewhere},
-    {RegCurrentGain,        1, CAP("电流增益"),             "",    V::Integer,          0, Setting,  Window},
-    {RegCurrentIntegral,    1, CAP("电流积分"),             "",    V::Integer,          0, Setting,  Window},
-    {RegPeakCurrent,        1, CAP("峰值电流"),             "A",   V::Hundredths,       0, Setting,  Window},
-    {RegContinuousCurrent,  1, CAP("持续电流"),             "A",   V::Hundredths,       0, Setting,  Window},
-    {RegI2tTime,            1, CAP("IIT时间"),              "ms",  V::Integer,          0, Setting,  Window},
-    {RegFeedbackCurrent,    1, CAP("反馈电流"),             "A",   V::SignedHundredths, 0, Reported, Window},
-    {RegBusVoltage,         1, CAP("电源电压"),             "V",   V::Hundredths,       0, Reported, Window},
-    {RegSpeedGain,          1, CAP("速度比例"),             "",    V::Integer,          0, Setting,  Window},
-    {RegSpeedIntegral,      1, CAP("速度积分"),             "",    V::Integer,          0, Setting,  Window},
-    {RegSpeedCommand,       2, CAP("给定速度"),             "rpm", V::Speed,            0, Reported, Window},
-    {RegSpeedActual,        2, CAP("反馈速度"),             "rpm", V::Speed,            0, Reported, Window},
-    {RegHallState,          1, CAP("霍尔信号"),             "",    V::HallBits,         0, Reported, Window},
-    {RegDriveType,          1, CAP("驱动器类型"),           "",    V::Hex,              0, Reported, Elsewhere},
-    {RegAlarm,              1, CAP("报警信息"),             "",    V::Alarms,           0, Reported, Window},
-    {RegAnalogFullSpeed,    2, CAP("模拟输入5V对应速度"),   "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {RegInternalSpeed,      2, CAP("内部给定速度"),         "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {RegMotorConfig,        1, CAP("霍尔传感器"),           "",    V::HallArrangement,  0, Setting,  Window},
-    {RegMotorConfig,        1, CAP("电机极对数"),           "",    V::PolePairs,        0, Setting,  Window},
-    {RegInputMode,          1, CAP("输入选择"),             "",    V::InputMode,        0, Setting,  Window},
-    {RegSpeedLimit,         2, CAP("速度限制"),             "rpm", V::Speed,            0, Setting,  Window},
-    {RegAccelTime,          1, CAP("加速时间"),             "s",   V::Hundredths,       0, Setting,  Window},
-    {RegDecelTime,          1, CAP("减速时间"),             "s",   V::Hundredths,       0, Setting,  Window},
-    {0x801B,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x801C,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x801D,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x801E,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x801F,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x8020,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x8021,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {0x8022,                1, CAP("保留"),                 "",    V::Integer,          0, Setting,  Elsewhere},
-    {RegHeartbeat,          1, CAP("心跳时间"),             "ms",  V::Integer,          0, Setting,  Elsewhere},
-    {RegInternalTorque,     1, CAP("内部给定力矩电流"),     "A",   V::SignedHundredths, 0, Setting,  Elsewhere},
-    {RegAnalogFullTorque,   1, CAP("模拟输入5V对应力矩电流"), "A", V::SignedHundredths, 0, Setting,  Elsewhere},
-    {RegAnalogInputVoltage, 1, CAP("模拟输入电压"),         "V",   V::Hundredths,       0, Reported, Window},
-    {RegInputState,         1, CAP("使能信号"),             "",    V::InputLevel,       0, Reported, Window},
-    {RegInputState,         1, CAP("刹车信号"),             "",    V::InputLevel,       1, Reported, Window},
-    {RegInputState,         1, CAP("方向信号"),             "",    V::InputLevel,       2, Reported, Window},
-    {RegInputState,         1, CAP("多段速输入"),           "",    V::MultiSpeedLevels, 0, Reported, Window},
-    {RegSignalPolarity,     1, CAP("使能信号极性"),         "",    V::Polarity,         0, Setting,  Window},
-    {RegSignalPolarity,     1, CAP("刹车信号极性"),         "",    V::Polarity,         1, Setting,  Window},
-    {RegSignalPolarity,     1, CAP("方向信号极性"),         "",    V::Polarity,         2, Setting,  Window},
-    {RegThresholdSpeed,     2, CAP("门限速度"),             "rpm", V::Speed,            0, Setting,  Window},
-    {RegPwmFullTorque,      1, CAP("PWM占空比100%对应力矩电流"), "A", V::SignedHundredths, 0, Setting, Elsewhere},
-    {RegPwmDuty,            1, CAP("PWM输入占空比"),        "%",   V::Duty,             0, Reported, Window},
-    {RegPwmFullSpeed,       2, CAP("PWM占空比100%对应速度"), "rpm", V::Speed,           0, Setting,  Elsewhere},
-    {RegRevision,           1, CAP("版本"),                 "",    V::Hex,              0, Reported, Elsewhere},
-    {RegSegmentSource,      1, CAP("多段速来源"),           "",    V::SegmentSources,   0, Setting,  Elsewhere},
-    {segmentSpeedRegister(0), 2, CAP("第0段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(1), 2, CAP("第1段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(2), 2, CAP("第2段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(3), 2, CAP("第3段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(4), 2, CAP("第4段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(5), 2, CAP("第5段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(6), 2, CAP("第6段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
-    {segmentSpeedRegister(7), 2, CAP("第7段速"),            "rpm", V::Speed,            0, Setting,  Elsewhere},
+    {RegCommand,            1, CAP("驱动器标识"),           "",    V::Identity,         0, Reported},
+    {RegCurrentGain,        1, CAP("电流增益"),             "",    V::Integer,          0, Setting},
+    {RegCurrentIntegral,    1, CAP("电流积分"),             "",    V::Integer,          0, Setting},
+    {RegPeakCurrent,        1, CAP("峰值电流"),             "A",   V::Hundredths,       0, Setting},
+    {RegContinuousCurrent,  1, CAP("持续电流"),             "A",   V::Hundredths,       0, Setting},
+    {RegI2tTime,            1, CAP("IIT时间"),              "ms",  V::Integer,          0, Setting},
+    {RegFeedbackCurrent,    1, CAP("反馈电流"),             "A",   V::SignedHundredths, 0, Reported},
+    {RegBusVoltage,         1, CAP("电源电压"),             "V",   V::Hundredths,       0, Reported},
+    {RegSpeedGain,          1, CAP("速度比例"),             "",    V::Integer,          0, Setting},
+    {RegSpeedIntegral,      1, CAP("速度积分"),             "",    V::Integer,          0, Setting},
+    {RegSpeedCommand,       2, CAP("给定速度"),             "rpm", V::Speed,            0, Reported},
+    {RegSpeedActual,        2, CAP("反馈速度"),             "rpm", V::Speed,            0, Reported},
+    {RegHallState,          1, CAP("霍尔信号"),             "",    V::HallBits,         0, Reported},
+    {RegDriveType,          1, CAP("驱动器类型"),           "",    V::Hex,              0, Reported},
+    {RegAlarm,              1, CAP("报警信息"),             "",    V::Alarms,           0, Reported},
+    {RegAnalogFullSpeed,    2, CAP("模拟输入5V对应速度"),   "rpm", V::Speed,            0, Setting},
+    {RegInternalSpeed,      2, CAP("内部给定速度"),         "rpm", V::Speed,            0, Setting},
+    {RegMotorConfig,        1, CAP("霍尔传感器"),           "",    V::HallArrangement,  0, Setting},
+    {RegMotorConfig,        1, CAP("电机极对数"),           "",    V::PolePairs,        0, Setting},
+    {RegInputMode,          1, CAP("输入选择"),             "",    V::InputMode,        0, Setting},
+    {RegSpeedLimit,         2, CAP("速度限制"),             "rpm", V::Speed,            0, Setting},
+    {RegAccelTime,          1, CAP("加速时间"),             "s",   V::Hundredths,       0, Setting},
+    {RegDecelTime,          1, CAP("减速时间"),             "s",   V::Hundredths,       0, Setting},
+    {0x801B,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x801C,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x801D,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x801E,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x801F,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x8020,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x8021,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {0x8022,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
+    {RegHeartbeat,          1, CAP("心跳时间"),             "ms",  V::Integer,          0, Setting},
+    {RegInternalTorque,     1, CAP("内部给定力矩电流"),     "A",   V::SignedHundredths, 0, Setting},
+    {RegAnalogFullTorque,   1, CAP("模拟输入5V对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
+    {RegAnalogInputVoltage, 1, CAP("模拟输入电压"),         "V",   V::Hundredths,       0, Reported},
+    {RegInputState,         1, CAP("使能信号"),             "",    V::InputLevel,       0, Reported},
+    {RegInputState,         1, CAP("刹车信号"),             "",    V::InputLevel,       1, Reported},
+    {RegInputState,         1, CAP("方向信号"),             "",    V::InputLevel,       2, Reported},
+    {RegInputState,         1, CAP("多段速输入"),           "",    V::MultiSpeedLevels, 0, Reported},
+    {RegSignalPolarity,     1, CAP("使能信号极性"),         "",    V::Polarity,         0, Setting},
+    {RegSignalPolarity,     1, CAP("刹车信号极性"),         "",    V::Polarity,         1, Setting},
+    {RegSignalPolarity,     1, CAP("方向信号极性"),         "",    V::Polarity,         2, Setting},
+    {RegThresholdSpeed,     2, CAP("门限速度"),             "rpm", V::Speed,            0, Setting},
+    {RegPwmFullTorque,      1, CAP("PWM占空比100%对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
+    {RegPwmDuty,            1, CAP("PWM输入占空比"),        "%",   V::Duty,             0, Reported},
+    {RegPwmFullSpeed,       2, CAP("PWM占空比100%对应速度"), "rpm", V::Speed,           0, Setting},
+    {RegRevision,           1, CAP("版本"),                 "",    V::Hex,              0, Reported},
+    {RegSegmentSource,      1, CAP("多段速来源"),           "",    V::SegmentSources,   0, Setting},
+    {segmentSpeedRegister(0), 2, CAP("第0段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(1), 2, CAP("第1段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(2), 2, CAP("第2段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(3), 2, CAP("第3段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(4), 2, CAP("第4段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(5), 2, CAP("第5段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(6), 2, CAP("第6段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(7), 2, CAP("第7段速"),            "rpm", V::Speed,            0, Setting},
 };
 // clang-format on
 
@@ -150,6 +149,13 @@ bool downloadWrites(const ParameterRow &row)
             return true;
     }
     return false;
+}
+
+bool onMainWindow(const ParameterRow &row)
+{
+    return std::any_of(WindowFields.begin(), WindowFields.end(), [&row](const WindowField &field) {
+        return field.reg < row.reg + row.words && row.reg < field.reg + wordsOf(field);
+    });
 }
 
 QString rowCaption(const ParameterRow &row) { return rowsText(row.caption); }

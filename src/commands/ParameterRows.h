@@ -39,7 +39,6 @@ struct ParameterRow {
     // itself (live values, alarms, identity): only settings can differ from a file
     // in a way a download would change.
     bool setting;
-    bool onMainWindow;   // shown on the main window
 };
 
 // Ascending by register; registers shared by several rows (polarity, motor
@@ -48,6 +47,8 @@ extern const std::vector<ParameterRow> ParameterRows;
 
 // Whether the parameter download writes any register of the row.
 bool downloadWrites(const ParameterRow &row);
+// Whether the main window shows a register of the row (a row of WindowFields).
+bool onMainWindow(const ParameterRow &row);
 
 QString rowCaption(const ParameterRow &row);
 QString rowUnit(const ParameterRow &row);

@@ -50,14 +50,12 @@ bool SignedKeyFilter(char16_t key)
 // Speeds and the heartbeat convert as the main window's speed and integer fields do.
 EntryWrite speedEntry(const ParameterImage &image, quint16 reg, const QString &typed)
 {
-    const EntryField field{Entry::MaxVelLit, reg, EntryKind::Speed, false};
-    return {EntryWrite::Count, reg, entryValue(field, typed, image).count};
+    return {EntryWrite::Count, reg, countFromRpm(typed, image.speedScale())};
 }
 
 EntryWrite heartbeatEntry(const QString &typed)
 {
-    const EntryField field{Entry::Iit, RegHeartbeat, EntryKind::Integer, false};
-    return {EntryWrite::Word, RegHeartbeat, entryValue(field, typed, ParameterImage()).word};
+    return {EntryWrite::Word, RegHeartbeat, wordFromInteger(typed)};
 }
 
 EntryWrite currentEntry(quint16 reg, const QString &typed)

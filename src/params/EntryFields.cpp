@@ -42,31 +42,6 @@ std::pair<qint64, qint64> rpmRange(quint16 k)
 
 } // namespace
 
-// clang-format off
-const std::array<EntryField, 11> EntryFields = {{
-    {Entry::Cp,         RegCurrentGain,       EntryKind::Integer,    false},
-    {Entry::Ci,         RegCurrentIntegral,   EntryKind::Integer,    false},
-    {Entry::Vp,         RegSpeedGain,         EntryKind::Integer,    false},
-    {Entry::Vi,         RegSpeedIntegral,     EntryKind::Integer,    false},
-    {Entry::Iit,        RegI2tTime,           EntryKind::Integer,    false},
-    {Entry::Ic,         RegContinuousCurrent, EntryKind::Hundredths, true},
-    {Entry::Ip,         RegPeakCurrent,       EntryKind::Hundredths, true},
-    {Entry::VelAccTime, RegAccelTime,         EntryKind::Hundredths, false},
-    {Entry::VelDecTime, RegDecelTime,         EntryKind::Hundredths, false},
-    {Entry::MaxVelLit,  RegSpeedLimit,        EntryKind::Speed,      false},
-    {Entry::StopVel,    RegThresholdSpeed,    EntryKind::Speed,      false},
-}};
-// clang-format on
-
-const EntryField &entryField(Entry entry)
-{
-    const auto it = std::find_if(EntryFields.begin(), EntryFields.end(),
-                                 [entry](const EntryField &field) { return field.entry == entry; });
-    if (it == EntryFields.end())
-        throw std::logic_error("entry field missing from EntryFields");
-    return *it;
-}
-
 bool IntegerKeyFilter(char16_t key)
 {
     return key == 8 || key == 13 || (key >= u'0' && key <= u'9');
@@ -75,11 +50,6 @@ bool IntegerKeyFilter(char16_t key)
 bool DecimalKeyFilter(char16_t key)
 {
     return IntegerKeyFilter(key) || key == u'.';
-}
-
-EntryKeyFilter keyFilterOf(const EntryField &field)
-{
-    return field.kind == EntryKind::Hundredths ? DecimalKeyFilter : IntegerKeyFilter;
 }
 
 std::optional<CurrentLimit> currentLimit(quint16 reg, quint8 limitClass)
@@ -101,35 +71,44 @@ std::optional<CurrentLimit> currentLimit(quint16 reg, quint8 limitClass)
     }
 }
 
-EntryValue entryValue(const EntryField &field, const QString &typed, const ParameterImage &image)
+quint16 wordFromInteger(const QString &typed)
+{
+    const qint32 number = StrToInt(typed);
+    if (number < 0 || number > WordMax)
+        outOfRange(QStringLiteral("0"), IntegerForm(WordMax));
+    return static_cast<quint16>(number);
+}
+
+qint32 countFromRpm(const QString &typed, quint16 k)
+{
+    const qint32 rpm = StrToInt(typed);
+    const qint64 count = RpmToCountExact(rpm, k);
+    if (!fitsCount(count)) {
+        const auto [low, high] = rpmRange(k);
+        outOfRange(IntegerForm(low), IntegerForm(high));
+    }
+    return static_cast<qint32>(count);
+}
+
+EntryValue entryValue(const WindowField &field, const QString &typed, const ParameterImage &image)
 {
     EntryValue value;
     switch (field.kind) {
-    case EntryKind::Integer: {
-        const qint32 number = StrToInt(typed);
-        if (number < 0 || number > WordMax)
-            outOfRange(QStringLiteral("0"), IntegerForm(WordMax));
-        value.word = static_cast<quint16>(number);
+    case DisplayKind::Integer:
+        value.word = wordFromInteger(typed);
         break;
-    }
-    case EntryKind::Hundredths: {
+    case DisplayKind::Hundredths: {
         const qint64 hundredths = StrToHundredths(typed);
         if (hundredths < 0 || hundredths > WordMax)
             outOfRange(HundredthsForm(0), HundredthsForm(WordMax));
         value.word = static_cast<quint16>(hundredths);
         break;
     }
-    case EntryKind::Speed: {
-        const qint32 rpm = StrToInt(typed);
-        const quint16 k = image.speedScale();
-        const qint64 count = RpmToCountExact(rpm, k);
-        if (!fitsCount(count)) {
-            const auto [low, high] = rpmRange(k);
-            outOfRange(IntegerForm(low), IntegerForm(high));
-        }
-        value.count = static_cast<qint32>(count);
+    case DisplayKind::Speed:
+        value.count = countFromRpm(typed, image.speedScale());
         return value;
-    }
+    default:
+        throw std::logic_error("not an entry field's kind");
     }
     if (field.classLimited) {
         const auto limit = currentLimit(field.reg, image.currentLimitClass());

@@ -21,20 +21,6 @@ QString readFirstMessage() { return SessionText::tr("请先读取驱动器参数
 // The registers of the multi-speed dialog: the segment sources and the eight speeds.
 constexpr quint16 SegmentRegisters = RegLast - RegSegmentSource + 1; // 17
 
-// What a field shows for the image's value.
-QString shownValue(const ParameterImage &image, const EntryField &field)
-{
-    switch (field.kind) {
-    case EntryKind::Integer:
-        return IntegerForm(image.word(field.reg));
-    case EntryKind::Hundredths:
-        return HundredthsForm(image.word(field.reg));
-    case EntryKind::Speed:
-        break;
-    }
-    return SpeedForm(image.count(field.reg), image.speedScale());
-}
-
 DriveSession::Options withDefaults(DriveSession::Options options)
 {
     if (!options.sleep)
@@ -217,13 +203,12 @@ void DriveSession::readAll()
     });
 }
 
-std::optional<QString> DriveSession::enterField(Entry entry, const QString &text)
+std::optional<QString> DriveSession::enterField(const WindowField &field, const QString &text)
 {
-    const EntryField &field = entryField(entry);
     std::optional<QString> shown;
     const bool sent = handle([&] {
         requireOpen();
-        if (field.kind == EntryKind::Speed)
+        if (field.kind == DisplayKind::Speed)
             requireRead();
         const EntryValue value = entryValue(field, text, image_);
         if (value.limitMessage) {
@@ -231,13 +216,13 @@ std::optional<QString> DriveSession::enterField(Entry entry, const QString &text
             shown = HundredthsForm(value.word); // the limit, which is what goes out
         }
         const quint16 reg = field.reg;
-        if (field.kind == EntryKind::Speed)
+        if (field.kind == DisplayKind::Speed)
             link_.writeStagedCount(reg, value.count);
         else
             link_.writeStaged(reg, value.word);
     });
     if (!sent) // what the drive holds, as far as the tool knows
-        return readBack_.DisplayValid ? shownValue(image_, field) : QString();
+        return readBack_.DisplayValid ? displayText(image_, field) : QString();
     return shown;
 }
 
@@ -333,16 +318,16 @@ QStringList DriveSession::outOfLimits(quint8 limitClass) const
     // The limits of the main window's fields that a word can break: every other
     // field's register takes any 16-bit word, every speed any count.
     struct Limited {
-        Entry entry;
+        const char *field;
         const char *caption;
     };
     static const Limited limited[] = {
-        {Entry::Ip, QT_TRANSLATE_NOOP("DriveSession", "峰值电流")},
-        {Entry::Ic, QT_TRANSLATE_NOOP("DriveSession", "持续电流")},
+        {"Ip", QT_TRANSLATE_NOOP("DriveSession", "峰值电流")},
+        {"Ic", QT_TRANSLATE_NOOP("DriveSession", "持续电流")},
     };
     QStringList lines;
     for (const Limited &row : limited) {
-        const EntryField &field = entryField(row.entry);
+        const WindowField &field = windowField(row.field);
         const auto limit = currentLimit(field.reg, limitClass);
         const quint16 value = image_.word(field.reg);
         if (limit && value > limit->limit)

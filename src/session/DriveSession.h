@@ -115,7 +115,7 @@ public:
     // Enter in one of the eleven entry fields. Returns what the field should show
     // now: after a refused entry what the drive holds (the image), after one clamped
     // to the class limit the limit written; nothing when it keeps the typed text.
-    std::optional<QString> enterField(Entry entry, const QString &text);
+    std::optional<QString> enterField(const WindowField &field, const QString &text);
     // A polarity combo's item picked by the user. These three return false when the
     // choice was refused and nothing was sent: the combo should show the image again.
     bool choosePolarity(Polarity polarity, int item);

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -87,15 +88,20 @@ private slots:
                 ms += exchangeMs(baud, readLengths(block.count));
             QVERIFY(plan.sampleMs <= ms + 1e-9);
         }
+        const auto read = [&plan](int reg) {
+            return std::any_of(plan.blocks.begin(), plan.blocks.end(), [reg](const LiveBlock &block) {
+                return reg >= block.address && reg < block.address + block.count;
+            });
+        };
         // Every live register the channels and lamps need is read.
         for (const quint16 reg : {RegFeedbackCurrent, RegBusVoltage, RegSpeedCommand, RegSpeedActual,
                                   quint16(RegSpeedActual + 1), RegHallState, RegAlarm, RegAnalogInputVoltage,
-                                  RegInputState, RegPwmDuty}) {
-            bool covered = false;
-            for (const LiveBlock &block : plan.blocks)
-                covered |= reg >= block.address && reg < block.address + block.count;
-            QVERIFY2(covered, qPrintable(QString::number(reg, 16)));
-        }
+                                  RegInputState, RegPwmDuty})
+            QVERIFY2(read(reg), qPrintable(QString::number(reg, 16)));
+        // And every register of a live value the main window paints from the sample.
+        for (const WindowField &row : WindowFields)
+            for (int i = 0; row.live && i < wordsOf(row); ++i)
+                QVERIFY2(read(row.reg + i), row.controls.front());
         // 9600 baud, two blocks: 64 bytes and four silences, about 81 ms a sample.
         if (baud == 9600)
             QCOMPARE(qRound(plan.lineLimit() * 10), 123);
@@ -203,7 +209,7 @@ private slots:
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
         const int sent = int(f.port->written.size());
-        f->enterField(Entry::Vp, u"123"_s);
+        f->enterField(windowField("Vp"), u"123"_s);
         QCOMPARE(int(f.port->written.size()), sent); // held back
         answerBlock(f);
         QCOMPARE(f.port->written.last(), writeSingleFrame(1, RegSpeedGain, 123));
@@ -318,7 +324,7 @@ private slots:
         f.deliverFullRead({{RegSpeedGain, 5}});
         QVERIFY(f->startMonitor(0));
         QTRY_VERIFY(f->monitor().pollOutstanding());
-        f->enterField(Entry::Vp, u"123"_s); // held back
+        f->enterField(windowField("Vp"), u"123"_s); // held back
         const LiveBlock &block = f->monitor().plan().blocks.front();
         f.port->deliver(pollReply(block.address, block.count, [](quint16) { return quint16(0); }).left(7));
         QVERIFY(f.watchdog->tick());

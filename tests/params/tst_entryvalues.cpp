@@ -9,21 +9,6 @@
 
 namespace {
 
-const std::pair<const char *, Entry> EntryNames[] = {
-    {"Cp", Entry::Cp},   {"Ci", Entry::Ci}, {"Vp", Entry::Vp},
-    {"Vi", Entry::Vi},   {"Iit", Entry::Iit}, {"Ic", Entry::Ic},
-    {"Ip", Entry::Ip},   {"VelAccTime", Entry::VelAccTime}, {"VelDecTime", Entry::VelDecTime},
-    {"MaxVelLit", Entry::MaxVelLit}, {"StopVel", Entry::StopVel},
-};
-
-const EntryField &field(const char *name)
-{
-    for (const auto &[known, entry] : EntryNames)
-        if (qstrcmp(known, name) == 0)
-            return entryField(entry);
-    qFatal("no entry field %s", name);
-}
-
 ParameterImage imageWith(quint16 k, quint8 limitClass)
 {
     ParameterImage image;
@@ -80,9 +65,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, expected);
         QFETCH(QString, message);
-        const EntryField &f = field(name.toLatin1().constData());
+        const WindowField &f = windowField(name.toStdString());
         const EntryValue value = entryValue(f, text, imageWith(quint16(k), quint8(limitClass)));
-        if (f.kind == EntryKind::Speed)
+        if (f.kind == DisplayKind::Speed)
             QCOMPARE(value.count, expected);
         else
             QCOMPARE(int(value.word), expected);
@@ -113,7 +98,7 @@ private slots:
         QFETCH(bool, range);
         QFETCH(QString, named);
         const ParameterImage image = imageWith(1000, 0);
-        const EntryField &f = field(name.toLatin1().constData());
+        const WindowField &f = windowField(name.toStdString());
         try {
             entryValue(f, text, image);
             QFAIL("accepted");
@@ -143,16 +128,16 @@ private slots:
         QFETCH(QByteArray, frame);
         SessionFixture f;
         f.deliverFullRead({}); // K 1000, a supported drive
-        const EntryField &entry = field(name.toLatin1().constData());
+        const WindowField &entry = windowField(name.toStdString());
         const ParameterImage before = f.image();
-        f->enterField(entry.entry, text);
+        f->enterField(entry, text);
         QCOMPARE(f.port->written.size(), 1);
         QCOMPARE(f.port->written.first().chopped(2), frame);
         QCOMPARE(f.image().words(), before.words()); // nothing until the drive answers
         f.acknowledge();
         const ParameterImage expected = [&] {
             ParameterImage image = before;
-            if (entry.kind == EntryKind::Speed)
+            if (entry.kind == DisplayKind::Speed)
                 image.setCount(entry.reg, entryValue(entry, text, before).count);
             else
                 image.setWord(entry.reg, entryValue(entry, text, before).word);
@@ -167,7 +152,7 @@ private slots:
         int sentWhenShown = -1;
         QObject::connect(f.session.get(), &DriveSession::messageRequested,
                          [&](const QString &) { sentWhenShown = int(f.port->written.size()); });
-        f->enterField(Entry::Ip, QStringLiteral("10.01"));
+        f->enterField(windowField("Ip"), QStringLiteral("10.01"));
         QCOMPARE(f.messages, QStringList{QStringLiteral("最大保护电流10A")});
         QCOMPARE(sentWhenShown, 0);
         QCOMPARE(f.port->written, QList<QByteArray>{LinkFixture::reply(QByteArray::fromHex("0106800303E8"))});
@@ -176,13 +161,34 @@ private slots:
     void refusedTextSendsNothing()
     {
         SessionFixture f;
-        f->enterField(Entry::Vp, QStringLiteral("70000"));
-        f->enterField(Entry::Ic, QStringLiteral("."));
+        f->enterField(windowField("Vp"), QStringLiteral("70000"));
+        f->enterField(windowField("Ic"), QStringLiteral("."));
         QCOMPARE(f.messages, (QStringList{QStringLiteral("输入值超出范围，允许范围 0 ~ 65535"),
                                           QStringLiteral("'.' is not a valid floating point value")}));
         QVERIFY(f.port->ops.isEmpty());
         QCOMPARE(f->link().ackName(), "DoNothing");
-        QVERIFY_THROWS_EXCEPTION(ERangeError, entryValue(field("Vp"), QStringLiteral("70000"), ParameterImage()));
+        QVERIFY_THROWS_EXCEPTION(ERangeError, entryValue(windowField("Vp"), QStringLiteral("70000"), ParameterImage()));
+    }
+
+    // The entry rows of WindowFields: each writes registers no other field writes,
+    // takes a decimal point exactly when its text is read as hundredths, has a
+    // conversion for its kind, and is no live value a poll would paint over the typing.
+    void entryRowsAgreeWithTheirConversion()
+    {
+        QSet<quint16> written;
+        for (const WindowField &row : WindowFields) {
+            if (!row.keyFilter)
+                continue;
+            const char *name = row.controls.front();
+            for (int i = 0; i < wordsOf(row); ++i) {
+                QVERIFY2(!written.contains(quint16(row.reg + i)), name);
+                written.insert(quint16(row.reg + i));
+            }
+            QVERIFY2(row.keyFilter(u'.') == (row.kind == DisplayKind::Hundredths), name);
+            QVERIFY2(!row.live, name);
+            QVERIFY_THROWS_NO_EXCEPTION(entryValue(row, QStringLiteral("1"), imageWith(1000, 0)));
+        }
+        QVERIFY(written.contains(RegSpeedGain) && written.contains(RegThresholdSpeed + 1));
     }
 
     void motorConfigWord_data()

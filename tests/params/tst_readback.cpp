@@ -17,13 +17,13 @@ namespace {
 const QString Red = QStringLiteral("#ff0000");
 const QString Green = QStringLiteral("#008000");
 
-// Every control the display fills.
+// Every control the display fills, in the order it fills them.
 QStringList displayedControls()
 {
     return QStringLiteral("Cp Ci Vp Vi Ip Ic Iit VelAccTime VelDecTime MaxVelLit StopVel Vbus VelCmd ActVel "
                           "ExAnlInput PWM_input ComboBox4 HallPolar PolePairNum Label37 Shape1 Label38 Shape2 "
                           "Label39 Shape3 Label40 Shape4 Label41 Shape5 Label42 Shape6 Label54 Shape8 Label56 "
-                          "ComboBox5 ComboBox6 ComboBox7 Label12 Label26 Label25 Label28 Label27")
+                          "ComboBox5 ComboBox7 ComboBox6 Label12 Label26 Label25 Label28 Label27")
         .split(QLatin1Char(' '));
 }
 
@@ -114,6 +114,17 @@ private slots:
             QCOMPARE(f.shown(it.key()), it.value());
         QVERIFY(f.form->session().displayValid());
         QCOMPARE(f.form->session().image().speedScale(), quint16(1000));
+    }
+
+    // The window binds the rows of WindowFields by these names and fills them row by
+    // row: a control left out, named twice or moved changes what the display does.
+    void fieldsNameEveryDisplayedControlOnceInFillOrder()
+    {
+        QStringList named;
+        for (const WindowField &row : WindowFields)
+            for (const char *control : row.controls)
+                named << QString::fromLatin1(control);
+        QCOMPARE(named, displayedControls());
     }
 
     void selectorOffersTheFirstSixModesInTableOrder()

@@ -55,7 +55,7 @@ int main(int argc, char *argv[])
 
     // An edit not yet saved: the label beside "保存EEPROM" shows it.
     f.control<QLineEdit>("Vp")->setText(QStringLiteral("130"));
-    f.form->EntryKeyPress(Entry::Vp, 13);
+    f.form->EntryKeyPress(windowField("Vp"), 13);
     drive.answer();
 
     auto *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));

@@ -102,7 +102,7 @@ private slots:
         const Comparison c = compareWithDrive(QStringLiteral("a.esp"), image, image);
         for (const DownloadRow &row : DownloadTable)
             QVERIFY2(covered(c, row.reg), qPrintable(QString::number(row.reg, 16)));
-        for (const DisplayRow &row : DisplayRows)
+        for (const WindowField &row : WindowFields)
             QVERIFY2(covered(c, row.reg), qPrintable(QString::number(row.reg, 16)));
         for (const quint16 reg : {RegInternalTorque, RegAnalogFullTorque, RegUnlockSeed, RegSpeedScale,
                                   quint16(0x8023), RegSegmentSource, RegSegmentSpeed0})

@@ -51,7 +51,7 @@ struct Rig {
     QLabel *label() const { return f.control<QLabel>("EepromState"); }
     bool unsaved() const { return label()->text() == Unsaved; }
 
-    void enter(QLineEdit *field, Entry entry, const QString &text)
+    void enter(QLineEdit *field, const WindowField &entry, const QString &text)
     {
         field->setText(text);
         f.form->EntryKeyPress(entry, 13);
@@ -71,11 +71,11 @@ private:
     {
         MainWindowFixture &f = rig.f;
         if (kind == QLatin1String("gain"))
-            rig.enter(f.control<QLineEdit>("Vp"), Entry::Vp, QStringLiteral("120"));
+            rig.enter(f.control<QLineEdit>("Vp"), windowField("Vp"), QStringLiteral("120"));
         else if (kind == QLatin1String("speed"))
-            rig.enter(f.control<QLineEdit>("MaxVelLit"), Entry::MaxVelLit, QStringLiteral("3000"));
+            rig.enter(f.control<QLineEdit>("MaxVelLit"), windowField("MaxVelLit"), QStringLiteral("3000"));
         else if (kind == QLatin1String("current"))
-            rig.enter(f.control<QLineEdit>("Ip"), Entry::Ip, QStringLiteral("5.5"));
+            rig.enter(f.control<QLineEdit>("Ip"), windowField("Ip"), QStringLiteral("5.5"));
         else if (kind == QLatin1String("polarity"))
             MainWindowFixture::userSelects(f.control<QComboBox>("ComboBox5"), 1);
         else if (kind == QLatin1String("motor"))
