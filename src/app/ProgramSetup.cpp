@@ -27,5 +27,5 @@ std::unique_ptr<DriveSession> makeProgramSession()
     const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                               .filePath(QStringLiteral("simulated-drive.esp"));
     return std::make_unique<DriveSession>(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store),
-                                          std::make_unique<TimerWatchdog>(150));
+                                          std::make_unique<TimerWatchdog>(DefaultWatchdogPeriodMs));
 }
