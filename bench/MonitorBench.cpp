@@ -196,8 +196,23 @@ double ourRate(MonitorWindow &window, int measure)
     return double(s1 - s0) / seconds(t0, t1);
 }
 
+// A figure against its goal; the ratio is figure / goal.
+void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast)
+{
+    const bool met = atLeast ? value >= goal : value <= goal;
+    std::printf("  %-40s %8.2f %-3s (goal %s %g%s, ratio to goal %.2f)  %s\n", what, value, unit,
+                atLeast ? ">=" : "<=", goal, unit, goal > 0 ? value / goal : 0, met ? "met" : "MISSED");
+}
+
+// What a master did while polling back to back: samples per second, and the CPU of
+// this process per sample.
+struct PollingFigures {
+    double rate = 0;
+    double cpuPerSampleUs = 0;
+};
+
 // A plain libmodbus master polling the same blocks back to back.
-double peerRate(const QString &device, int baud, const MonitorPlan &plan, int measure)
+PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &plan, int measure)
 {
     const QByteArray path = device.toLocal8Bit();
     modbus_t *ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
@@ -229,24 +244,75 @@ double peerRate(const QString &device, int baud, const MonitorPlan &plan, int me
     while (Clock::now() < warm)
         sample();
     quint64 samples = 0;
+    const double cpu0 = processCpuSeconds();
     const auto t0 = Clock::now();
     const auto until = t0 + std::chrono::seconds(measure);
     while (Clock::now() < until)
         samples += sample() ? 1 : 0;
-    const double rate = double(samples) / seconds(t0, Clock::now());
+    PollingFigures figures;
+    figures.rate = double(samples) / seconds(t0, Clock::now());
+    figures.cpuPerSampleUs = samples > 0 ? 1e6 * (processCpuSeconds() - cpu0) / double(samples) : 0;
     if (!failure.empty())
         std::printf("  (libmodbus met an error and resynchronised: %s)\n", failure.c_str());
     modbus_close(ctx);
     modbus_free(ctx);
-    return rate;
+    return figures;
 }
 
-// A figure against its goal; the ratio is figure / goal.
-void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast)
+double peerRate(const QString &device, int baud, const MonitorPlan &plan, int measure)
 {
-    const bool met = atLeast ? value >= goal : value <= goal;
-    std::printf("  %-40s %8.2f %-3s (goal %s %g%s, ratio to goal %.2f)  %s\n", what, value, unit,
-                atLeast ? ">=" : "<=", goal, unit, goal > 0 ? value / goal : 0, met ? "met" : "MISSED");
+    return peerPolling(device, baud, plan, measure).rate;
+}
+
+// Ours polling back to back with the page shown or hidden.
+PollingFigures ourPolling(MonitorWindow &window, bool pageShown, int measure)
+{
+    window.showPage(pageShown);
+    window.startFastest();
+    runFor(1000);
+    const double cpu0 = processCpuSeconds();
+    const quint64 s0 = window.monitor().samples();
+    const auto t0 = Clock::now();
+    runFor(measure * 1000);
+    const quint64 samples = window.monitor().samples() - s0;
+    PollingFigures figures;
+    figures.rate = double(samples) / seconds(t0, Clock::now());
+    figures.cpuPerSampleUs = samples > 0 ? 1e6 * (processCpuSeconds() - cpu0) / double(samples) : 0;
+    window.stop();
+    runFor(SettleMs);
+    return figures;
+}
+
+// CPU per sample of ours (page hidden, page shown) against the plain libmodbus master on
+// the same paced line, in one run.
+void cpuPerSample(const MonitorBenchOptions &options)
+{
+    std::printf("monitor CPU per sample against libmodbus, \"最快\", drive-sim keeping the line's pace (%d s each)\n",
+                options.cpuSeconds);
+    for (int baud : {19200, 115200}) {
+        DriveSimProcess drive(options.driveSim, baud);
+        PollingFigures hidden, shown;
+        MonitorPlan plan;
+        {
+            MonitorWindow window;
+            window.open(drive.path, baud);
+            hidden = ourPolling(window, false, options.cpuSeconds);
+            shown = ourPolling(window, true, options.cpuSeconds);
+            plan = window.monitor().plan();
+            window.close();
+        }
+        QThread::msleep(SettleMs);
+        const PollingFigures peer = peerPolling(drive.path, baud, plan, options.cpuSeconds);
+        std::printf("  %-6d CPU per sample: ours %.0f us (page hidden), %.0f us (page shown); libmodbus %.0f us;"
+                    " samples/s ours %.1f (shown), libmodbus %.1f\n",
+                    baud, hidden.cpuPerSampleUs, shown.cpuPerSampleUs, peer.cpuPerSampleUs, shown.rate, peer.rate);
+        const QByteArray tag = QByteArray::number(baud);
+        printGoal(("  CPU/sample hidden / libmodbus at " + tag).constData(), hidden.cpuPerSampleUs / peer.cpuPerSampleUs,
+                  "", 1.0, false);
+        printGoal(("  CPU/sample shown / libmodbus at " + tag).constData(), shown.cpuPerSampleUs / peer.cpuPerSampleUs,
+                  "", 1.5, false);
+        printGoal(("  rate shown / libmodbus at " + tag).constData(), shown.rate / peer.rate, "", 0.98, true);
+    }
 }
 
 void rates(const MonitorBenchOptions &options)
@@ -377,9 +443,15 @@ void replots(const MonitorBenchOptions &options)
 void runMonitorBench(const MonitorBenchOptions &options)
 {
     rates(options);
+    cpuPerSample(options);
     cpu(options);
     memory(options);
     replots(options);
+}
+
+void runMonitorCpuPerSample(const MonitorBenchOptions &options)
+{
+    cpuPerSample(options);
 }
 
 // ---- Screenshot ----

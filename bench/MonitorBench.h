@@ -21,6 +21,9 @@ struct MonitorBenchOptions {
 // Prints the figures; throws std::runtime_error when a run fails.
 void runMonitorBench(const MonitorBenchOptions &options);
 
+// Only the monitor's CPU per sample against a plain libmodbus master.
+void runMonitorCpuPerSample(const MonitorBenchOptions &options);
+
 // The main window on the monitor page after ten seconds of a simulated drive,
 // saved as an image (the README's screenshot).
 int saveMonitorScreenshot(const QString &path);

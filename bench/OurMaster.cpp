@@ -124,7 +124,7 @@ double OurMaster::fullRead()
 double OurMaster::download(const QString &parameterFile)
 {
     DriveSession &session = window_->session();
-    const QString failure = loadParameterFile(session.image(), parameterFile);
+    const QString failure = readParameterFile(session.image(), parameterFile);
     if (!failure.isEmpty())
         throw std::runtime_error(failure.toStdString());
     const double us = timeUntilDisplayed([&session] { session.download().start(); });

@@ -14,6 +14,8 @@
 //   link-bench --startup      (one start-up measurement; used by the run above)
 //   link-bench --soak MINUTES (monitoring with random faults while a script edits,
 //                              downloads and saves; not part of the default run)
+//   link-bench --cpu-per-sample [--monitor-seconds N] (the monitor's CPU per sample
+//              against libmodbus only)
 //   link-bench --screenshot PATH (the monitor page after ten seconds, as a PNG)
 #include "BenchStats.h"
 #include "MonitorBench.h"
@@ -277,6 +279,15 @@ int main(int argc, char *argv[])
                 QApplication app(argc, argv);
                 applyProgramFont();
                 return runMonitorSoak(std::atof(argv[i + 1]));
+            }
+            if (std::strcmp(argv[i], "--cpu-per-sample") == 0) {
+                QApplication app(argc, argv);
+                applyProgramFont();
+                MonitorBenchOptions monitor;
+                monitor.driveSim = QStringLiteral(ESP_DRIVE_SIM);
+                monitor.cpuSeconds = std::max(1, intOption(argc, argv, "--monitor-seconds", 5));
+                runMonitorCpuPerSample(monitor);
+                return 0;
             }
             if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
                 QApplication app(argc, argv);

@@ -547,9 +547,15 @@ void MonitorPage::paintFrame()
     frameWaiting_ = false;
     frame_.stop();
     if (mainDirty_) {
-        emit liveValuesDue();
-        paintStrip(lastSample_);
-        mainDirty_ = false;
+        const qint64 since = mainPainted_.isValid() ? mainPainted_.elapsed() : LiveValuesEveryMs;
+        if (since >= LiveValuesEveryMs) {
+            emit liveValuesDue();
+            paintStrip(lastSample_);
+            mainDirty_ = false;
+            mainPainted_.start();
+        } else {
+            frame_.start(int(LiveValuesEveryMs - since)); // the last sample is shown in any case
+        }
     }
     if (!plotDirty_ || !isVisible())
         return; // drawn when the page is shown again

@@ -39,6 +39,9 @@ public:
     // for a moment when the line has that long ahead of it.
     static constexpr int FrameDrawMs = 4;
     static constexpr int FrameHoldMs = 50;
+    // Numbers are read, not watched: the main page's live values and the lamps follow
+    // the samples at most this often, the plot at the screen's pace.
+    static constexpr int LiveValuesEveryMs = 100;
     // The width of the time axis when the monitor starts, in seconds.
     static constexpr double DefaultSpanSeconds = 10;
 
@@ -131,6 +134,7 @@ private:
     bool frameWaiting_ = false; // a frame due, held for the next poll to go out
     QElapsedTimer frameHeld_;   // since when
     bool mainDirty_ = false;   // a sample the main page has not shown yet
+    QElapsedTimer mainPainted_; // since the main page's live values were last painted
     bool hasSample_ = false;
     Sample lastSample_;
     double spanSeconds_ = DefaultSpanSeconds;
