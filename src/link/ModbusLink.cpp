@@ -527,7 +527,7 @@ void ModbusLink::DispatchReply()
         return;
 
     const quint8 function = replyBuffer_[1];
-    const Reply reply(replyBuffer_.data(), replyLength_);
+    const Reply reply(replyBuffer_.data());
     if (function == FnReadHolding) {
         const quint64 before = requestsSent_;
         const bool ownReplyOnly = awaitingOwnReply();

@@ -52,7 +52,6 @@ public:
     // the port opens or closes, as after a request). Throws the number's error, and
     // then keeps the address it had.
     void takeTerminalAddress();
-    quint8 terminalAddress() const { return terminalAddress_; }
     // The address the last request went to: the one replies are looked for from.
     quint8 slaveAddress() const { return slaveAddress_; }
 

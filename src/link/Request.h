@@ -33,7 +33,7 @@ struct Continuation {
 // It points into the link's reply buffer: valid only while the handler runs.
 class Reply {
 public:
-    Reply(const quint8 *frame, int length) : frame_(frame), length_(length) {}
+    explicit Reply(const quint8 *frame) : frame_(frame) {}
 
     quint8 function() const { return frame_[1]; }
     // A read's registers.
@@ -44,13 +44,9 @@ public:
     quint16 echoAddress() const { return word(2); }
     quint16 echoField() const { return word(4); }
 
-    const quint8 *frame() const { return frame_; }
-    int length() const { return length_; }
-
 private:
     quint16 word(int at) const { return static_cast<quint16>(frame_[at] << 8 | frame_[at + 1]); }
     const quint8 *frame_;
-    int length_;
 };
 
 // Why a background request ended without its reply.

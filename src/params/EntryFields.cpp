@@ -42,16 +42,6 @@ std::pair<qint64, qint64> rpmRange(quint16 k)
 
 } // namespace
 
-bool IntegerKeyFilter(char16_t key)
-{
-    return key == 8 || key == 13 || (key >= u'0' && key <= u'9');
-}
-
-bool DecimalKeyFilter(char16_t key)
-{
-    return IntegerKeyFilter(key) || key == u'.';
-}
-
 std::optional<CurrentLimit> currentLimit(quint16 reg, quint8 limitClass)
 {
     if (reg != RegContinuousCurrent && reg != RegPeakCurrent)

@@ -3,17 +3,12 @@
 // how a field's text becomes a register value, the current limits of Ic and Ip, and
 // the key filters.
 #include "params/Errors.h"
+#include "params/KeyFilters.h"
 #include "params/ParameterImage.h"
 #include "params/WindowFields.h"
 
 #include <QString>
 #include <optional>
-
-// Key filters: whether a typed character may reach a field. Backspace (8),
-// Enter (13) and the digits pass; the decimal filter passes "." as well.
-// Everything else is discarded, control characters of shortcuts included.
-bool IntegerKeyFilter(char16_t key);
-bool DecimalKeyFilter(char16_t key);
 
 struct CurrentLimit {
     quint16 limit; // hundredths of an ampere

@@ -1,6 +1,6 @@
 #include "params/WindowFields.h"
 
-#include "params/EntryFields.h"
+#include "params/KeyFilters.h"
 
 #include <algorithm>
 #include <stdexcept>
