@@ -187,6 +187,22 @@
         <source>接收校验错</source>
         <translation>Receive checksum error</translation>
     </message>
+    <message>
+        <source>监视已停止：驱动器拒绝了请求（异常码 %1）</source>
+        <translation>Monitoring stopped: the drive refused the request (exception code %1)</translation>
+    </message>
+    <message>
+        <source>监视已停止：接收校验错</source>
+        <translation>Monitoring stopped: receive checksum error</translation>
+    </message>
+    <message>
+        <source>监视已停止：应答来自其他站号</source>
+        <translation>Monitoring stopped: reply from another slave address</translation>
+    </message>
+    <message>
+        <source>应答来自其他站号</source>
+        <translation>Reply from another slave address</translation>
+    </message>
 </context>
 <context>
     <name>ModbusFrames</name>
@@ -427,6 +443,10 @@
     <message>
         <source>%1 次/秒（线路极限 %2）  丢失 %3</source>
         <translation>%1/s (line limit %2)  lost %3</translation>
+    </message>
+    <message>
+        <source>没有可导出的监视数据</source>
+        <translation>No monitor data to export</translation>
     </message>
 </context>
 <context>
@@ -1031,6 +1051,10 @@ Thank you for choosing our drive. Please read the following before you use this 
     <message>
         <source>以下参数尚未保存到EEPROM：</source>
         <translation>These parameters are not saved to EEPROM:</translation>
+    </message>
+    <message>
+        <source>保存EEPROM失败，参数尚未保存</source>
+        <translation>Saving to EEPROM failed; the parameters are not saved</translation>
     </message>
 </context>
 <context>

@@ -1,8 +1,6 @@
 #include "app/CloseOnSignal.h"
 
-#include <QPointer>
 #include <QSocketNotifier>
-#include <QWidget>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -22,17 +20,15 @@ void onSignal(int)
 
 } // namespace
 
-void closeOnTerminationSignals(QWidget *window)
+void closeOnTerminationSignals(QObject *context, std::function<void()> close)
 {
     if (signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         return; // no clean close on a signal, but the program runs as before
-    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, window);
-    QPointer<QWidget> target(window);
-    QObject::connect(notifier, &QSocketNotifier::activated, window, [target] {
+    auto *notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [close = std::move(close)] {
         char byte;
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-        if (target)
-            target->close();
+        close();
     });
     struct sigaction action = {};
     action.sa_handler = onSignal;

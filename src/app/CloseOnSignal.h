@@ -1,8 +1,12 @@
 #pragma once
 // SIGTERM and SIGINT (a session logging out, `kill`, Ctrl+C in a terminal) close the
-// main window as its close button does, so isp.ini is written and the program ends
-// with status 0 instead of dying with the settings unsaved.
-class QWidget;
+// main window, so isp.ini is written and the program ends with status 0 instead of
+// dying with the settings unsaved. Nobody is there to answer a box: the closing asks
+// nothing and shows nothing, so the program always ends.
+#include <functional>
 
-// Installs the handlers; from then on either signal closes window on the event loop.
-void closeOnTerminationSignals(QWidget *window);
+class QObject;
+
+// Installs the handlers; from then on either signal runs close on the event loop
+// (a nested one too, such as a box's), for as long as context lives.
+void closeOnTerminationSignals(QObject *context, std::function<void()> close);

@@ -1,9 +1,11 @@
 #include "app/DialogPrompts.h"
 
 #include <QAbstractButton>
-#include <QCoreApplication>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cstdio>
 
 namespace {
 
@@ -35,22 +37,40 @@ QString selected(QFileDialog &dialog)
 
 } // namespace
 
+void DialogPrompts::closeOnSignal()
+{
+    closing_ = true;
+    // Innermost first: each box's event loop returns to the code that opened it,
+    // which then meets the closed prompts.
+    while (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+        if (!dialog->isVisible())
+            break;
+        dialog->reject();
+    }
+}
+
 void DialogPrompts::message(const QString &text)
 {
+    if (closing_) {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+        std::fflush(stderr);
+        return;
+    }
     QMessageBox box(QMessageBox::NoIcon, QCoreApplication::applicationName(), text, QMessageBox::Ok, window_);
     box.exec();
 }
 
 int DialogPrompts::question(const QString &text, const QStringList &buttons)
 {
+    if (closing_)
+        return -1;
     QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text, QMessageBox::NoButton, window_);
     QList<QAbstractButton *> added;
-    for (int i = 0; i < buttons.size(); ++i) {
-        const QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole
-            : i == buttons.size() - 1              ? QMessageBox::RejectRole
-                                                   : QMessageBox::DestructiveRole;
-        added << box.addButton(buttons[i], role);
-    }
+    // One role for all: each platform orders the roles its own way (GNOME and macOS
+    // put the accepting button last), but keeps the buttons of one role in the order
+    // they were added, so the buttons read as the question lists them everywhere.
+    for (const QString &button : buttons)
+        added << box.addButton(button, QMessageBox::ActionRole);
     if (!added.isEmpty()) {
         box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
         box.setEscapeButton(added.last());
@@ -64,6 +84,8 @@ QString DialogPrompts::fileToOpen(const FileChoice &choice) { return chosen(choi
 
 QString DialogPrompts::chosen(const FileChoice &choice, QFileDialog::AcceptMode mode)
 {
+    if (closing_)
+        return {};
     if (!choice.keptAs.isEmpty())
         return selected(*keptDialog(choice, mode));
     QFileDialog dialog(window_);

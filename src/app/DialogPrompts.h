@@ -12,6 +12,11 @@ public:
     // it, and the kept dialogs are its children. Set once the window exists.
     void setWindow(QWidget *window) { window_ = window; }
 
+    // The program is closing on a signal: the boxes and dialogs open now are closed
+    // unanswered, and from now on a message goes to standard error, a question gets
+    // no answer (-1) and a file dialog no file.
+    void closeOnSignal();
+
     void message(const QString &text) override;
     int question(const QString &text, const QStringList &buttons) override;
     QString fileToSave(const FileChoice &choice) override;
@@ -26,5 +31,6 @@ private:
     QString chosen(const FileChoice &choice, QFileDialog::AcceptMode mode);
 
     QPointer<QWidget> window_;
+    bool closing_ = false; // closeOnSignal(): nobody answers any more
     QHash<QString, QPointer<QFileDialog>> kept_; // by keptAs
 };

@@ -338,6 +338,11 @@ void MonitorPage::recordingEnded(const QString &failure)
 
 void MonitorPage::MonitorExportClick()
 {
+    // Said before the file dialog: a file with a head and no row helps nobody.
+    if (session_.monitor().ring().size() == 0) {
+        prompts_.message(tr("没有可导出的监视数据"));
+        return;
+    }
     const QString path = csvFile(tr("导出CSV"));
     if (path.isEmpty())
         return;

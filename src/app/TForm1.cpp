@@ -31,6 +31,8 @@
 #include <QSettings>
 #include <QTabWidget>
 
+#include <cstdio>
+
 namespace {
 
 TForm1Options withDefaults(TForm1Options options)
@@ -137,7 +139,8 @@ QString TForm1::iniPath() const { return options_.iniPath; }
 void TForm1::addPage(QWidget *page)
 {
     page->setCursor(Qt::ArrowCursor); // the busy pointer is the tab control's own
-    PageControl1->addTab(page, page->windowTitle());
+    // Help stays the last tab: the pages the user works with come first.
+    PageControl1->insertTab(PageControl1->indexOf(TabSheet2), page, page->windowTitle());
     connect(page, &QWidget::windowTitleChanged, this, [this, page](const QString &title) {
         PageControl1->setTabText(PageControl1->indexOf(page), title);
     });
@@ -206,17 +209,37 @@ void TForm1::FormClose()
         reason = tr("同名的文件夹已存在");
     else if (!probe.open(QIODevice::ReadWrite))
         reason = probe.errorString();
-    prompts_.message(tr("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(options_.iniPath), reason));
+    tell(tr("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(options_.iniPath), reason));
 }
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
-    if (!unsavedChangesAllowClose([this] { close(); })) {
+    if (closingOnSignal_) {
+        // Nobody is there to answer: the changes stay in the drive until power-off.
+        if (session_->portIsOpen() && session_->eepromState().unsaved())
+            tell(unsavedQuestion());
+    } else if (!unsavedChangesAllowClose([this] { close(); })) {
         event->ignore();
         return;
     }
     FormClose();
     event->accept();
+}
+
+void TForm1::closeOnSignal()
+{
+    closingOnSignal_ = true;
+    close();
+}
+
+void TForm1::tell(const QString &text)
+{
+    if (!closingOnSignal_) {
+        prompts_.message(text);
+        return;
+    }
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
 }
 
 void TForm1::Button16Click() { close(); }

@@ -63,6 +63,9 @@ public:
     // ---- Handlers: application shell and serial port ----
     void FormCreate();
     void FormClose();
+    // A close request from outside (SIGTERM, SIGINT): the window closes without asking
+    // anything or showing a box; what a box would have said goes to standard error.
+    void closeOnSignal();
     void Button13Click();
     void Button16Click();
     void LanguageBoxSelect(int item);
@@ -187,7 +190,7 @@ private:
     void connectHandlers();        // TForm1Display.cpp
     void connectCommandHandlers(); // TForm1Handlers.cpp
     void paintPortState(bool open);
-    // A page after the design's two; its window title is its tab's text.
+    // A page before the help page; its window title is its tab's text.
     void addPage(QWidget *page);
     void paintDisplayRow(const ParameterImage &image, const WindowField &row);
     // After a refused choice: the setting combos show the image again (or, before the
@@ -197,6 +200,10 @@ private:
     // not saved to EEPROM. True when closing may go on now; closeNow does it later,
     // after the save the user asked for has been answered.
     bool unsavedChangesAllowClose(const std::function<void()> &closeNow);
+    static QString unsavedQuestion();
+    // A message box, or while closing on a signal a line on standard error.
+    void tell(const QString &text);
+    bool closingOnSignal_ = false;
     bool closeDecided_ = false;  // the user has answered for this closing already
     bool savingToClose_ = false; // "保存后关闭": waiting for the save's answer
 

@@ -5,6 +5,8 @@
 
 #include <QTimer>
 
+QString TForm1::unsavedQuestion() { return tr("有参数尚未保存到EEPROM，断电后将丢失。"); }
+
 bool TForm1::unsavedChangesAllowClose(const std::function<void()> &closeNow)
 {
     if (closeDecided_) { // the user answered already; this is the closing that followed
@@ -17,9 +19,11 @@ bool TForm1::unsavedChangesAllowClose(const std::function<void()> &closeNow)
         // Another request took the save's place, or the port went: ask again.
         savingToClose_ = false;
     }
-    if (!session_->eepromState().unsaved())
+    // With the port closed nothing can be saved: the question was asked at the port's
+    // close (once per connection), or the port went away and the answer could not help.
+    if (!session_->portIsOpen() || !session_->eepromState().unsaved())
         return true;
-    const int choice = prompts_.question(tr("有参数尚未保存到EEPROM，断电后将丢失。"),
+    const int choice = prompts_.question(unsavedQuestion(),
                                          {tr("保存后关闭"), tr("直接关闭"), tr("取消")});
     if (choice == 1)
         return true;
@@ -28,8 +32,14 @@ bool TForm1::unsavedChangesAllowClose(const std::function<void()> &closeNow)
     // No nested wait: the save's acknowledgement or its timeout closes, from the event
     // loop once the link has finished with the reply.
     savingToClose_ = true;
-    const bool sent = session_->saveEeprom([this, closeNow](bool) {
+    const bool sent = session_->saveEeprom([this, closeNow](bool acknowledged) {
         savingToClose_ = false;
+        if (!acknowledged) {
+            // "通信超时" has been shown; the changes are still only in the drive's RAM,
+            // so nothing closes: the user may try again or close without saving.
+            prompts_.message(tr("保存EEPROM失败，参数尚未保存"));
+            return;
+        }
         QTimer::singleShot(0, this, [this, closeNow] {
             closeDecided_ = true;
             closeNow();

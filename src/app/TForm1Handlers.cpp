@@ -55,6 +55,9 @@ void TForm1::RESETClick() { session_->resetByte(); }
 
 void TForm1::Button15Click()
 {
+    // Refused before the dialog: the user picks no name for a file that is not written.
+    if (!session_->requireParameterSet())
+        return;
     const QString fileName = prompts_.fileToSave(ParameterFileToSave);
     if (!fileName.isEmpty())
         session_->SaveParameterFile(fileName);

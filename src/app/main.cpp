@@ -33,7 +33,12 @@ int main(int argc, char *argv[])
     DialogPrompts prompts;
     TForm1 form(*session, prompts);
     prompts.setWindow(&form);
-    closeOnTerminationSignals(&form);
+    closeOnTerminationSignals(&form, [&prompts, &form] {
+        prompts.closeOnSignal();
+        form.closeOnSignal();
+        // Whatever window is still shown (a mode dialog), the program ends.
+        QCoreApplication::quit();
+    });
     form.show();
     if (QScreen *screen = form.screen()) {
         QRect frame = form.frameGeometry();

@@ -181,6 +181,7 @@ void ModbusLink::send(quint64 ticket, Request request)
     ++repliesDue_;
     pending_ = true;
     garbledSeen_ = false;
+    backgroundBytes_.clear();
     if (request.watched) // from the first watched read on, every request is watched this long
         periodFloorMs_ = WatchedReadPeriodMs;
     // Every request is watched, writes included: a drive that never answers is
@@ -338,7 +339,10 @@ void ModbusLink::Timer1Timer()
         return;
     }
     if (current_.lane == Lane::Background) {
-        failBackground({garbledSeen_ ? LinkFailure::Kind::BadCrc : LinkFailure::Kind::NoReply, {}});
+        failBackground({otherSlaveReplied() ? LinkFailure::Kind::OtherSlave
+                            : garbledSeen_      ? LinkFailure::Kind::BadCrc
+                                                : LinkFailure::Kind::NoReply,
+                        {}});
         return;
     }
     // A copy: the continuation may install another one while it runs.
@@ -423,6 +427,8 @@ void ModbusLink::readRetry()
 void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
 {
     watchdog_.arm();
+    if (pending_ && current_.lane == Lane::Background && backgroundBytes_.size() < 2 * ReplyBufferSize)
+        backgroundBytes_.append(buffer, length);
     for (quint16 i = 0; i < length; ++i)
         feed(static_cast<quint8>(buffer[i]));
 }
@@ -434,6 +440,21 @@ bool ModbusLink::awaitingOwnReply() const
     if (current_.lane == Lane::Background)
         return true;
     return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
+}
+
+bool ModbusLink::otherSlaveReplied() const
+{
+    if (current_.function != FnReadHolding)
+        return false;
+    const qsizetype length = 5 + 2 * qsizetype(current_.count);
+    const auto *bytes = reinterpret_cast<const quint8 *>(backgroundBytes_.constData());
+    for (qsizetype at = 0; at + length <= backgroundBytes_.size(); ++at) {
+        const quint8 *frame = bytes + at;
+        if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * current_.count
+            && ModbusCrc16(frame, length) == 0)
+            return true;
+    }
+    return false;
 }
 
 void ModbusLink::feed(quint8 byte)
@@ -600,7 +621,7 @@ void ModbusLink::dispatchException()
     watchdog_.disarm();
     const quint8 code = replyBuffer_[2];
     if (pending_ && current_.lane == Lane::Background) {
-        failBackground({LinkFailure::Kind::Refused, refusalText(code)});
+        failBackground({LinkFailure::Kind::Refused, refusalText(code), code});
         return;
     }
     const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();

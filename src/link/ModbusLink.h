@@ -142,6 +142,9 @@ private:
     // The request in flight waits for a reply of its own length only (a block read):
     // other frames neither end it nor disarm its watchdog.
     bool awaitingOwnReply() const;
+    // Whether the bytes of the background request's time hold a whole reply of its
+    // shape with a valid CRC from another slave address.
+    bool otherSlaveReplied() const;
     void feed(quint8 byte);
     void DispatchReply();
     void dispatchException();
@@ -166,6 +169,9 @@ private:
     int readRetries_ = 0;
     bool garbledSeen_ = false; // a frame of the outstanding request failed its CRC
     int repliesDue_ = 0;       // frames sent that neither a reply nor a timeout has ended
+    // What came while a background request was out: the assembler skips frames of
+    // other addresses, this tells its failure from silence.
+    QByteArray backgroundBytes_;
 
     struct Waiting {
         quint64 ticket;

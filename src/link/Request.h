@@ -51,9 +51,12 @@ private:
 
 // Why a background request ended without its reply.
 struct LinkFailure {
-    enum class Kind { NoReply, Refused, BadCrc };
+    // OtherSlave: no reply of ours, but a whole, valid reply frame from another
+    // slave address (two drives on the bus, or one set to another number).
+    enum class Kind { NoReply, Refused, BadCrc, OtherSlave };
     Kind kind = Kind::NoReply;
     QString text; // the refusal's meaning and code; empty otherwise
+    quint8 code = 0; // the refusal's exception code
 };
 
 // What an acknowledgement stores into the image before its handler runs: the word

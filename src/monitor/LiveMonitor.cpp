@@ -172,6 +172,22 @@ void LiveMonitor::blockArrived(const Reply &reply)
     schedule(periodMs_ > 0 ? int(nextDueMs_ - clock_.elapsed()) : 0);
 }
 
+QString LiveMonitor::stopReason(const LinkFailure &failure)
+{
+    switch (failure.kind) {
+    case LinkFailure::Kind::Refused:
+        return QCoreApplication::translate("LiveMonitor", "监视已停止：驱动器拒绝了请求（异常码 %1）")
+            .arg(QStringLiteral("%1").arg(failure.code, 2, 16, QLatin1Char('0')).toUpper());
+    case LinkFailure::Kind::BadCrc:
+        return QCoreApplication::translate("LiveMonitor", "监视已停止：接收校验错");
+    case LinkFailure::Kind::OtherSlave:
+        return QCoreApplication::translate("LiveMonitor", "监视已停止：应答来自其他站号");
+    case LinkFailure::Kind::NoReply:
+        break;
+    }
+    return QCoreApplication::translate("LiveMonitor", "监视已停止：驱动器无应答");
+}
+
 void LiveMonitor::pollFailed(const LinkFailure &failure)
 {
     if (!outstanding_)
@@ -181,12 +197,13 @@ void LiveMonitor::pollFailed(const LinkFailure &failure)
     ++missed_;
     if (failure.kind != LinkFailure::Kind::NoReply) {
         ++errors_;
-        lastError_ = failure.kind == LinkFailure::Kind::Refused
-            ? failure.text
+        lastError_ = failure.kind == LinkFailure::Kind::Refused ? failure.text
+            : failure.kind == LinkFailure::Kind::OtherSlave
+            ? QCoreApplication::translate("LiveMonitor", "应答来自其他站号")
             : QCoreApplication::translate("LiveMonitor", "接收校验错");
     }
     if (++missedInARow_ >= MissedInARowLimit) {
-        stop(QCoreApplication::translate("LiveMonitor", "监视已停止：驱动器无应答"));
+        stop(stopReason(failure));
         return;
     }
     schedule(0);

@@ -5,7 +5,7 @@
 // Its polls are background requests: the link sends them only while the line is idle
 // and no request of the user's waits, and holds the user's requests while one is out.
 // A poll that gets no reply in time, or a refusal, is a missed sample, counted
-// without a message; ten in a row stop the monitor. The polls are not frame-log lines
+// without a message; ten in a row stop the monitor, named by the last one's reason. The polls are not frame-log lines
 // of their own: the log gets a summary every ten seconds and one at the stop.
 #include "link/ModbusLink.h"
 #include "monitor/MonitorPlan.h"
@@ -63,6 +63,8 @@ private:
     void sendBlock();
     void blockArrived(const Reply &reply);
     void pollFailed(const LinkFailure &failure);
+    // What the page says when misses in a row stop the run: the last one's reason.
+    static QString stopReason(const LinkFailure &failure);
     void pollDropped();
     void schedule(int ms);
     void logSummary();

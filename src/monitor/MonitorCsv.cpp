@@ -10,6 +10,10 @@ struct CsvText {
     Q_DECLARE_TR_FUNCTIONS(MonitorCsv)
 };
 
+// A spreadsheet on a Chinese Windows takes a file without the mark for the local
+// code page and garbles the Chinese headers.
+const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
+
 // Locale-independent: QString::number always writes "." and no grouping.
 QString number(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
@@ -18,17 +22,17 @@ QString number(double value, int decimals) { return QString::number(value, 'f', 
 QString csvHead(const CsvMeta &meta)
 {
     QString head;
-    head += QStringLiteral("# program: %1\n").arg(meta.program);
-    head += QStringLiteral("# port: %1\n").arg(meta.port);
-    head += QStringLiteral("# baud: %1\n").arg(meta.baud);
-    head += QStringLiteral("# slave address: %1\n").arg(meta.slave);
-    head += QStringLiteral("# drive type: %1\n").arg(meta.driveType);
-    head += QStringLiteral("# start: %1\n").arg(meta.start.toString(Qt::ISODateWithMs));
-    head += QStringLiteral("# period: %1\n").arg(meta.period);
+    head += QStringLiteral("# program: %1\r\n").arg(meta.program);
+    head += QStringLiteral("# port: %1\r\n").arg(meta.port);
+    head += QStringLiteral("# baud: %1\r\n").arg(meta.baud);
+    head += QStringLiteral("# slave address: %1\r\n").arg(meta.slave);
+    head += QStringLiteral("# drive type: %1\r\n").arg(meta.driveType);
+    head += QStringLiteral("# start: %1\r\n").arg(meta.start.toString(Qt::ISODateWithMs));
+    head += QStringLiteral("# period: %1\r\n").arg(meta.period);
     head += QStringLiteral("time,seconds");
     for (const ChannelInfo &channel : Channels)
         head += QStringLiteral(",%1 (%2)").arg(CsvText::tr(channel.name), QString::fromLatin1(channel.unit));
-    head += QStringLiteral(",alarms,inputs,hall\n");
+    head += QStringLiteral(",alarms,inputs,hall\r\n");
     return head;
 }
 
@@ -38,7 +42,7 @@ QString csvRow(const Sample &sample)
     row += QLatin1Char(',') + number(sample.seconds, 3);
     for (int c = 0; c < ChannelCount; ++c)
         row += QLatin1Char(',') + number(sample.values[std::size_t(c)], c < 2 ? 0 : 2);
-    row += QStringLiteral(",%1,%2,%3\n").arg(sample.alarms).arg(sample.inputs).arg(sample.hall);
+    row += QStringLiteral(",%1,%2,%3\r\n").arg(sample.alarms).arg(sample.inputs).arg(sample.hall);
     return row;
 }
 
@@ -50,7 +54,7 @@ QString exportCsv(const QString &path, const CsvMeta &meta, const SampleRing &ri
     };
     if (!file.open(QIODevice::WriteOnly))
         return failed(file.errorString());
-    QByteArray bytes = csvHead(meta).toUtf8();
+    QByteArray bytes = Utf8Mark + csvHead(meta).toUtf8();
     for (std::size_t i = 0; i < ring.size(); ++i)
         bytes += csvRow(ring.at(i)).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
@@ -65,9 +69,11 @@ QString CsvRecorder::open(const QString &path, const CsvMeta &meta)
 {
     close();
     auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // Unbuffered: a write that the file takes only in part says so at once, so that
+    // the part can be cut back to whole rows.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
-    const QByteArray head = csvHead(meta).toUtf8();
+    const QByteArray head = Utf8Mark + csvHead(meta).toUtf8();
     if (file->write(head) != head.size() || !file->flush())
         return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
     file_ = std::move(file);
@@ -103,12 +109,26 @@ QString CsvRecorder::writeHeld()
 {
     const QByteArray bytes = pending_.toUtf8();
     pending_.clear();
-    if (file_->write(bytes) == bytes.size() && file_->flush())
+    const qint64 start = file_->size();
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        // A write the file takes in part (the disk filled up midway) reports no
+        // error; the next one, which it takes none of, says why.
+        const qint64 step = file_->write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            break;
+        written += step;
+    }
+    if (written == bytes.size())
         return {};
     // A full disk or a vanished drive: what follows would be lost as well, and a
-    // recording with a hole in it looks complete.
+    // recording with a hole in it looks complete. The file keeps the whole rows
+    // written; a row cut off midway would be read as a sample.
+    const QString reason = file_->errorString();
+    const qsizetype rowsEnd = written > 0 ? bytes.lastIndexOf('\n', qsizetype(written - 1)) + 1 : 0;
+    file_->resize(start + rowsEnd);
     const QString failure = CsvText::tr("记录文件 %1 写入失败，记录已停止：%2")
-                                .arg(QDir::toNativeSeparators(file_->fileName()), file_->errorString());
+                                .arg(QDir::toNativeSeparators(file_->fileName()), reason);
     file_->close();
     file_.reset();
     return failure;

@@ -1,7 +1,8 @@
 #pragma once
 // Monitor samples as CSV: a few "#" lines naming the run, a header row, then one row
 // per sample with an ISO-8601 time in milliseconds, the seconds since the start and
-// one column per channel, always with "." as the decimal point.
+// one column per channel, always with "." as the decimal point. Files are UTF-8 with a
+// byte-order mark and CRLF line ends, as a spreadsheet on a Chinese Windows reads them.
 #include "monitor/SampleRing.h"
 
 #include <QDateTime>

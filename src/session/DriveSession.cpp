@@ -73,6 +73,13 @@ bool DriveSession::requirePortOpen()
     return handle([this] { requireOpen(); });
 }
 
+bool DriveSession::requireParameterSet()
+{
+    if (!imageFilled_)
+        showMessage(readFirstMessage());
+    return imageFilled_;
+}
+
 void DriveSession::setTerminalNumberText(const QString &text)
 {
     terminalNumber_ = text;
@@ -290,10 +297,8 @@ void DriveSession::resetByte()
 bool DriveSession::SaveParameterFile(const QString &fileName)
 {
     // Before any read or load the image is zeros, not a parameter set.
-    if (!imageFilled_) {
-        showMessage(readFirstMessage());
+    if (!requireParameterSet())
         return false;
-    }
     const QString failure = writeParameterFile(image_, fileName);
     if (!failure.isEmpty())
         showMessage(failure);

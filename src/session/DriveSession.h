@@ -128,6 +128,9 @@ public:
     void sendCommand(DriveCommand command);
     void unlock();
     void resetByte();
+    // Whether a full read or a parameter file has filled the image; when not, says
+    // so ("请先读取驱动器参数"): before, the image holds zeros, not a parameter set.
+    bool requireParameterSet();
     // Writes the image to a parameter file; false (and the reason shown) on failure.
     bool SaveParameterFile(const QString &fileName);
     // Loads a parameter file over the image; false (and the reason shown) on failure.

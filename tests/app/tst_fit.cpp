@@ -321,7 +321,7 @@ void FitTest::languageSwitchesEveryWindow()
     auto *pages = h.control<QTabWidget>("PageControl1");
     for (int i = 0; i < pages->count(); ++i)
         tabs << pages->tabText(i);
-    QCOMPARE(tabs, (QStringList{u"Parameters"_s, u"Help"_s, u"Monitor"_s, u"Tools"_s}));
+    QCOMPARE(tabs, (QStringList{u"Parameters"_s, u"Monitor"_s, u"Tools"_s, u"Help"_s}));
     // The pages' captions too, fixed and state-dependent.
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"Start"_s);
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorPause"_s)->text(), u"Pause"_s);
@@ -345,7 +345,7 @@ void FitTest::languageSwitchesEveryWindow()
     QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"保留"_s);
     QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"确定"_s);
     QCOMPARE(again.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"开始监视"_s);
-    QCOMPARE(h.control<QTabWidget>("PageControl1")->tabText(3), u"工具"_s);
+    QCOMPARE(h.control<QTabWidget>("PageControl1")->tabText(2), u"工具"_s);
     // Qt's own texts follow: a message box's button, made after the change.
     QMessageBox chinese(QMessageBox::NoIcon, QString(), QString(), QMessageBox::Ok | QMessageBox::Cancel);
     QCOMPARE(chinese.button(QMessageBox::Ok)->text(), u"确定"_s);

@@ -143,12 +143,19 @@ struct MonitorRig {
     }
 };
 
+// The lines of a CSV file the program wrote: UTF-8 with a byte-order mark and CRLF
+// line ends, as a spreadsheet on a Chinese Windows reads it.
 QStringList fileLines(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {u"<cannot read %1>"_s.arg(path)};
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+    QByteArray bytes = file.readAll();
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return {u"<no byte-order mark in %1>"_s.arg(path)};
+    if (bytes.count('\n') != bytes.count("\r\n"))
+        return {u"<a line end without CR in %1>"_s.arg(path)};
+    QStringList lines = QString::fromUtf8(bytes.mid(3)).split(u"\r\n"_s);
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -164,16 +171,16 @@ private slots:
 
     // ---- The page and its controls ----
 
-    void pageIsTheThirdTab()
+    void pageIsTheSecondTab()
     {
         MonitorRig rig(false);
         QTabWidget *tabs = rig.f.control<QTabWidget>("PageControl1");
         QVERIFY(rig.page);
-        QCOMPARE(tabs->indexOf(rig.page), 2);
+        QCOMPARE(tabs->indexOf(rig.page), 1);
         QCOMPARE(rig.page->objectName(), u"TabSheet3"_s);
-        QCOMPARE(tabs->tabText(2), u"监视"_s);
+        QCOMPARE(tabs->tabText(1), u"监视"_s);
         QCOMPARE(tabs->widget(0), rig.f.control<QWidget>("TabSheet1"));
-        QCOMPARE(tabs->widget(1), rig.f.control<QWidget>("TabSheet2"));
+        QCOMPARE(tabs->widget(3), rig.f.control<QWidget>("TabSheet2"));
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(rig.f.form->size(), QSize(771, 503));
     }
@@ -557,9 +564,35 @@ private slots:
                  qPrintable(rig.page->MonitorRate->text()));
     }
 
+    // Nothing to export is said before the file dialog: no file with a head alone.
+    void exportWithoutSamplesIsRefused_data()
+    {
+        QTest::addColumn<bool>("run");
+        QTest::newRow("before any run") << false;
+        QTest::newRow("after a run without a sample") << true;
+    }
+    void exportWithoutSamplesIsRefused()
+    {
+        QFETCH(bool, run);
+        MonitorRig rig;
+        if (run) {
+            rig.start();
+            QByteArray poll;
+            QVERIFY(rig.nextRequest(poll)); // never answered
+            rig.page->MonitorStart->click();
+            QVERIFY(!rig.monitor().isRunning());
+        }
+        rig.page->MonitorExport->click();
+        QCOMPARE(rig.f.messages, QStringList{u"没有可导出的监视数据"_s});
+        QVERIFY(rig.f.prompts.files.isEmpty());
+    }
+
     void exportFailureIsShown()
     {
         MonitorRig rig;
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords()));
+        rig.page->MonitorStart->click();
         QTemporaryDir dir;
         rig.f.prompts.chooseSave = [&] { return dir.filePath(u"missing/run.csv"_s); };
         rig.page->MonitorExport->click();

@@ -67,18 +67,25 @@ void ProgramTest::version()
 void ProgramTest::closeRequest_data()
 {
     QTest::addColumn<int>("signal");
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::addColumn<bool>("iniWritable");
+    QTest::newRow("SIGTERM") << int(SIGTERM) << true;
+    QTest::newRow("SIGINT") << int(SIGINT) << true;
+    // The box that would say so has nobody to close it: the reason goes to standard
+    // error and the program ends all the same.
+    QTest::newRow("SIGTERM, settings file not writable") << int(SIGTERM) << false;
 }
 
 void ProgramTest::closeRequest()
 {
     QFETCH(int, signal);
+    QFETCH(bool, iniWritable);
     // A copy of the program in a folder of its own, so its isp.ini lands there.
     QTemporaryDir dir;
     const QString copy = dir.filePath(u"espconfig"_s);
     QVERIFY(QFile::copy(Program, copy));
     QVERIFY(QFile::setPermissions(copy, QFile::permissions(Program)));
+    if (!iniWritable) // a folder where the settings file would be
+        QVERIFY(QDir(dir.path()).mkdir(u"isp.ini"_s));
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -93,6 +100,12 @@ void ProgramTest::closeRequest()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
+    const QString errors = QString::fromUtf8(process.readAllStandardError());
+    if (!iniWritable) {
+        QVERIFY2(errors.contains(u"无法保存设置文件 %1：同名的文件夹已存在"_s.arg(dir.filePath(u"isp.ini"_s))),
+                 qPrintable(errors));
+        return;
+    }
 
     // Closed as by the close button: the settings were written.
     QFile ini(dir.filePath(u"isp.ini"_s));

@@ -304,12 +304,11 @@ void WindowTest::window()
 
     QTabWidget *pages = h.control<QTabWidget>("PageControl1");
     QCOMPARE(pages->geometry(), QRect(0, 0, 771, 503));
-    // The monitor and the tools follow the two pages of the design.
-    QCOMPARE(pages->count(), 4);
-    QCOMPARE(pages->tabText(0), u"参数设置"_s);
-    QCOMPARE(pages->tabText(1), u"帮助"_s);
-    QCOMPARE(pages->tabText(2), u"监视"_s);
-    QCOMPARE(pages->tabText(3), u"工具"_s);
+    // The pages the user works with first, help last.
+    QStringList tabs;
+    for (int i = 0; i < pages->count(); ++i)
+        tabs << pages->tabText(i);
+    QCOMPARE(tabs, (QStringList{u"参数设置"_s, u"监视"_s, u"工具"_s, u"帮助"_s}));
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->cursor().shape(), Qt::BusyCursor);
 

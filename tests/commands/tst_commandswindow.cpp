@@ -105,7 +105,8 @@ private slots:
         }
     }
 
-    // Before any read or load the image holds no parameter set: nothing is written.
+    // Before any read or load the image holds no parameter set: refused before the
+    // file dialog opens, so the user picks no name for a file that is never written.
     void saveBeforeAnyReadIsRefused()
     {
         Window w;
@@ -113,30 +114,49 @@ private slots:
         w.prompts.chooseSave = [&] { return path; };
         w.control<QPushButton>("Button15")->click();
         QCOMPARE(w.messages, QStringList{QStringLiteral("请先读取驱动器参数")});
+        QVERIFY(w.prompts.files.isEmpty());
         QVERIFY(!QFile::exists(path));
     }
 
     // A file whose currents the main window would refuse for this drive's class is
     // not downloaded: one message lists each value, the image is as before the load.
-    void fileAboveTheCurrentLimitsIsRefused()
+    // The limit itself is allowed, as in the fields.
+    void fileCurrentsAgainstTheLimit_data()
     {
+        QTest::addColumn<int>("peak");       // hundredths of an ampere; class 1 allows 2000
+        QTest::addColumn<int>("continuous");
+        QTest::addColumn<QStringList>("messages"); // empty: downloaded
+        QTest::newRow("above") << 28535 << 2001
+                               << QStringList{QStringLiteral("参数文件中有超出允许范围的数值，未下载：\n"
+                                                             "峰值电流 285.35 A，允许范围 0.00 ~ 20.00 A\n"
+                                                             "持续电流 20.01 A，允许范围 0.00 ~ 20.00 A")};
+        QTest::newRow("exactly at the limit") << 2000 << 2000 << QStringList{};
+    }
+    void fileCurrentsAgainstTheLimit()
+    {
+        QFETCH(int, peak);
+        QFETCH(int, continuous);
+        QFETCH(QStringList, messages);
         Window w;
         w.deliverFullRead({{RegCommand, 0x0100}, {RegCurrentGain, 77}}); // class 1: 20 A
         const ParameterImage before = w.form->session().image();
         ParameterImage file = before;
-        file.setWord(RegPeakCurrent, 28535);
-        file.setWord(RegContinuousCurrent, 2001);
+        file.setWord(RegPeakCurrent, quint16(peak));
+        file.setWord(RegContinuousCurrent, quint16(continuous));
         file.setWord(RegCommand, 0x0700); // the file's class byte does not count
         const QString path = w.dir.filePath(QStringLiteral("hot.esp"));
         QCOMPARE(writeParameterFile(file, path), QString());
         w.port->written.clear();
         w.prompts.chooseOpen = [&] { return path; };
         w.control<QPushButton>("Button11")->click();
-        QCOMPARE(w.messages, QStringList{QStringLiteral("参数文件中有超出允许范围的数值，未下载：\n"
-                                                        "峰值电流 285.35 A，允许范围 0.00 ~ 20.00 A\n"
-                                                        "持续电流 20.01 A，允许范围 0.00 ~ 20.00 A")});
-        QVERIFY(w.port->written.isEmpty());
-        QCOMPARE(w.form->session().image().words(), before.words());
+        QCOMPARE(w.messages, messages);
+        if (messages.isEmpty()) {
+            QVERIFY(!w.port->written.isEmpty()); // the download's first request
+            QCOMPARE(w.form->session().image().word(RegPeakCurrent), quint16(peak));
+        } else {
+            QVERIFY(w.port->written.isEmpty());
+            QCOMPARE(w.form->session().image().words(), before.words());
+        }
     }
 
     // A load that succeeds starts the download with the seed read; one that fails

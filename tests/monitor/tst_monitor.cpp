@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -66,6 +67,24 @@ class MonitorTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // The silence before a frame: 3.5 character times up to 19200 baud, 19200 itself
+    // included, a fixed 1.75 ms above.
+    void frameGap_data()
+    {
+        QTest::addColumn<quint32>("baud");
+        QTest::addColumn<double>("gapMs");
+        QTest::newRow("9600") << quint32(9600) << 3.5 * 10 * 1000 / 9600;
+        QTest::newRow("19200") << quint32(19200) << 3.5 * 10 * 1000 / 19200;
+        QTest::newRow("38400") << quint32(38400) << 1.75;
+        QTest::newRow("115200") << quint32(115200) << 1.75;
+    }
+    void frameGap()
+    {
+        QFETCH(quint32, baud);
+        QFETCH(double, gapMs);
+        QCOMPARE(frameGapMs(baud), gapMs);
+    }
+
     // The faster plan wins: two small blocks where bytes are dear, one block where
     // the fixed silences between frames cost more than the gap's registers.
     void planPerBaudRate_data()
@@ -138,7 +157,7 @@ private slots:
         const QString row = csvRow(s);
         QLocale::setDefault(before);
         QVERIFY2(row.startsWith(QDateTime::fromMSecsSinceEpoch(s.wallMs).toString(Qt::ISODateWithMs)), qPrintable(row));
-        QVERIFY2(row.endsWith(u",12.500,-1500,3000,-1.25,24.00,2.50,50.00,64,0,0\n"_s), qPrintable(row));
+        QVERIFY2(row.endsWith(u",12.500,-1500,3000,-1.25,24.00,2.50,50.00,64,0,0\r\n"_s), qPrintable(row));
 
         CsvMeta meta;
         meta.program = u"espconfig 1.0"_s;
@@ -148,7 +167,7 @@ private slots:
         meta.driveType = u"0441"_s;
         meta.start = QDateTime::fromMSecsSinceEpoch(s.wallMs);
         meta.period = u"最快"_s;
-        const QStringList head = csvHead(meta).split(u'\n', Qt::SkipEmptyParts);
+        const QStringList head = csvHead(meta).split(u"\r\n"_s, Qt::SkipEmptyParts);
         QCOMPARE(head.size(), 8);
         for (int i = 0; i < 7; ++i)
             QVERIFY(head[i].startsWith(u'#'));
@@ -163,12 +182,18 @@ private slots:
         QCOMPARE(exportCsv(path, meta, ring), QString());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().count('\n'), 8 + 2);
+        const QByteArray bytes = file.readAll();
+        QCOMPARE(bytes.count('\n'), 8 + 2);
+        // What a spreadsheet on a Chinese Windows reads as UTF-8, line by line.
+        QVERIFY(bytes.startsWith("\xEF\xBB\xBF# program: espconfig 1.0\r\n"));
+        QCOMPARE(bytes.count("\r\n"), 8 + 2);
+        QVERIFY(bytes.contains(u"给定速度 (rpm)"_s.toUtf8()));
         QVERIFY(!exportCsv(dir.filePath(u"none/x.csv"_s), meta, ring).isEmpty());
     }
 
-    // A recording that cannot write says so and ends, at its opening or later (a full
-    // disk, a file grown past what the system allows); the rows before stay.
+    // A recording that cannot write says so with the system's reason and ends, at its
+    // opening or later (a full disk, a file grown past what the system allows); the
+    // rows before stay, and only whole rows: a cut-off row would read as a sample.
     void recordingThatCannotWrite()
     {
         CsvMeta meta;
@@ -183,7 +208,7 @@ private slots:
         rlimit before{};
         getrlimit(RLIMIT_FSIZE, &before);
         rlimit limit = before;
-        limit.rlim_cur = 4096;
+        limit.rlim_cur = 4096; // the disk fills up in the middle of a row
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         setrlimit(RLIMIT_FSIZE, &limit);
         QString failure; // from the second's flush, or from closing
@@ -193,10 +218,16 @@ private slots:
             failure = recorder.close();
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
-        QVERIFY2(failure.startsWith(u"记录文件 %1 写入失败，记录已停止："_s.arg(QDir::toNativeSeparators(path))),
-                 qPrintable(failure));
+        QCOMPARE(failure, u"记录文件 %1 写入失败，记录已停止：%2"_s.arg(QDir::toNativeSeparators(path), qt_error_string(EFBIG)));
         QVERIFY(!recorder.isOpen());
-        QCOMPARE(QFileInfo(path).size(), qint64(4096));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        QVERIFY(bytes.size() > 3000 && bytes.size() <= 4096);
+        QVERIFY2(bytes.endsWith("\r\n"), bytes.right(40).constData());
+        const QByteArray row = csvRow(Sample{}).toUtf8();
+        QCOMPARE(bytes.right(row.size()), row);
+        QCOMPARE(bytes.size(), qsizetype(csvHead(meta).toUtf8().size() + 3) + bytes.count(row) * row.size());
     }
 
     // A user's write that comes while a poll is outstanding waits for its reply and
@@ -288,31 +319,62 @@ private slots:
     }
 
     // A poll without a reply is a missed sample, counted without a message; ten in a
-    // row stop the monitor and say why. A refusal or a garbled reply counts the same.
+    // row stop the monitor, named by the last one's reason. A refusal, a garbled reply
+    // or a reply from another slave address counts the same. An answered poll starts
+    // the count again.
     void missedPolls_data()
     {
-        QTest::addColumn<QByteArray>("reply"); // empty: silence
-        QTest::newRow("silence") << QByteArray();
-        QTest::newRow("refusal") << LinkFixture::reply(QByteArray::fromHex("018304"));
-        QTest::newRow("bad CRC") << QByteArray::fromHex("01031600000000");
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<int>("answeredAfter"); // misses before one sample is answered; -1: none
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("silence") << u"silence"_s << -1 << u"监视已停止：驱动器无应答"_s;
+        QTest::newRow("refusal") << u"refusal"_s << -1 << u"监视已停止：驱动器拒绝了请求（异常码 02）"_s;
+        QTest::newRow("bad CRC") << u"bad CRC"_s << -1 << u"监视已停止：接收校验错"_s;
+        // Never a whole frame: as good as silence.
+        QTest::newRow("cut off") << u"cut off"_s << -1 << u"监视已停止：驱动器无应答"_s;
+        QTest::newRow("another slave address") << u"other slave"_s << -1 << u"监视已停止：应答来自其他站号"_s;
+        QTest::newRow("nine missed, one answered, ten missed") << u"silence"_s << 9 << u"监视已停止：驱动器无应答"_s;
     }
     void missedPolls()
     {
-        QFETCH(QByteArray, reply);
+        QFETCH(QString, reply);
+        QFETCH(int, answeredAfter);
+        QFETCH(QString, reason);
         SessionFixture f;
         QSignalSpy stopped(&f->monitor(), &LiveMonitor::stopped);
         QVERIFY(f->startMonitor(0));
-        for (int miss = 1; miss <= LiveMonitor::MissedInARowLimit; ++miss) {
+        const int misses = LiveMonitor::MissedInARowLimit + (answeredAfter >= 0 ? answeredAfter : 0);
+        for (int miss = 1; miss <= misses; ++miss) {
+            if (miss - 1 == answeredAfter) {
+                while (f->monitor().samples() == 0) {
+                    QTRY_VERIFY(f->monitor().pollOutstanding());
+                    answerBlock(f);
+                }
+            }
             QTRY_VERIFY(f->monitor().pollOutstanding());
-            if (!reply.isEmpty())
-                f.port->deliver(reply);
+            const QByteArray poll = f.port->written.last();
+            QVERIFY(isPoll(poll));
+            if (reply == u"refusal"_s) {
+                f.port->deliver(LinkFixture::reply(QByteArray::fromHex("018302")));
+            } else if (reply == u"bad CRC"_s) {
+                QByteArray garbled = pollReply(0, quint16(quint8(poll[5])), [](quint16) { return quint16(0); });
+                garbled[garbled.size() - 1] = char(garbled.back() ^ 0xFF);
+                f.port->deliver(garbled);
+            } else if (reply == u"cut off"_s) {
+                f.port->deliver(QByteArray::fromHex("01031600000000"));
+            } else if (reply == u"other slave"_s) {
+                // The whole reply, valid, from terminal 2 instead of 1.
+                QByteArray other = pollReply(0, quint16(quint8(poll[5])), [](quint16) { return quint16(0x0101); });
+                other[0] = char(2);
+                f.port->deliver(LinkFixture::reply(other.chopped(2)));
+            }
             if (f->monitor().pollOutstanding())
                 QVERIFY(f.watchdog->tick());
             QCOMPARE(f->monitor().missed(), quint64(miss));
+            QCOMPARE(f->monitor().isRunning(), miss < misses);
         }
-        QVERIFY(!f->monitor().isRunning());
         QCOMPARE(stopped.size(), 1);
-        QCOMPARE(stopped.first().first().toString(), u"监视已停止：驱动器无应答"_s);
+        QCOMPARE(stopped.first().first().toString(), reason);
         QVERIFY(f.messages.isEmpty());
     }
 

@@ -304,10 +304,13 @@ private slots:
     }
 
     // Closing the window: with nothing unsaved as ever; with changes one question,
-    // and the save, when chosen, answered or timed out before the window goes.
+    // and the save, when chosen, answered before the window goes. A save that times
+    // out keeps the window: the changes are not in EEPROM, the user may try again or
+    // close without saving. A close on a signal asks nothing: nobody would answer.
     void closeWindow_data()
     {
         QTest::addColumn<bool>("changed");
+        QTest::addColumn<bool>("onSignal");
         QTest::addColumn<int>("answer");
         QTest::addColumn<bool>("driveAnswers");
         QTest::addColumn<bool>("closed");
@@ -315,17 +318,19 @@ private slots:
         QTest::addColumn<bool>("unsavedAfter");
         QTest::addColumn<QStringList>("messages");
 
-        QTest::newRow("nothing unsaved") << false << -1 << true << true << false << false << QStringList{};
-        QTest::newRow("save then close") << true << 0 << true << true << true << false << QStringList{};
-        QTest::newRow("save unanswered, then close") << true << 0 << false << true << true << true
-                                                     << lines({"通信超时"});
-        QTest::newRow("close without saving") << true << 1 << true << true << false << true << QStringList{};
-        QTest::newRow("cancel") << true << 2 << true << false << false << true << QStringList{};
-        QTest::newRow("box closed") << true << -1 << true << false << false << true << QStringList{};
+        QTest::newRow("nothing unsaved") << false << false << -1 << true << true << false << false << QStringList{};
+        QTest::newRow("save then close") << true << false << 0 << true << true << true << false << QStringList{};
+        QTest::newRow("save unanswered: stays open") << true << false << 0 << false << false << true << true
+                                                     << lines({"通信超时", "保存EEPROM失败，参数尚未保存"});
+        QTest::newRow("close without saving") << true << false << 1 << true << true << false << true << QStringList{};
+        QTest::newRow("cancel") << true << false << 2 << true << false << false << true << QStringList{};
+        QTest::newRow("box closed") << true << false << -1 << true << false << false << true << QStringList{};
+        QTest::newRow("on a signal") << true << true << -1 << true << true << false << true << QStringList{};
     }
     void closeWindow()
     {
         QFETCH(bool, changed);
+        QFETCH(bool, onSignal);
         QFETCH(int, answer);
         QFETCH(bool, driveAnswers);
         QFETCH(bool, closed);
@@ -343,9 +348,13 @@ private slots:
         rig.drive.silent = !driveAnswers;
         rig.answers = {answer};
 
-        rig.f.form->close();
-        QCOMPARE(rig.questions, changed ? QStringList{CloseQuestion} : QStringList{});
-        if (changed)
+        const bool asked = changed && !onSignal;
+        if (onSignal)
+            rig.f.form->closeOnSignal();
+        else
+            rig.f.form->close();
+        QCOMPARE(rig.questions, asked ? QStringList{CloseQuestion} : QStringList{});
+        if (asked)
             QCOMPARE(rig.buttons.first(), (lines({"保存后关闭", "直接关闭", "取消"})));
         if (saveSent) {
             QCOMPARE(rig.f.port->written, QList<QByteArray>{SaveFrame});
@@ -361,7 +370,7 @@ private slots:
             QCOMPARE(rig.f.port->written, QList<QByteArray>{});
         }
         QTRY_COMPARE(rig.f.form->isVisible(), !closed);
-        QCOMPARE(rig.questions.size(), changed ? 1 : 0); // asked once, not again at the close
+        QCOMPARE(rig.questions.size(), asked ? 1 : 0); // asked once, not again at the close
         QCOMPARE(rig.f.messages, messages);
         QCOMPARE(rig.unsaved(), unsavedAfter);
         // The settings file is written when the window really closes, and only then.
@@ -406,22 +415,36 @@ private slots:
                  closed ? QStringLiteral("打开串口") : QStringLiteral("关闭串口"));
     }
 
-    // "保存后关闭" with the port already gone cannot save: the reason is shown and the
-    // window stays, so nothing is lost unasked.
-    void saveThenCloseWithThePortGone()
+    // With the port closed nothing can be saved: the window closes without asking,
+    // whether the question was answered at the port's close ("直接关闭": asked once
+    // per connection) or the port went away.
+    void closeWindowWithThePortClosed_data()
     {
+        QTest::addColumn<bool>("lost");
+        QTest::addColumn<QStringList>("questionsAtThePort");
+        QTest::newRow("closed by the button, without saving") << false << QStringList{CloseQuestion};
+        QTest::newRow("lost") << true << QStringList{};
+    }
+    void closeWindowWithThePortClosed()
+    {
+        QFETCH(bool, lost);
+        QFETCH(QStringList, questionsAtThePort);
         Rig rig;
         change(rig, QStringLiteral("gain"));
         rig.drive.answer();
-        rig.f.port->onPortLost(QStringLiteral("设备已拔出"));
+        rig.answers = {1, 0}; // "直接关闭"; then the default, "保存后关闭", were it asked again
+        if (lost)
+            rig.f.port->onPortLost(QStringLiteral("设备已拔出"));
+        else
+            rig.f.control<QPushButton>("Button13")->click();
+        QVERIFY(!rig.f.form->portIsOpen());
+        QCOMPARE(rig.questions, questionsAtThePort);
         rig.f.messages.clear();
         rig.f.form->show();
-        rig.answers = {0};
-        QVERIFY(!rig.f.form->close());
-        QCOMPARE(rig.f.messages, lines({"请连接伺服驱动器，并选择与之相连的串口打开!"}));
-        QVERIFY(rig.f.form->isVisible());
-        rig.answers = {1};
         QVERIFY(rig.f.form->close());
+        QCOMPARE(rig.questions, questionsAtThePort);
+        QCOMPARE(rig.f.messages, QStringList{});
+        QVERIFY(QFile::exists(rig.f.iniPath));
     }
 };
 
