@@ -181,7 +181,7 @@ void ModbusLink::send(quint64 ticket, Request request)
     ++repliesDue_;
     pending_ = true;
     garbledSeen_ = false;
-    backgroundBytes_.clear();
+    backgroundBytes_.resize(0); // keeps its capacity: polls go out many times a second
     if (request.watched) // from the first watched read on, every request is watched this long
         periodFloorMs_ = WatchedReadPeriodMs;
     // Every request is watched, writes included: a drive that never answers is

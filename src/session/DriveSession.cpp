@@ -171,19 +171,20 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
 
 void DriveSession::closePort()
 {
+    // Whatever was outstanding or waiting gets no reply now and nothing of it shows
+    // later; a request held back behind a poll does not go out on the closing port.
+    link_.abandon();
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已关闭"));
     setPortOpen(false);
     port_->stopComm();
-    // Whatever was outstanding or waiting gets no reply now; nothing of it shows later.
-    link_.abandon();
     handle([this] { link_.takeTerminalAddress(); });
 }
 
 void DriveSession::portLost(const QString &reason)
 {
+    link_.abandon();
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已断开"));
     setPortOpen(false);
-    link_.abandon();
     showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
 }
 

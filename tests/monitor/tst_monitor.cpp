@@ -397,7 +397,8 @@ private slots:
         QVERIFY(f.messages.isEmpty());
     }
 
-    // Closing or losing the port stops the monitor; its poll leaves nothing behind.
+    // Closing or losing the port stops the monitor; its poll leaves nothing behind, and
+    // an edit held back behind it does not go out on the closing port.
     void portGoneStopsTheMonitor_data()
     {
         QTest::addColumn<bool>("lost");
@@ -411,6 +412,7 @@ private slots:
         QSignalSpy stopped(&f->monitor(), &LiveMonitor::stopped);
         QVERIFY(f->startMonitor(20));
         QTRY_VERIFY(f->monitor().pollOutstanding());
+        f->enterField(windowField("Vp"), u"123"_s); // held back
         if (lost) {
             f.port->open = false;
             f.port->onPortLost(u"Input/output error"_s);
@@ -423,6 +425,8 @@ private slots:
         const int sent = int(f.port->written.size());
         QTest::qWait(50);
         QCOMPARE(int(f.port->written.size()), sent);
+        const QString held = u"write "_s + QString::fromLatin1(writeSingleFrame(1, RegSpeedGain, 123).toHex(' ').toUpper());
+        QVERIFY(!f.port->ops.contains(held));
         QVERIFY(!f->startMonitor(0)); // refused on a closed port
         QCOMPARE(f.messages.last(), u"请连接伺服驱动器，并选择与之相连的串口打开!"_s);
     }
