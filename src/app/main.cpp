@@ -14,11 +14,23 @@
 
 int main(int argc, char *argv[])
 {
-    // The one option: answered before any window system is needed, so it works on a
+    // The options are answered before any window system is needed, so they work on a
     // machine without a display too. Every other argument is ignored.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s %s\n", ESP_PROGRAM_NAME, ESP_VERSION);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: %s [--version | --help]\n"
+                        "Commissioning tool for a brushless DC motor drive on a serial line (Modbus RTU).\n"
+                        "\n"
+                        "  --version   print the program's name and version, and exit\n"
+                        "  --help, -h  print this text, and exit\n"
+                        "\n"
+                        "The program opens a window and needs a display. Without one, run it as\n"
+                        "QT_QPA_PLATFORM=offscreen %s, or under xvfb-run.\n",
+                        ESP_PROGRAM_NAME, ESP_PROGRAM_NAME);
             return 0;
         }
     }

@@ -43,14 +43,20 @@ private slots:
 void ProgramTest::version_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("alone") << QStringList{u"--version"_s};
-    QTest::newRow("after an ignored argument") << QStringList{u"--bogus"_s, u"--version"_s};
+    QTest::addColumn<QString>("printed"); // the whole output, or its first line for help
+    const QString version = QStringLiteral(ESP_PROGRAM_NAME " " ESP_VERSION "\n");
+    const QString usage = QStringLiteral("Usage: " ESP_PROGRAM_NAME " [--version | --help]");
+    QTest::newRow("alone") << QStringList{u"--version"_s} << version;
+    QTest::newRow("after an ignored argument") << QStringList{u"--bogus"_s, u"--version"_s} << version;
+    QTest::newRow("help") << QStringList{u"--help"_s} << usage;
+    QTest::newRow("-h") << QStringList{u"-h"_s} << usage;
 }
 
 // Answered without a window system: no display here, and the program must not need one.
 void ProgramTest::version()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, printed);
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
@@ -61,7 +67,13 @@ void ProgramTest::version()
     QVERIFY(process.waitForFinished(30000));
     QCOMPARE(process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), QStringLiteral(ESP_PROGRAM_NAME " " ESP_VERSION "\n"));
+    const QString output = QString::fromUtf8(process.readAllStandardOutput());
+    if (printed.endsWith(QLatin1Char('\n'))) {
+        QCOMPARE(output, printed);
+    } else {
+        QCOMPARE(output.section(QLatin1Char('\n'), 0, 0), printed);
+        QVERIFY(output.contains(QStringLiteral("QT_QPA_PLATFORM=offscreen")));
+    }
 }
 
 void ProgramTest::closeRequest_data()
