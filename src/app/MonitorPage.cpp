@@ -162,6 +162,7 @@ void MonitorPage::buildControls()
     MonitorRate->setGeometry(164, 444, 594, 16);
 
     connect(MonitorStart, &QPushButton::clicked, this, &MonitorPage::MonitorStartClick);
+    connect(MonitorPeriod, &QComboBox::activated, this, &MonitorPage::MonitorPeriodSelect);
     connect(MonitorRecord, &QPushButton::clicked, this, &MonitorPage::MonitorRecordClick);
     connect(MonitorExport, &QPushButton::clicked, this, &MonitorPage::MonitorExportClick);
     connect(MonitorPause, &QPushButton::clicked, this, &MonitorPage::MonitorPauseClick);
@@ -245,6 +246,15 @@ QString MonitorPage::periodText() const
     return runPeriodMs_ == 0 ? tr("最快") : tr("%1 ms").arg(runPeriodMs_);
 }
 
+void MonitorPage::MonitorPeriodSelect()
+{
+    // A running monitor takes the new period from its next poll on.
+    if (!session_.monitor().isRunning())
+        return;
+    session_.monitor().setPeriod(periodMs());
+    runPeriodMs_ = session_.monitor().periodMs();
+}
+
 void MonitorPage::MonitorStartClick()
 {
     if (session_.monitor().isRunning()) {
@@ -262,7 +272,6 @@ void MonitorPage::monitorStarted()
     runPeriodMs_ = session_.monitor().periodMs();
     resetPlot();
     MonitorStart->setText(tr("停止监视"));
-    MonitorPeriod->setEnabled(false); // a run keeps its period; stop and start again
     MonitorRecord->setEnabled(true);
     MonitorStatus->clear();
     runShown_ = true;
@@ -277,7 +286,6 @@ void MonitorPage::monitorStopped(const QString &reason)
     MonitorRecord->setText(tr("记录到文件…"));
     MonitorRecord->setEnabled(false);
     MonitorStart->setText(tr("开始监视"));
-    MonitorPeriod->setEnabled(true);
     MonitorStatus->setText(reason);
     recordingEnded(recorder_.close()); // the last rows
     paintRate();

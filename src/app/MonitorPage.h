@@ -50,6 +50,8 @@ public:
     ~MonitorPage() override;
 
     // ---- Handlers ----
+    // The period picked in MonitorPeriod, also while the monitor runs.
+    void MonitorPeriodSelect();
     void MonitorStartClick();
     void MonitorRecordClick();
     void MonitorExportClick();

@@ -39,6 +39,7 @@ void LiveMonitor::start(int periodMs)
     clock_.start();
     startWallMs_ = QDateTime::currentMSecsSinceEpoch();
     nextDueMs_ = 0;
+    lastDueMs_ = 0;
     summaryTimer_.start();
     emit started();
     schedule(0);
@@ -72,6 +73,17 @@ void LiveMonitor::logSummary()
     link_.host().logLine(line);
 }
 
+void LiveMonitor::setPeriod(int periodMs)
+{
+    periodMs_ = periodMs > 0 ? periodMs : 0;
+    if (!running_)
+        return;
+    const qint64 now = clock_.elapsed();
+    nextDueMs_ = periodMs_ > 0 ? std::max(lastDueMs_ + periodMs_, now) : 0;
+    if (!outstanding_) // waiting for the next due time: wait for the new one instead
+        schedule(int(std::max<qint64>(0, nextDueMs_ - now)));
+}
+
 double LiveMonitor::rate() const
 {
     if (recent_.size() < 2)
@@ -97,6 +109,7 @@ void LiveMonitor::tick()
     }
     // A fixed period counts from when the sample was due, so a late poll does not
     // push every later one back; "最快" goes again as soon as one is done.
+    lastDueMs_ = nextDueMs_;
     nextDueMs_ = periodMs_ > 0 ? std::max(nextDueMs_ + periodMs_, now) : 0;
     outstanding_ = true;
     block_ = 0;

@@ -31,6 +31,9 @@ public:
     void stop(const QString &reason = {});
     bool isRunning() const { return running_; }
     int periodMs() const { return periodMs_; }
+    // A new period for the run: the next sample is due one new period after the last
+    // one was (0: as soon as the line allows), not earlier than now.
+    void setPeriod(int periodMs);
     // A sample is under way: its poll waits for the line or is out.
     bool pollOutstanding() const { return outstanding_; }
 
@@ -83,6 +86,7 @@ private:
     std::size_t block_ = 0;      // the block of the plan in flight
     qint64 blockSentMs_ = 0;     // when it went out, on clock_
     qint64 nextDueMs_ = 0;       // when the next sample is due, on clock_
+    qint64 lastDueMs_ = 0;       // when the last sample was due
     qint64 startWallMs_ = 0;
     quint64 run_ = 0;            // which run a poll belongs to
     quint64 ticket_ = 0;         // the link's ticket of the poll under way

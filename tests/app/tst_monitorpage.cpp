@@ -269,6 +269,25 @@ private slots:
         QVERIFY(rig.f.port->written.isEmpty());
     }
 
+    // The period picked while the monitor runs applies from the next poll: after a
+    // sample at 1000 ms the next one, at 10 ms now, does not wait out the second.
+    void periodChangedWhileRunning()
+    {
+        MonitorRig rig;
+        rig.page->MonitorPeriod->setCurrentIndex(MonitorPage::Periods.size() - 1); // 1000 ms
+        rig.start();
+        QCOMPARE(rig.monitor().periodMs(), 1000);
+        QVERIFY(rig.answerSample(liveWords()));
+        QElapsedTimer sinceSample;
+        sinceSample.start();
+        MainWindowFixture::userSelects(rig.page->MonitorPeriod, 1); // 10 ms
+        QCOMPARE(rig.monitor().periodMs(), 10);
+        QVERIFY(rig.answerSample(liveWords()));
+        QVERIFY2(sinceSample.elapsed() < 900, qPrintable(QString::number(sinceSample.elapsed())));
+        QCOMPARE(rig.monitor().samples(), quint64(2));
+        QVERIFY(rig.f.messages.isEmpty());
+    }
+
     void stopReasons_data()
     {
         QTest::addColumn<QString>("how");
@@ -288,7 +307,7 @@ private slots:
         QVERIFY(rig.monitor().isRunning());
         QCOMPARE(rig.monitor().periodMs(), 20);
         QCOMPARE(rig.page->MonitorStart->text(), u"停止监视"_s);
-        QVERIFY(!rig.page->MonitorPeriod->isEnabled());
+        QVERIFY(rig.page->MonitorPeriod->isEnabled()); // the period can change while it runs
         QVERIFY(rig.answerSample(liveWords()));
         if (how == u"button") {
             rig.page->MonitorStart->click();
