@@ -259,11 +259,6 @@ PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &p
     return figures;
 }
 
-double peerRate(const QString &device, int baud, const MonitorPlan &plan, int measure)
-{
-    return peerPolling(device, baud, plan, measure).rate;
-}
-
 // Ours polling back to back with the page shown or hidden.
 PollingFigures ourPolling(MonitorWindow &window, bool pageShown, int measure)
 {
@@ -330,7 +325,7 @@ void rates(const MonitorBenchOptions &options)
         const quint64 missed = window.monitor().missed();
         window.close();
         QThread::msleep(SettleMs);
-        const double peer = peerRate(drive.path, baud, plan, options.rateSeconds);
+        const double peer = peerPolling(drive.path, baud, plan, options.rateSeconds).rate;
         std::printf("  %-7d %zu block%-7s %9.1f %9.1f %9.1f  missed %llu\n", baud, plan.blocks.size(),
                     plan.blocks.size() == 1 ? "" : "s", ours, plan.lineLimit(), peer, (unsigned long long)missed);
         const QByteArray tag = QByteArray::number(baud);

@@ -103,6 +103,22 @@ void ModbusLink::takeTerminalAddress()
     slaveAddress_ = terminalAddress_;
 }
 
+const char *ModbusLink::ackName() const
+{
+    if (current_.onReply)
+        return current_.ackName;
+    // What is left of an acknowledgement without its handler: the commit alone.
+    switch (current_.commit) {
+    case Commit::Word:
+        return "CommitWord";
+    case Commit::Long:
+        return "CommitLong";
+    case Commit::None:
+        break;
+    }
+    return "DoNothing";
+}
+
 // ---- The scheduler ----
 
 quint64 ModbusLink::submit(Request request)
@@ -393,12 +409,8 @@ void ModbusLink::commTimeout(bool chainEnds)
     watchdog_.disarm();
     endTransaction();
     // A late echo of a chain's step commits its own value; the chain stays where it is.
-    if (chainEnds) {
+    if (chainEnds)
         current_.onReply = nullptr;
-        current_.ackName = current_.commit == Commit::Word ? "CommitWord"
-            : current_.commit == Commit::Long             ? "CommitLong"
-                                                          : "DoNothing";
-    }
     schedule();
     QString text = QCoreApplication::translate("ModbusLink", "通信超时");
     if (!note.isEmpty())

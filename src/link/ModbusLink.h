@@ -107,7 +107,7 @@ public:
     Continuation chainTimeout(std::function<QString()> note);
 
     // Names of the installed acknowledgement and timeout, for tests and debugging.
-    const char *ackName() const { return current_.onReply || current_.commit != Commit::None ? current_.ackName : "DoNothing"; }
+    const char *ackName() const;
     const char *timeoutName() const { return current_.onTimeout.name; }
 
     // Timeouts of watched reads since the count last passed ReadRetryLimit.
