@@ -629,6 +629,25 @@
     </message>
 </context>
 <context>
+    <name>SystemReason</name>
+    <message>
+        <source>只读文件系统</source>
+        <translation>Read-only file system</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>Not enough disk space</translation>
+    </message>
+    <message>
+        <source>权限不足</source>
+        <translation>Permission denied</translation>
+    </message>
+    <message>
+        <source>文件或目录不存在</source>
+        <translation>No such file or directory</translation>
+    </message>
+</context>
+<context>
     <name>TForm1</name>
     <message>
         <source>通信设置</source>
@@ -955,36 +974,6 @@
         <translation>Low: brake</translation>
     </message>
     <message>
-        <source>
-欢迎使用本公司驱动产品！请在操作软件之前请先阅读以下内容
-
-1，确认驱动器与计算机正确硬件相连，然后选择并打开串口
-
-2，使用 本软件应遵守 &quot;’读-改-写&quot;  的原则。按&quot;将数据读入计算机&quot;将显示各项数据。然后要对更
-      改的值进行更改，更改后按回车键后数据才生效。
-
-3，如果要想连续观测参数，请连续点击&quot;将数据读入计算机&quot;更新参数值。
-
-4，调整参数后请按‘&quot;保存EEPROM&quot;进行保存，防止掉电后参数丢失。保存EEPROM时要停机
-      才能保存，否则可能对电机产生损害。
-
-5，具体参数设置及内容说明请参考软件说明书。</source>
-        <translation>
-Thank you for choosing our drive. Please read the following before you use this tool.
-
-1. Check that the drive is properly connected to the computer, then choose and open its serial port.
-
-2. Work as &quot;read - modify - write&quot;: press &quot;Read from drive&quot; to show all values. Then change the
-      values you want to change; a change takes effect when you press Enter.
-
-3. To watch the values continuously, press &quot;Read from drive&quot; again and again.
-
-4. After adjusting, press &quot;Save to EEPROM&quot; so the values survive a power cut. Stop the motor
-      before saving to EEPROM, otherwise the motor may be damaged.
-
-5. For the parameters and their meaning in detail, see the manual.</translation>
-    </message>
-    <message>
         <source>设置文件：%1</source>
         <translation>Settings file: %1</translation>
     </message>
@@ -1055,6 +1044,36 @@ Thank you for choosing our drive. Please read the following before you use this 
     <message>
         <source>保存EEPROM失败，参数尚未保存</source>
         <translation>Saving to EEPROM failed; the parameters are not saved</translation>
+    </message>
+    <message>
+        <source>
+欢迎使用本公司驱动产品！请在操作软件之前请先阅读以下内容
+
+1，确认驱动器与计算机正确硬件相连，然后选择并打开串口
+
+2，使用 本软件应遵守 &quot;’读-改-写&quot;  的原则。按&quot;将数据读入计算机&quot;将显示各项数据。然后要对更
+      改的值进行更改，更改后按回车键后数据才生效。
+
+3，如果要想连续观测参数，请打开&quot;监视&quot;页，按&quot;开始监视&quot;。
+
+4，调整参数后请按‘&quot;保存EEPROM&quot;进行保存，防止掉电后参数丢失。保存EEPROM时要停机
+      才能保存，否则可能对电机产生损害。
+
+5，具体参数设置及内容说明请参考软件说明书。</source>
+        <translation>
+Thank you for choosing our drive. Please read the following before you use this tool.
+
+1. Check that the drive is properly connected to the computer, then choose and open its serial port.
+
+2. Work as &quot;read - modify - write&quot;: press &quot;Read from drive&quot; to show all values. Then change the
+      values you want to change; a change takes effect when you press Enter.
+
+3. To watch the values continuously, open the page &quot;Monitor&quot; and press &quot;Start&quot;.
+
+4. After adjusting, press &quot;Save to EEPROM&quot; so the values survive a power cut. Stop the motor
+      before saving to EEPROM, otherwise the motor may be damaged.
+
+5. For the parameters and their meaning in detail, see the manual.</translation>
     </message>
 </context>
 <context>

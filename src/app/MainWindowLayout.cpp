@@ -233,7 +233,7 @@ const char *const HelpText = QT_TRANSLATE_NOOP("TForm1",
     "2，使用 本软件应遵守 \"’读-改-写\"  的原则。按\"将数据读入计算机\"将显示各项数据。然后要对更\n"
     "      改的值进行更改，更改后按回车键后数据才生效。\n"
     "\n"
-    "3，如果要想连续观测参数，请连续点击\"将数据读入计算机\"更新参数值。\n"
+    "3，如果要想连续观测参数，请打开\"监视\"页，按\"开始监视\"。\n"
     "\n"
     "4，调整参数后请按‘\"保存EEPROM\"进行保存，防止掉电后参数丢失。保存EEPROM时要停机\n"
     "      才能保存，否则可能对电机产生损害。\n"
@@ -312,12 +312,12 @@ void applyLook(QWidget *widget, unsigned look)
 
 } // namespace
 
-// The help text, and below it which settings file this run uses: beside the program
-// or the per-user one, so the user knows which file to look at or copy.
-QString TForm1::helpText() const
+// Which settings file this run uses: beside the program or the per-user one, so the
+// user knows which file to look at or copy. A line of its own under the language: a
+// long path does not fit under the help text's box in either language.
+QString TForm1::settingsFileText() const
 {
-    return tr1(HelpText) + QStringLiteral("\n\n")
-        + tr("设置文件：%1").arg(QDir::toNativeSeparators(options_.iniPath));
+    return tr("设置文件：%1").arg(QDir::toNativeSeparators(options_.iniPath));
 }
 
 void TForm1::buildControls()
@@ -372,7 +372,7 @@ void TForm1::buildControls()
     Label51->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label51->setTextFormat(Qt::PlainText);
     setBackground(Label51, Label51->palette().color(QPalette::Light));
-    Label51->setText(helpText());
+    Label51->setText(tr1(HelpText));
 
     // The language of every window, under the help text. Each language is named in
     // itself, so either can be found by someone who reads only that one.
@@ -384,6 +384,14 @@ void TForm1::buildControls()
     LanguageBox->setObjectName(QStringLiteral("LanguageBox"));
     LanguageBox->setGeometry(96, 322, 97, 21);
     LanguageBox->addItems({QStringLiteral("中文"), QStringLiteral("English")});
+
+    SettingsFileLabel = new QLabel(TabSheet2);
+    SettingsFileLabel->setObjectName(QStringLiteral("SettingsFileLabel"));
+    SettingsFileLabel->move(24, 356);
+    SettingsFileLabel->setTextFormat(Qt::PlainText);
+    SettingsFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    SettingsFileLabel->setText(settingsFileText());
+    SettingsFileLabel->adjustSize();
 }
 
 // A change of language: every caption and list item of the window again, and the
@@ -394,6 +402,8 @@ void TForm1::retranslate()
     PageControl1->setTabText(PageControl1->indexOf(TabSheet1), tr("参数设置"));
     PageControl1->setTabText(PageControl1->indexOf(TabSheet2), tr("帮助"));
     retranslateControls(this);
-    Label51->setText(helpText());
+    Label51->setText(tr1(HelpText));
+    SettingsFileLabel->setText(settingsFileText());
+    SettingsFileLabel->adjustSize();
     retranslateState();
 }

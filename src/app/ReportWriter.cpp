@@ -1,5 +1,7 @@
 #include "app/ReportWriter.h"
 
+#include "params/SystemReason.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -59,10 +61,10 @@ QString writeReportFiles(const QString &html, const QString &pdfPath)
     const QString htmlPath = reportHtmlPath(pdfPath);
     QSaveFile pdfFile(pdfPath);
     if (!pdfFile.open(QIODevice::WriteOnly))
-        return failure(pdfPath, pdfFile.errorString());
+        return failure(pdfPath, systemReason(pdfFile));
     QSaveFile htmlFile(htmlPath);
     if (!htmlFile.open(QIODevice::WriteOnly))
-        return failure(htmlPath, htmlFile.errorString());
+        return failure(htmlPath, systemReason(htmlFile));
 
     {
         QPdfWriter writer(&pdfFile);
@@ -76,17 +78,17 @@ QString writeReportFiles(const QString &html, const QString &pdfPath)
         document.print(&writer);
     } // the writer finishes the PDF when it goes
     if (pdfFile.error() != QFileDevice::NoError)
-        return failure(pdfPath, pdfFile.errorString());
+        return failure(pdfPath, systemReason(pdfFile));
     const QByteArray htmlBytes = html.toUtf8();
     if (htmlFile.write(htmlBytes) != htmlBytes.size())
-        return failure(htmlPath, htmlFile.errorString());
+        return failure(htmlPath, systemReason(htmlFile));
 
     if (!pdfFile.commit())
-        return failure(pdfPath, pdfFile.errorString());
+        return failure(pdfPath, systemReason(pdfFile));
     if (!htmlFile.commit()) {
         // The pair belongs together: no PDF without its HTML.
         QFile::remove(pdfPath);
-        return failure(htmlPath, htmlFile.errorString());
+        return failure(htmlPath, systemReason(htmlFile));
     }
     return {};
 }

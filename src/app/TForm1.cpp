@@ -16,6 +16,7 @@
 #include "modes/TForm7.h"
 #include "modes/TForm8.h"
 #include "modes/TForm9.h"
+#include "params/SystemReason.h"
 #include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
@@ -208,7 +209,7 @@ void TForm1::FormClose()
     if (QFileInfo(options_.iniPath).isDir())
         reason = tr("同名的文件夹已存在");
     else if (!probe.open(QIODevice::ReadWrite))
-        reason = probe.errorString();
+        reason = systemReason(probe);
     tell(tr("无法保存设置文件 %1：%2").arg(QDir::toNativeSeparators(options_.iniPath), reason));
 }
 

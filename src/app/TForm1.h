@@ -179,11 +179,12 @@ private:
     QLabel *Label51 = nullptr;
     QLabel *LanguageLabel = nullptr; // "语言："
     QComboBox *LanguageBox = nullptr; // "中文", "English": every window's language, kept in isp.ini
+    QLabel *SettingsFileLabel = nullptr; // "设置文件：…"
 
     // MainWindowLayout.cpp: the table of the controls above, which names them.
     struct Layout;
     void buildControls();   // MainWindowLayout.cpp
-    QString helpText() const; // MainWindowLayout.cpp: Label51's text
+    QString settingsFileText() const; // MainWindowLayout.cpp
     void retranslate();         // MainWindowLayout.cpp: captions and items in the current language
     void retranslateState();    // TForm1Display.cpp: texts that depend on the drive's state
     void bindControls();           // TForm1Display.cpp: the session's tables onto these controls

@@ -2,6 +2,7 @@
 
 #include "commands/ParameterRows.h"
 #include "params/Conversions.h"
+#include "params/SystemReason.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,14 +109,14 @@ QString saveComparisonCsv(const Comparison &comparison, const QString &fileName)
     };
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(file.errorString());
+        return failure(systemReason(file));
     const QByteArray bytes = comparisonCsv(comparison);
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const QString reason = systemReason(file);
         file.cancelWriting();
         return failure(reason);
     }
     if (!file.commit())
-        return failure(file.errorString());
+        return failure(systemReason(file));
     return {};
 }

@@ -1,5 +1,7 @@
 #include "commands/ParameterFile.h"
 
+#include "params/SystemReason.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,15 +29,15 @@ QString writeParameterFile(const ParameterImage &image, const QString &fileName)
     // count: a buffered QSaveFile can lose that error in its final flush and then
     // commit a truncated file over the good one.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(what, fileName, file.errorString());
+        return failure(what, fileName, systemReason(file));
     const QByteArray bytes = image.toFileBytes();
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const QString reason = systemReason(file);
         file.cancelWriting();
         return failure(what, fileName, reason);
     }
     if (!file.commit())
-        return failure(what, fileName, file.errorString());
+        return failure(what, fileName, systemReason(file));
     return {};
 }
 
@@ -54,10 +56,10 @@ QString readParameterFile(ParameterImage &image, const QString &fileName)
                        FileText::tr("文件长度为 %1 字节，参数文件应为 %2 字节").arg(info.size()).arg(ParameterImage::FileSize));
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
-        return failure(what, fileName, file.errorString());
+        return failure(what, fileName, systemReason(file));
     const QByteArray bytes = file.read(ParameterImage::FileSize);
     if (bytes.size() != ParameterImage::FileSize)
-        return failure(what, fileName, file.error() != QFileDevice::NoError ? file.errorString()
+        return failure(what, fileName, file.error() != QFileDevice::NoError ? systemReason(file)
                                                                            : FileText::tr("文件在读取时被截短"));
     image.overlayFileBytes(bytes);
     return {};

@@ -1,5 +1,7 @@
 #include "monitor/MonitorCsv.h"
 
+#include "params/SystemReason.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSaveFile>
@@ -53,12 +55,12 @@ QString exportCsv(const QString &path, const CsvMeta &meta, const SampleRing &ri
         return CsvText::tr("CSV文件 %1 保存失败：%2").arg(QDir::toNativeSeparators(path), reason);
     };
     if (!file.open(QIODevice::WriteOnly))
-        return failed(file.errorString());
+        return failed(systemReason(file));
     QByteArray bytes = Utf8Mark + csvHead(meta).toUtf8();
     for (std::size_t i = 0; i < ring.size(); ++i)
         bytes += csvRow(ring.at(i)).toUtf8();
     if (file.write(bytes) != bytes.size() || !file.commit())
-        return failed(file.errorString());
+        return failed(systemReason(file));
     return {};
 }
 
@@ -72,10 +74,10 @@ QString CsvRecorder::open(const QString &path, const CsvMeta &meta)
     // Unbuffered: a write that the file takes only in part says so at once, so that
     // the part can be cut back to whole rows.
     if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
-        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
+        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), systemReason(*file));
     const QByteArray head = Utf8Mark + csvHead(meta).toUtf8();
     if (file->write(head) != head.size() || !file->flush())
-        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), file->errorString());
+        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), systemReason(*file));
     file_ = std::move(file);
     lastFlushMs_ = QDateTime::currentMSecsSinceEpoch();
     return {};
@@ -124,7 +126,7 @@ QString CsvRecorder::writeHeld()
     // A full disk or a vanished drive: what follows would be lost as well, and a
     // recording with a hole in it looks complete. The file keeps the whole rows
     // written; a row cut off midway would be read as a sample.
-    const QString reason = file_->errorString();
+    const QString reason = systemReason(*file_);
     const qsizetype rowsEnd = written > 0 ? bytes.lastIndexOf('\n', qsizetype(written - 1)) + 1 : 0;
     file_->resize(start + rowsEnd);
     const QString failure = CsvText::tr("记录文件 %1 写入失败，记录已停止：%2")

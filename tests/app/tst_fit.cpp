@@ -316,7 +316,8 @@ void FitTest::languageSwitchesEveryWindow()
     QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"Reserved"_s);
     QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->itemText(1), u"Analog max. equals"_s);
     QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"OK"_s);
-    QVERIFY(h.control<QLabel>("Label51")->text().contains(u"Settings file: "_s + h.iniPath));
+    QCOMPARE(h.control<QLabel>("SettingsFileLabel")->text(), u"Settings file: "_s + h.iniPath);
+    QVERIFY(h.control<QLabel>("Label51")->text().contains(u"open the page \"Monitor\""_s));
     QStringList tabs;
     auto *pages = h.control<QTabWidget>("PageControl1");
     for (int i = 0; i < pages->count(); ++i)

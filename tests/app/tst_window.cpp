@@ -194,7 +194,7 @@ const char *const HelpText =
     "2，使用 本软件应遵守 \"’读-改-写\"  的原则。按\"将数据读入计算机\"将显示各项数据。然后要对更\n"
     "      改的值进行更改，更改后按回车键后数据才生效。\n"
     "\n"
-    "3，如果要想连续观测参数，请连续点击\"将数据读入计算机\"更新参数值。\n"
+    "3，如果要想连续观测参数，请打开\"监视\"页，按\"开始监视\"。\n"
     "\n"
     "4，调整参数后请按‘\"保存EEPROM\"进行保存，防止掉电后参数丢失。保存EEPROM时要停机\n"
     "      才能保存，否则可能对电机产生损害。\n"
@@ -422,8 +422,11 @@ void WindowTest::helpPage()
     QCOMPARE(help->parentWidget(), h.control<QWidget>("TabSheet2"));
     QCOMPARE(help->geometry(), QRect(24, 52, 701, 253));
     QVERIFY(!help->wordWrap());
-    // The help text as designed, then the settings file this window reads and writes.
-    QCOMPARE(help->text(), QString::fromUtf8(HelpText) + u"\n\n设置文件："_s + h.iniPath);
+    QCOMPARE(help->text(), QString::fromUtf8(HelpText));
+    // Under the language, the settings file this window reads and writes, whole.
+    auto *settingsFile = h.control<QLabel>("SettingsFileLabel");
+    QCOMPARE(settingsFile->text(), u"设置文件："_s + h.iniPath);
+    QVERIFY(settingsFile->geometry().top() > h.control<QWidget>("LanguageBox")->geometry().bottom());
 }
 
 void WindowTest::dialogs_data()

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
 
 #include <sys/stat.h>
 
@@ -133,21 +134,25 @@ private slots:
         QCOMPARE(image.words(), knownImage().words());
     }
 
-    // Saves that cannot even create their temporary file, whoever runs them.
+    // Saves that cannot even create their temporary file, whoever runs them. The
+    // reasons a user can act on read in the window's language; others as the system
+    // words them.
     void saveFailures_data()
     {
         QTest::addColumn<QString>("relative");
-        QTest::newRow("parent is a regular file") << QStringLiteral("plain/set.esp");
-        QTest::newRow("parent missing") << QStringLiteral("absent/set.esp");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("parent is a regular file") << QStringLiteral("plain/set.esp") << qt_error_string(ENOTDIR);
+        QTest::newRow("parent missing") << QStringLiteral("absent/set.esp") << QStringLiteral("文件或目录不存在");
     }
     void saveFailures()
     {
         QFETCH(QString, relative);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
         writeFile(dir.filePath(QStringLiteral("plain")), QByteArray("x"));
         const QString path = dir.filePath(relative);
         const QString message = writeParameterFile(knownImage(), path);
-        QVERIFY2(message.contains(QDir::toNativeSeparators(path)), qPrintable(message));
+        QCOMPARE(message, QStringLiteral("参数文件 %1 保存失败：%2").arg(QDir::toNativeSeparators(path), reason));
         QVERIFY(!QFile::exists(path));
     }
 };

@@ -198,7 +198,7 @@ private slots:
     {
         CsvMeta meta;
         CsvRecorder full;
-        QVERIFY(full.open(u"/dev/full"_s, meta).contains(u"记录文件 /dev/full 无法写入"_s));
+        QCOMPARE(full.open(u"/dev/full"_s, meta), u"记录文件 /dev/full 无法写入：磁盘空间不足"_s);
         QVERIFY(!full.isOpen());
 
         QTemporaryDir dir;
