@@ -126,6 +126,10 @@
         <source>寄存器 %1：%2</source>
         <translation>Register %1: %2</translation>
     </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
 </context>
 <context>
     <name>EntryFields</name>
@@ -202,6 +206,10 @@
     <message>
         <source>应答来自其他站号</source>
         <translation>Reply from another slave address</translation>
+    </message>
+    <message>
+        <source>（%1）</source>
+        <translation> (%1)</translation>
     </message>
 </context>
 <context>
@@ -477,6 +485,257 @@
     </message>
 </context>
 <context>
+    <name>ParameterRows</name>
+    <message>
+        <source>短路</source>
+        <translation>Short circuit</translation>
+    </message>
+    <message>
+        <source>霍尔值异常</source>
+        <translation>Hall value fault</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常</source>
+        <translation>Hall phase fault</translation>
+    </message>
+    <message>
+        <source>过流</source>
+        <translation>Overcurrent</translation>
+    </message>
+    <message>
+        <source>母线电压过低</source>
+        <translation>Bus undervoltage</translation>
+    </message>
+    <message>
+        <source>母线电压过高</source>
+        <translation>Bus overvoltage</translation>
+    </message>
+    <message>
+        <source>软件禁能</source>
+        <translation>Disabled by software</translation>
+    </message>
+    <message>
+        <source>未定义（%1）</source>
+        <translation>Undefined (%1)</translation>
+    </message>
+    <message>
+        <source>驱动器标识</source>
+        <translation>Drive identity</translation>
+    </message>
+    <message>
+        <source>电流增益</source>
+        <translation>Current P gain</translation>
+    </message>
+    <message>
+        <source>电流积分</source>
+        <translation>Current I gain</translation>
+    </message>
+    <message>
+        <source>峰值电流</source>
+        <translation>Peak current</translation>
+    </message>
+    <message>
+        <source>持续电流</source>
+        <translation>Continuous current</translation>
+    </message>
+    <message>
+        <source>IIT时间</source>
+        <translation>I2t time</translation>
+    </message>
+    <message>
+        <source>反馈电流</source>
+        <translation>Feedback current</translation>
+    </message>
+    <message>
+        <source>电源电压</source>
+        <translation>Supply voltage</translation>
+    </message>
+    <message>
+        <source>速度比例</source>
+        <translation>Speed P gain</translation>
+    </message>
+    <message>
+        <source>速度积分</source>
+        <translation>Speed I gain</translation>
+    </message>
+    <message>
+        <source>给定速度</source>
+        <translation>Set speed</translation>
+    </message>
+    <message>
+        <source>反馈速度</source>
+        <translation>Actual speed</translation>
+    </message>
+    <message>
+        <source>霍尔信号</source>
+        <translation>Hall signals</translation>
+    </message>
+    <message>
+        <source>驱动器类型</source>
+        <translation>Drive type</translation>
+    </message>
+    <message>
+        <source>报警信息</source>
+        <translation>Alarms</translation>
+    </message>
+    <message>
+        <source>模拟输入5V对应速度</source>
+        <translation>Speed at 5 V analog input</translation>
+    </message>
+    <message>
+        <source>内部给定速度</source>
+        <translation>Internal set speed</translation>
+    </message>
+    <message>
+        <source>霍尔传感器</source>
+        <translation>Hall sensors</translation>
+    </message>
+    <message>
+        <source>电机极对数</source>
+        <translation>Pole pairs</translation>
+    </message>
+    <message>
+        <source>输入选择</source>
+        <translation>Input mode</translation>
+    </message>
+    <message>
+        <source>速度限制</source>
+        <translation>Speed limit</translation>
+    </message>
+    <message>
+        <source>加速时间</source>
+        <translation>Acceleration time</translation>
+    </message>
+    <message>
+        <source>减速时间</source>
+        <translation>Deceleration time</translation>
+    </message>
+    <message>
+        <source>保留</source>
+        <translation>Reserved</translation>
+    </message>
+    <message>
+        <source>心跳时间</source>
+        <translation>Heartbeat</translation>
+    </message>
+    <message>
+        <source>内部给定力矩电流</source>
+        <translation>Internal torque current</translation>
+    </message>
+    <message>
+        <source>模拟输入5V对应力矩电流</source>
+        <translation>Torque current at 5 V analog input</translation>
+    </message>
+    <message>
+        <source>模拟输入电压</source>
+        <translation>Analog input voltage</translation>
+    </message>
+    <message>
+        <source>使能信号</source>
+        <translation>Enable input</translation>
+    </message>
+    <message>
+        <source>刹车信号</source>
+        <translation>Brake input</translation>
+    </message>
+    <message>
+        <source>方向信号</source>
+        <translation>Direction input</translation>
+    </message>
+    <message>
+        <source>多段速输入</source>
+        <translation>Multi-speed inputs</translation>
+    </message>
+    <message>
+        <source>使能信号极性</source>
+        <translation>Enable polarity</translation>
+    </message>
+    <message>
+        <source>刹车信号极性</source>
+        <translation>Brake polarity</translation>
+    </message>
+    <message>
+        <source>方向信号极性</source>
+        <translation>Direction polarity</translation>
+    </message>
+    <message>
+        <source>门限速度</source>
+        <translation>Threshold speed</translation>
+    </message>
+    <message>
+        <source>PWM占空比100%对应力矩电流</source>
+        <translation>Torque current at 100% PWM duty</translation>
+    </message>
+    <message>
+        <source>PWM输入占空比</source>
+        <translation>PWM input duty</translation>
+    </message>
+    <message>
+        <source>PWM占空比100%对应速度</source>
+        <translation>Speed at 100% PWM duty</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Revision</translation>
+    </message>
+    <message>
+        <source>多段速来源</source>
+        <translation>Multi-speed sources</translation>
+    </message>
+    <message>
+        <source>第0段速</source>
+        <translation>Segment speed 0</translation>
+    </message>
+    <message>
+        <source>第1段速</source>
+        <translation>Segment speed 1</translation>
+    </message>
+    <message>
+        <source>第2段速</source>
+        <translation>Segment speed 2</translation>
+    </message>
+    <message>
+        <source>第3段速</source>
+        <translation>Segment speed 3</translation>
+    </message>
+    <message>
+        <source>第4段速</source>
+        <translation>Segment speed 4</translation>
+    </message>
+    <message>
+        <source>第5段速</source>
+        <translation>Segment speed 5</translation>
+    </message>
+    <message>
+        <source>第6段速</source>
+        <translation>Segment speed 6</translation>
+    </message>
+    <message>
+        <source>第7段速</source>
+        <translation>Segment speed 7</translation>
+    </message>
+    <message>
+        <source>电流等级 %1，标识字 %2</source>
+        <translation>Current class %1, identity word %2</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>第%1段：%2</source>
+        <translation>Speed %1: %2</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+</context>
+<context>
     <name>QtSerialPort</name>
     <message>
         <source>设备正被其他程序使用</source>
@@ -597,10 +856,6 @@
         <translation>Comparison with a reference file</translation>
     </message>
     <message>
-        <source>未与参考文件比较</source>
-        <translation>Not compared with a reference file</translation>
-    </message>
-    <message>
         <source>参考文件：%1，不同项：%2</source>
         <translation>Reference file: %1, differences: %2</translation>
     </message>
@@ -615,6 +870,10 @@
     <message>
         <source>通信记录（最近%1行）</source>
         <translation>Frame log (last %1 lines)</translation>
+    </message>
+    <message>
+        <source>参考文件：%1，未能读取驱动器，未比较</source>
+        <translation>Reference file: %1; the drive could not be read, nothing compared</translation>
     </message>
 </context>
 <context>
@@ -1253,6 +1512,22 @@ at 5 V input:</translation>
     <message>
         <source>驱动器的状态值，不参与比较</source>
         <translation>A state value of the drive, not compared</translation>
+    </message>
+    <message>
+        <source>电机正在运转，下载将改变运行参数。仍要下载吗？</source>
+        <translation>The motor is turning; a download changes what it runs with. Download anyway?</translation>
+    </message>
+    <message>
+        <source>下载</source>
+        <translation>Download</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>没有可导出的比较结果</source>
+        <translation>There is no comparison result to export</translation>
     </message>
 </context>
 </TS>

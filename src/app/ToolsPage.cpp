@@ -136,6 +136,11 @@ void ToolsPage::CompareDownloadClick()
 {
     if (!haveFile_ || !session_.requirePortOpen())
         return;
+    // A download changes what a turning motor runs with: the last read decides, and
+    // the user, as before a save.
+    if (session_.motorTurning()
+        && prompts_.question(tr("电机正在运转，下载将改变运行参数。仍要下载吗？"), {tr("下载"), tr("取消")}) != 0)
+        return;
     // The ordinary download, as Button11 runs it; the file is read again, so what
     // is compared afterwards is what went out.
     if (!session_.loadParameterFile(fileName_))
@@ -207,6 +212,12 @@ void ToolsPage::CompareExportClick()
 {
     if (!comparison_)
         return;
+    // Without the drive's values there is nothing compared: a file of the reference
+    // alone would read as "no differences".
+    if (!comparison_->driveRead) {
+        prompts_.message(tr("没有可导出的比较结果"));
+        return;
+    }
     const QString fileName = prompts_.fileToSave(fileOf(QStringLiteral("*.csv")));
     if (fileName.isEmpty())
         return;
@@ -235,7 +246,7 @@ void ToolsPage::ReportButtonClick()
     in.eepromUnsaved = session_.eepromState().unsaved();
     in.eepromChanges = session_.unsavedChanges();
     in.comparison = comparison_;
-    in.frameLog = session_.frameLogLines();
+    in.frameLog = session_.frameLogStamped();
     const QString failure = writeReportFiles(reportHtml(in), fileName);
     if (!failure.isEmpty())
         prompts_.message(failure);

@@ -14,7 +14,8 @@
 
 namespace {
 
-#define CAP(s) QT_TRANSLATE_NOOP("ParameterRows", s)
+// Every caption is marked in full where it stands: the translation tools read the
+// source as it is written and expand no macro of ours.
 using V = RowValue;
 
 constexpr bool Setting = true;
@@ -22,8 +23,8 @@ constexpr bool Reported = false;
 
 // The alarm bits' names, as the rows of the alarm group call them.
 const char *const AlarmNames[AlarmBits] = {
-    CAP("短路"), CAP("霍尔值异常"), CAP("霍尔相位异常"), CAP("过流"),
-    CAP("母线电压过低"), CAP("母线电压过高"), CAP("软件禁能"),
+    QT_TRANSLATE_NOOP("ParameterRows", "短路"), QT_TRANSLATE_NOOP("ParameterRows", "霍尔值异常"), QT_TRANSLATE_NOOP("ParameterRows", "霍尔相位异常"), QT_TRANSLATE_NOOP("ParameterRows", "过流"),
+    QT_TRANSLATE_NOOP("ParameterRows", "母线电压过低"), QT_TRANSLATE_NOOP("ParameterRows", "母线电压过高"), QT_TRANSLATE_NOOP("ParameterRows", "软件禁能"),
 };
 
 // The polarity combos' items, by bit: the texts the combos show (context TForm1, so
@@ -48,7 +49,7 @@ QString text(const char *context, const char *source) { return QCoreApplication:
 QString rowsText(const char *source) { return text("ParameterRows", source); }
 
 // A value the windows have no item for: its code, so nothing is hidden.
-QString noItem(int code) { return rowsText(CAP("未定义（%1）")).arg(code); }
+QString noItem(int code) { return rowsText(QT_TRANSLATE_NOOP("ParameterRows", "未定义（%1）")).arg(code); }
 
 QString inputModeName(quint8 code)
 {
@@ -82,62 +83,62 @@ quint16 rowMask(const ParameterRow &row)
 
 // clang-format off
 const std::vector<ParameterRow> ParameterRows = {
-    {RegCommand,            1, CAP("驱动器标识"),           "",    V::Identity,         0, Reported},
-    {RegCurrentGain,        1, CAP("电流增益"),             "",    V::Integer,          0, Setting},
-    {RegCurrentIntegral,    1, CAP("电流积分"),             "",    V::Integer,          0, Setting},
-    {RegPeakCurrent,        1, CAP("峰值电流"),             "A",   V::Hundredths,       0, Setting},
-    {RegContinuousCurrent,  1, CAP("持续电流"),             "A",   V::Hundredths,       0, Setting},
-    {RegI2tTime,            1, CAP("IIT时间"),              "ms",  V::Integer,          0, Setting},
-    {RegFeedbackCurrent,    1, CAP("反馈电流"),             "A",   V::SignedHundredths, 0, Reported},
-    {RegBusVoltage,         1, CAP("电源电压"),             "V",   V::Hundredths,       0, Reported},
-    {RegSpeedGain,          1, CAP("速度比例"),             "",    V::Integer,          0, Setting},
-    {RegSpeedIntegral,      1, CAP("速度积分"),             "",    V::Integer,          0, Setting},
-    {RegSpeedCommand,       2, CAP("给定速度"),             "rpm", V::Speed,            0, Reported},
-    {RegSpeedActual,        2, CAP("反馈速度"),             "rpm", V::Speed,            0, Reported},
-    {RegHallState,          1, CAP("霍尔信号"),             "",    V::HallBits,         0, Reported},
-    {RegDriveType,          1, CAP("驱动器类型"),           "",    V::Hex,              0, Reported},
-    {RegAlarm,              1, CAP("报警信息"),             "",    V::Alarms,           0, Reported},
-    {RegAnalogFullSpeed,    2, CAP("模拟输入5V对应速度"),   "rpm", V::Speed,            0, Setting},
-    {RegInternalSpeed,      2, CAP("内部给定速度"),         "rpm", V::Speed,            0, Setting},
-    {RegMotorConfig,        1, CAP("霍尔传感器"),           "",    V::HallArrangement,  0, Setting},
-    {RegMotorConfig,        1, CAP("电机极对数"),           "",    V::PolePairs,        0, Setting},
-    {RegInputMode,          1, CAP("输入选择"),             "",    V::InputMode,        0, Setting},
-    {RegSpeedLimit,         2, CAP("速度限制"),             "rpm", V::Speed,            0, Setting},
-    {RegAccelTime,          1, CAP("加速时间"),             "s",   V::Hundredths,       0, Setting},
-    {RegDecelTime,          1, CAP("减速时间"),             "s",   V::Hundredths,       0, Setting},
-    {0x801B,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x801C,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x801D,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x801E,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x801F,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x8020,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x8021,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {0x8022,                1, CAP("保留"),                 "",    V::Integer,          0, Setting},
-    {RegHeartbeat,          1, CAP("心跳时间"),             "ms",  V::Integer,          0, Setting},
-    {RegInternalTorque,     1, CAP("内部给定力矩电流"),     "A",   V::SignedHundredths, 0, Setting},
-    {RegAnalogFullTorque,   1, CAP("模拟输入5V对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
-    {RegAnalogInputVoltage, 1, CAP("模拟输入电压"),         "V",   V::Hundredths,       0, Reported},
-    {RegInputState,         1, CAP("使能信号"),             "",    V::InputLevel,       0, Reported},
-    {RegInputState,         1, CAP("刹车信号"),             "",    V::InputLevel,       1, Reported},
-    {RegInputState,         1, CAP("方向信号"),             "",    V::InputLevel,       2, Reported},
-    {RegInputState,         1, CAP("多段速输入"),           "",    V::MultiSpeedLevels, 0, Reported},
-    {RegSignalPolarity,     1, CAP("使能信号极性"),         "",    V::Polarity,         0, Setting},
-    {RegSignalPolarity,     1, CAP("刹车信号极性"),         "",    V::Polarity,         1, Setting},
-    {RegSignalPolarity,     1, CAP("方向信号极性"),         "",    V::Polarity,         2, Setting},
-    {RegThresholdSpeed,     2, CAP("门限速度"),             "rpm", V::Speed,            0, Setting},
-    {RegPwmFullTorque,      1, CAP("PWM占空比100%对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
-    {RegPwmDuty,            1, CAP("PWM输入占空比"),        "%",   V::Duty,             0, Reported},
-    {RegPwmFullSpeed,       2, CAP("PWM占空比100%对应速度"), "rpm", V::Speed,           0, Setting},
-    {RegRevision,           1, CAP("版本"),                 "",    V::Hex,              0, Reported},
-    {RegSegmentSource,      1, CAP("多段速来源"),           "",    V::SegmentSources,   0, Setting},
-    {segmentSpeedRegister(0), 2, CAP("第0段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(1), 2, CAP("第1段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(2), 2, CAP("第2段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(3), 2, CAP("第3段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(4), 2, CAP("第4段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(5), 2, CAP("第5段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(6), 2, CAP("第6段速"),            "rpm", V::Speed,            0, Setting},
-    {segmentSpeedRegister(7), 2, CAP("第7段速"),            "rpm", V::Speed,            0, Setting},
+    {RegCommand,            1, QT_TRANSLATE_NOOP("ParameterRows", "驱动器标识"),           "",    V::Identity,         0, Reported},
+    {RegCurrentGain,        1, QT_TRANSLATE_NOOP("ParameterRows", "电流增益"),             "",    V::Integer,          0, Setting},
+    {RegCurrentIntegral,    1, QT_TRANSLATE_NOOP("ParameterRows", "电流积分"),             "",    V::Integer,          0, Setting},
+    {RegPeakCurrent,        1, QT_TRANSLATE_NOOP("ParameterRows", "峰值电流"),             "A",   V::Hundredths,       0, Setting},
+    {RegContinuousCurrent,  1, QT_TRANSLATE_NOOP("ParameterRows", "持续电流"),             "A",   V::Hundredths,       0, Setting},
+    {RegI2tTime,            1, QT_TRANSLATE_NOOP("ParameterRows", "IIT时间"),              "ms",  V::Integer,          0, Setting},
+    {RegFeedbackCurrent,    1, QT_TRANSLATE_NOOP("ParameterRows", "反馈电流"),             "A",   V::SignedHundredths, 0, Reported},
+    {RegBusVoltage,         1, QT_TRANSLATE_NOOP("ParameterRows", "电源电压"),             "V",   V::Hundredths,       0, Reported},
+    {RegSpeedGain,          1, QT_TRANSLATE_NOOP("ParameterRows", "速度比例"),             "",    V::Integer,          0, Setting},
+    {RegSpeedIntegral,      1, QT_TRANSLATE_NOOP("ParameterRows", "速度积分"),             "",    V::Integer,          0, Setting},
+    {RegSpeedCommand,       2, QT_TRANSLATE_NOOP("ParameterRows", "给定速度"),             "rpm", V::Speed,            0, Reported},
+    {RegSpeedActual,        2, QT_TRANSLATE_NOOP("ParameterRows", "反馈速度"),             "rpm", V::Speed,            0, Reported},
+    {RegHallState,          1, QT_TRANSLATE_NOOP("ParameterRows", "霍尔信号"),             "",    V::HallBits,         0, Reported},
+    {RegDriveType,          1, QT_TRANSLATE_NOOP("ParameterRows", "驱动器类型"),           "",    V::Hex,              0, Reported},
+    {RegAlarm,              1, QT_TRANSLATE_NOOP("ParameterRows", "报警信息"),             "",    V::Alarms,           0, Reported},
+    {RegAnalogFullSpeed,    2, QT_TRANSLATE_NOOP("ParameterRows", "模拟输入5V对应速度"),   "rpm", V::Speed,            0, Setting},
+    {RegInternalSpeed,      2, QT_TRANSLATE_NOOP("ParameterRows", "内部给定速度"),         "rpm", V::Speed,            0, Setting},
+    {RegMotorConfig,        1, QT_TRANSLATE_NOOP("ParameterRows", "霍尔传感器"),           "",    V::HallArrangement,  0, Setting},
+    {RegMotorConfig,        1, QT_TRANSLATE_NOOP("ParameterRows", "电机极对数"),           "",    V::PolePairs,        0, Setting},
+    {RegInputMode,          1, QT_TRANSLATE_NOOP("ParameterRows", "输入选择"),             "",    V::InputMode,        0, Setting},
+    {RegSpeedLimit,         2, QT_TRANSLATE_NOOP("ParameterRows", "速度限制"),             "rpm", V::Speed,            0, Setting},
+    {RegAccelTime,          1, QT_TRANSLATE_NOOP("ParameterRows", "加速时间"),             "s",   V::Hundredths,       0, Setting},
+    {RegDecelTime,          1, QT_TRANSLATE_NOOP("ParameterRows", "减速时间"),             "s",   V::Hundredths,       0, Setting},
+    {0x801B,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x801C,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x801D,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x801E,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x801F,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x8020,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x8021,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {0x8022,                1, QT_TRANSLATE_NOOP("ParameterRows", "保留"),                 "",    V::Integer,          0, Setting},
+    {RegHeartbeat,          1, QT_TRANSLATE_NOOP("ParameterRows", "心跳时间"),             "ms",  V::Integer,          0, Setting},
+    {RegInternalTorque,     1, QT_TRANSLATE_NOOP("ParameterRows", "内部给定力矩电流"),     "A",   V::SignedHundredths, 0, Setting},
+    {RegAnalogFullTorque,   1, QT_TRANSLATE_NOOP("ParameterRows", "模拟输入5V对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
+    {RegAnalogInputVoltage, 1, QT_TRANSLATE_NOOP("ParameterRows", "模拟输入电压"),         "V",   V::Hundredths,       0, Reported},
+    {RegInputState,         1, QT_TRANSLATE_NOOP("ParameterRows", "使能信号"),             "",    V::InputLevel,       0, Reported},
+    {RegInputState,         1, QT_TRANSLATE_NOOP("ParameterRows", "刹车信号"),             "",    V::InputLevel,       1, Reported},
+    {RegInputState,         1, QT_TRANSLATE_NOOP("ParameterRows", "方向信号"),             "",    V::InputLevel,       2, Reported},
+    {RegInputState,         1, QT_TRANSLATE_NOOP("ParameterRows", "多段速输入"),           "",    V::MultiSpeedLevels, 0, Reported},
+    {RegSignalPolarity,     1, QT_TRANSLATE_NOOP("ParameterRows", "使能信号极性"),         "",    V::Polarity,         0, Setting},
+    {RegSignalPolarity,     1, QT_TRANSLATE_NOOP("ParameterRows", "刹车信号极性"),         "",    V::Polarity,         1, Setting},
+    {RegSignalPolarity,     1, QT_TRANSLATE_NOOP("ParameterRows", "方向信号极性"),         "",    V::Polarity,         2, Setting},
+    {RegThresholdSpeed,     2, QT_TRANSLATE_NOOP("ParameterRows", "门限速度"),             "rpm", V::Speed,            0, Setting},
+    {RegPwmFullTorque,      1, QT_TRANSLATE_NOOP("ParameterRows", "PWM占空比100%对应力矩电流"), "A", V::SignedHundredths, 0, Setting},
+    {RegPwmDuty,            1, QT_TRANSLATE_NOOP("ParameterRows", "PWM输入占空比"),        "%",   V::Duty,             0, Reported},
+    {RegPwmFullSpeed,       2, QT_TRANSLATE_NOOP("ParameterRows", "PWM占空比100%对应速度"), "rpm", V::Speed,           0, Setting},
+    {RegRevision,           1, QT_TRANSLATE_NOOP("ParameterRows", "版本"),                 "",    V::Hex,              0, Reported},
+    {RegSegmentSource,      1, QT_TRANSLATE_NOOP("ParameterRows", "多段速来源"),           "",    V::SegmentSources,   0, Setting},
+    {segmentSpeedRegister(0), 2, QT_TRANSLATE_NOOP("ParameterRows", "第0段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(1), 2, QT_TRANSLATE_NOOP("ParameterRows", "第1段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(2), 2, QT_TRANSLATE_NOOP("ParameterRows", "第2段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(3), 2, QT_TRANSLATE_NOOP("ParameterRows", "第3段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(4), 2, QT_TRANSLATE_NOOP("ParameterRows", "第4段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(5), 2, QT_TRANSLATE_NOOP("ParameterRows", "第5段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(6), 2, QT_TRANSLATE_NOOP("ParameterRows", "第6段速"),            "rpm", V::Speed,            0, Setting},
+    {segmentSpeedRegister(7), 2, QT_TRANSLATE_NOOP("ParameterRows", "第7段速"),            "rpm", V::Speed,            0, Setting},
 };
 // clang-format on
 
@@ -181,7 +182,7 @@ QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
     case V::Duty:
         return DutyForm(word);
     case V::Identity:
-        return rowsText(CAP("电流等级 %1，标识字 %2")).arg(image.currentLimitClass()).arg(HexForm(word));
+        return rowsText(QT_TRANSLATE_NOOP("ParameterRows", "电流等级 %1，标识字 %2")).arg(image.currentLimitClass()).arg(HexForm(word));
     case V::Hex:
         return HexForm(word);
     case V::HallBits:
@@ -195,7 +196,8 @@ QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
         for (int bit = 0; bit < AlarmBits; ++bit)
             if ((word >> bit) & 1)
                 active << rowsText(AlarmNames[bit]);
-        return active.isEmpty() ? rowsText(CAP("无")) : active.join(QStringLiteral("、"));
+        return active.isEmpty() ? rowsText(QT_TRANSLATE_NOOP("ParameterRows", "无"))
+                                 : active.join(rowsText(QT_TRANSLATE_NOOP("ParameterRows", "、")));
     }
     case V::Polarity:
         return text("TForm1", PolarityItems[row.bit][(word >> row.bit) & 1]);
@@ -213,11 +215,11 @@ QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
         QStringList segments;
         for (int n = 0; n < SegmentCount; ++n) {
             const int item = segmentSourceItem(word, n);
-            segments << rowsText(CAP("第%1段：%2"))
+            segments << rowsText(QT_TRANSLATE_NOOP("ParameterRows", "第%1段：%2"))
                             .arg(n)
                             .arg(item < 0 ? text("TForm5", "保留") : text("TForm5", SegmentItems[item]));
         }
-        return segments.join(QStringLiteral("；"));
+        return segments.join(rowsText(QT_TRANSLATE_NOOP("ParameterRows", "；")));
     }
     }
     return IntegerForm(word);

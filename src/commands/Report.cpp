@@ -36,7 +36,8 @@ QString table(const QStringList &header, const QString &rows)
 QString valueWithUnit(const ParameterRow &row, const ParameterImage &image, quint16 k)
 {
     const QString value = rowText(row, image, k);
-    return *row.unit ? value + QLatin1Char(' ') + rowUnit(row) : value;
+    // Some forms carry their unit already (a duty "50.00%").
+    return *row.unit && !value.endsWith(rowUnit(row)) ? value + QLatin1Char(' ') + rowUnit(row) : value;
 }
 
 const ParameterRow &rowAt(quint16 reg, RowValue value, int bit = 0)
@@ -141,11 +142,13 @@ QString reportHtml(const ReportInputs &in)
         html += QStringLiteral("</ul>\n");
     }
 
-    // ---- Comparison ----
-    html += heading(ReportText::tr("与参考文件比较"));
-    if (!in.comparison) {
-        html += QStringLiteral("<p>%1</p>\n").arg(esc(ReportText::tr("未与参考文件比较")));
-    } else {
+    // ---- Comparison, when one was made ----
+    if (in.comparison && !in.comparison->driveRead) {
+        html += heading(ReportText::tr("与参考文件比较"));
+        html += QStringLiteral("<p>%1</p>\n")
+                    .arg(esc(ReportText::tr("参考文件：%1，未能读取驱动器，未比较").arg(in.comparison->fileName)));
+    } else if (in.comparison) {
+        html += heading(ReportText::tr("与参考文件比较"));
         const Comparison &c = *in.comparison;
         html += QStringLiteral("<p>%1</p>\n")
                     .arg(esc(ReportText::tr("参考文件：%1，不同项：%2").arg(c.fileName).arg(c.differences)));

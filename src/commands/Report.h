@@ -20,7 +20,7 @@ struct ReportInputs {
     bool eepromUnsaved = false;
     QStringList eepromChanges; // "caption：value unit", one per changed parameter
     std::optional<Comparison> comparison;
-    QStringList frameLog;      // the most recent lines, oldest first
+    QStringList frameLog;      // the most recent lines, oldest first, each with its time
 };
 
 // Frame-log lines a report carries.

@@ -69,7 +69,7 @@ void LiveMonitor::logSummary()
                        .arg(missed_)
                        .arg(errors_);
     if (errors_ > 0)
-        line += QStringLiteral("（%1）").arg(lastError_);
+        line += QCoreApplication::translate("LiveMonitor", "（%1）").arg(lastError_);
     link_.host().logLine(line);
 }
 

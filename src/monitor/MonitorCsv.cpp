@@ -33,7 +33,7 @@ QString csvHead(const CsvMeta &meta)
     head += QStringLiteral("# period: %1\r\n").arg(meta.period);
     head += QStringLiteral("time,seconds");
     for (const ChannelInfo &channel : Channels)
-        head += QStringLiteral(",%1 (%2)").arg(CsvText::tr(channel.name), QString::fromLatin1(channel.unit));
+        head += QStringLiteral(",%1 (%2)").arg(QCoreApplication::translate("Monitor", channel.name), QString::fromLatin1(channel.unit));
     head += QStringLiteral(",alarms,inputs,hall\r\n");
     return head;
 }

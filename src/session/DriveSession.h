@@ -88,6 +88,8 @@ public:
     static constexpr int FrameLogLines = 10000;
     // The most recent lines reported through frameLogged, oldest first.
     const QStringList &frameLogLines() const { return frameLog_.lines(); }
+    // The same, each with the time it began ("hh:mm:ss.zzz  line").
+    QStringList frameLogStamped() const { return frameLog_.stamped(); }
 
     // ---- Serial port ----
     // The start-up scan: every candidate opened and closed once.

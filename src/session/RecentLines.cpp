@@ -7,6 +7,18 @@ void RecentLines::add(const QString &text, bool newLine)
         return;
     }
     lines_.append(text);
-    if (lines_.size() > capacity_)
+    began_.append(QTime::currentTime());
+    if (lines_.size() > capacity_) {
         lines_.removeFirst();
+        began_.removeFirst();
+    }
+}
+
+QStringList RecentLines::stamped() const
+{
+    QStringList out;
+    out.reserve(lines_.size());
+    for (qsizetype i = 0; i < lines_.size(); ++i)
+        out << began_[i].toString(QStringLiteral("HH:mm:ss.zzz")) + QStringLiteral("  ") + lines_[i];
+    return out;
 }

@@ -6,6 +6,7 @@
 #include "app/ToolsPage.h"
 #include "commands/Compare.h"
 #include "commands/Download.h"
+#include "commands/Report.h"
 #include "params/ReadBack.h"
 
 #include <QCheckBox>
@@ -260,6 +261,20 @@ private slots:
         QCOMPARE(c.differences, 0);
         for (const ComparisonRow &row : c.rows)
             QCOMPARE(row.driveValue, u("未能读取驱动器"));
+        // Nothing compared, and nothing said otherwise: no export, and the report
+        // says so instead of counting no differences.
+        rig.f.messages.clear();
+        const QString csv = rig.dir.filePath(QStringLiteral("result.csv"));
+        rig.f.prompts.chooseSave = [csv] { return csv; };
+        rig.page->CompareExport->click();
+        QCOMPARE(rig.f.messages, QStringList{u("没有可导出的比较结果")});
+        QVERIFY(!QFile::exists(csv));
+        ReportInputs in;
+        in.comparison = c;
+        const QString html = reportHtml(in);
+        QVERIFY(html.contains(u("未能读取驱动器，未比较")));
+        QVERIFY(!html.contains(u("不同项")));
+        rig.f.messages.clear();
         // A read that arrives later is an ordinary read: the table stays.
         rig.drive.silent = false;
         rig.f.control<QPushButton>("Button12")->click();
@@ -270,18 +285,27 @@ private slots:
 
     // "下载此文件": the ordinary download, then the comparison again; what the drive
     // refused is what is left.
+    // With the motor turning at the last read it asks first, and the answer decides.
     void downloadThisFile_data()
     {
         QTest::addColumn<bool>("refuses");
-        QTest::newRow("accepted") << false;
-        QTest::newRow("gain refused") << true;
+        QTest::addColumn<int>("turningAnswer"); // -2: the motor stands, no question
+        QTest::newRow("accepted") << false << -2;
+        QTest::newRow("gain refused") << true << -2;
+        QTest::newRow("turning, download anyway") << false << 0;
+        QTest::newRow("turning, cancelled") << false << 1;
     }
     void downloadThisFile()
     {
         QFETCH(bool, refuses);
+        QFETCH(int, turningAnswer);
         Rig rig;
         if (refuses)
             rig.drive.refused << RegSpeedGain;
+        if (turningAnswer != -2) {
+            rig.drive.regs.setCount(RegSpeedActual, 20000);
+            rig.f.prompts.answer = [turningAnswer](const QString &, const QStringList &) { return turningAnswer; };
+        }
         ParameterImage file = driveImage();
         file.setWord(RegSpeedGain, 120);
         file.setCount(RegThresholdSpeed, 6667);
@@ -293,6 +317,16 @@ private slots:
 
         rig.page->CompareDownload->click();
         rig.drive.answer();
+        if (turningAnswer == -2) {
+            QCOMPARE(rig.f.prompts.questions, QStringList{});
+        } else {
+            QCOMPARE(rig.f.prompts.questions, QStringList{u("电机正在运转，下载将改变运行参数。仍要下载吗？")});
+            if (turningAnswer == 1) {
+                QCOMPARE(rig.drive.requests, QList<QByteArray>{});
+                QCOMPARE(rig.page->comparison()->differences, 4);
+                return;
+            }
+        }
         // The seed read, the 35 writes and the final full read: Button11's 37 requests.
         QCOMPARE(rig.drive.requests.size(), 37);
         QCOMPARE(rig.drive.requests.first(), readHoldingFrame(1, RegUnlockSeed, 1));

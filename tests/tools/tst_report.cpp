@@ -103,6 +103,7 @@ private slots:
             u("<td>霍尔传感器</td><td>Deg_240</td>"), u("<td>电机极对数</td><td>5对极</td>"),
             u("<td>报警信息</td><td>过流、软件禁能</td>"), u("未保存"), u("峰值电流：12.34 A"),
             u("reference.esp"), u("<td>速度比例</td><td>77</td><td>0</td>"),
+            u("<td>PWM输入占空比</td><td>0.00%</td>"), // its form carries the unit
         };
         for (const QString &text : expected)
             QVERIFY2(html.contains(text), qPrintable(text));
@@ -128,7 +129,7 @@ private slots:
         in.eepromUnsaved = false;
         in.eepromChanges.clear();
         const QString html = reportHtml(in);
-        QVERIFY(html.contains(u("未与参考文件比较")));
+        QVERIFY(!html.contains(u("参考文件"))); // no comparison, no section for one
         QVERIFY(html.contains(u("本次连接中的参数修改均已保存到EEPROM")));
         QVERIFY(!html.contains(u("未保存")));
     }
@@ -216,7 +217,10 @@ private slots:
         QVERIFY(text.contains(u("<td>串口</td><td>ttyUSB7</td>")));
         QVERIFY(text.contains(u("<td>波特率</td><td>9600</td>")));
         QVERIFY(text.contains(u("<td>终端号</td><td>12</td>")));
-        QVERIFY(text.contains(QStringLiteral("01 03 80 00 00 37"))); // the read's frame, from the log
+        // The read's frame, from the log, with the time it went; nothing of the
+        // window's own controls.
+        QVERIFY(text.contains(QRegularExpression(QStringLiteral("(\\n|<pre>)\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  01 03 80 00 00 37"))));
+        QVERIFY(!text.contains(QStringLiteral("Memo1")));
         QVERIFY(QFileInfo(pdf).size() > 0);
     }
 };
