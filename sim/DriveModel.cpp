@@ -1,6 +1,6 @@
 #include "DriveModel.h"
 
-#include "commands/Unlock.h"
+#include "DriveUnlockConstants.h"
 #include "link/ModbusFrames.h"
 
 #include <QFile>
@@ -28,8 +28,20 @@ constexpr quint8 ModeSpeedInputs = 15;
 
 constexpr double AnalogFullScale = 500;  // 5.00 V
 constexpr double PwmFullScale = 32768;   // 100 %
-constexpr double CurrentLag = 0.05;      // s, current loop settling
 constexpr quint16 BusVoltage = 2400;     // 24.00 V supply
+
+constexpr qint64 InnerStepNs = 500000;
+static_assert(InnerStepNs == qint64(DriveModel::InnerStep * 1e9 + 0.5), "one inner step, two spellings");
+constexpr double LongestAdvance = 3600; // s; a longer gap counts as this long, the loop settled long before
+constexpr double TwoPi = 2 * 3.14159265358979323846;
+
+// Channels of the measurement noise.
+constexpr int NoiseCurrent = 0;
+constexpr int NoiseBus = 1;
+constexpr int NoiseAnalog = 2;
+
+static_assert(DriveUnlockOffset >= 0 && DriveUnlockOffset <= 0xFFFF, "ESP_UNLOCK_OFFSET must be a 16-bit value");
+static_assert(DriveUnlockMask >= 0 && DriveUnlockMask <= 0xFFFF, "ESP_UNLOCK_MASK must be a 16-bit value");
 
 // Hall codes per electrical sixth of a turn, for the two sensor arrangements.
 constexpr std::array<quint16, 6> Hall120 = {0b001, 0b011, 0b010, 0b110, 0b100, 0b101};
@@ -87,7 +99,7 @@ DriveModel::Words DriveModel::defaults()
     // Words the tool only carries along; the firmware keeps tuning constants there.
     const std::array<quint16, 8> reserved = {500, 20, 0, 1, 0, 0, 300, 0};
     std::copy(reserved.begin(), reserved.end(), w.begin() + (0x801B - RegFirst));
-    set(RegHeartbeat, 1000);          // ms
+    set(RegHeartbeat, 0);             // ms; none: a drive left alone keeps running
     set(RegInternalTorque, 200);      // 2.00 A
     set(RegAnalogFullTorque, 800);
     set(RegInputState, RestingInputs);
@@ -103,7 +115,10 @@ DriveModel::Words DriveModel::defaults()
 }
 
 DriveModel::DriveModel(const QString &storePath, quint32 noiseSeed)
-    : storePath_(storePath), random_(noiseSeed ? noiseSeed : 1), inputLevels_(RestingInputs)
+    : storePath_(storePath)
+    , random_(noiseSeed ? noiseSeed : 1)
+    , noiseSeed_(noiseSeed)
+    , inputLevels_(RestingInputs)
 {
     const Words factory = defaults();
     for (int i = 0; i < ImageWords; ++i)
@@ -145,11 +160,17 @@ quint8 DriveModel::check(quint8 function, quint16 address, quint16 count)
     }
 }
 
+void DriveModel::noteRequest() const
+{
+    lastRequestNs_ = steps_ * InnerStepNs + carryNs_;
+}
+
 quint8 DriveModel::readRegisters(quint16 address, quint16 count, std::vector<quint16> &values) const
 {
     if (const quint8 ex = check(FnReadHolding, address, count))
         return ex;
     std::lock_guard<std::mutex> lock(mutex_);
+    noteRequest();
     values.clear();
     for (int r = address; r < address + count; ++r)
         values.push_back(regs_.word(quint16(r)));
@@ -161,6 +182,7 @@ quint8 DriveModel::writeRegister(quint16 address, quint16 value)
     if (const quint8 ex = check(FnWriteSingle, address, 1))
         return ex;
     std::lock_guard<std::mutex> lock(mutex_);
+    noteRequest();
     applyWrite(address, value);
     return 0;
 }
@@ -172,6 +194,7 @@ quint8 DriveModel::writeRegisters(quint16 address, const std::vector<quint16> &v
     if (const quint8 ex = check(FnWriteMultiple, address, quint16(values.size())))
         return ex;
     std::lock_guard<std::mutex> lock(mutex_);
+    noteRequest();
     for (std::size_t i = 0; i < values.size(); ++i)
         applyWrite(quint16(address + i), values[i]);
     return 0;
@@ -193,7 +216,7 @@ void DriveModel::applyWrite(quint16 reg, quint16 value)
 
 void DriveModel::command(quint16 value)
 {
-    if (value == unlockAnswer(regs_.word(RegUnlockSeed))) {
+    if (value == expectedUnlockAnswer(regs_.word(RegUnlockSeed))) {
         lastUnlock_ = true;
         newUnlockSeed();
     } else if (value == CmdSaveEeprom) {
@@ -210,6 +233,13 @@ void DriveModel::command(quint16 value)
     }
 }
 
+quint16 DriveModel::expectedUnlockAnswer(quint16 seed)
+{
+    // The firmware subtracts its offset from the seed (mod 2^16) and XORs the mask in.
+    const auto lowered = static_cast<quint16>((seed + 0x10000 - DriveUnlockOffset) & 0xFFFF);
+    return static_cast<quint16>(lowered ^ DriveUnlockMask);
+}
+
 void DriveModel::newUnlockSeed()
 {
     // A seed whose answer looks like a command would make that command unlock instead.
@@ -217,8 +247,8 @@ void DriveModel::newUnlockSeed()
     quint16 seed;
     do {
         seed = static_cast<quint16>(nextRandom() >> 16);
-    } while (seed == old || unlockAnswer(seed) == CmdSaveEeprom
-             || unlockAnswer(seed) == CmdRestoreDefaults);
+    } while (seed == old || expectedUnlockAnswer(seed) == CmdSaveEeprom
+             || expectedUnlockAnswer(seed) == CmdRestoreDefaults);
     regs_.setWord(RegUnlockSeed, seed);
 }
 
@@ -265,9 +295,16 @@ quint32 DriveModel::nextRandom()
     return random_;
 }
 
-int DriveModel::noise(int amplitude)
+int DriveModel::noise(int amplitude, int channel) const
 {
-    return int(nextRandom() % quint32(2 * amplitude + 1)) - amplitude;
+    // A hash of the seed, the inner step and the channel: the noise a sample shows
+    // depends on when it is taken, not on how the time up to it was handed out.
+    quint64 x = (quint64(noiseSeed_) << 40) ^ (quint64(steps_) << 2) ^ quint64(channel);
+    x += 0x9E3779B97F4A7C15ULL;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
+    x ^= x >> 31;
+    return int(x % quint64(2 * amplitude + 1)) - amplitude;
 }
 
 bool DriveModel::motorEnabled() const
@@ -332,62 +369,23 @@ void DriveModel::advance(double seconds)
     if (!(seconds > 0))
         return;
     std::lock_guard<std::mutex> lock(mutex_);
+    carryNs_ += std::llround(std::min(seconds, LongestAdvance) * 1e9);
+    for (; carryNs_ >= InnerStepNs; carryNs_ -= InnerStepNs)
+        step();
 
     const bool enabled = motorEnabled();
-    const qint32 command = enabled ? speedSetpoint() : 0;
-    regs_.setCount(RegSpeedCommand, command);
-
-    // Ramp: the accel and decel times are for the whole span from standstill to the limit.
-    const double span = std::max(1.0, std::abs(double(regs_.count(RegSpeedLimit))));
-    const double accelRate = regs_.word(RegAccelTime) ? span / (regs_.word(RegAccelTime) / 100.0) : 0;
-    const double decelRate = regs_.word(RegDecelTime) ? span / (regs_.word(RegDecelTime) / 100.0) : 0;
-    const double before = speed_;
-    double left = seconds;
-    while (left > 0 && speed_ != command) {
-        const bool slowing = (speed_ > 0 && command < speed_) || (speed_ < 0 && command > speed_);
-        const double rate = slowing ? decelRate : accelRate;
-        // Stop at standstill when reversing, so each side uses its own rate.
-        const double goal = (slowing && ((speed_ > 0 && command < 0) || (speed_ < 0 && command > 0)))
-            ? 0.0 : double(command);
-        if (rate == 0) {
-            speed_ = goal;
-            continue;
-        }
-        const double needed = std::abs(goal - speed_) / rate;
-        if (needed <= left) {
-            speed_ = goal;
-            left -= needed;
-        } else {
-            speed_ += (goal > speed_ ? rate : -rate) * left;
-            left = 0;
-        }
-    }
+    regs_.setCount(RegSpeedCommand, enabled ? speedSetpoint() : 0);
     regs_.setCount(RegSpeedActual, qint32(std::lround(speed_)));
-
-    // Current: the load while turning, plus what the ramp asks for, through the current loop.
-    double target = 0;
-    if (enabled) {
-        const int mode = regs_.word(RegInputMode) & 0xFF;
-        const bool torqueMode = mode >= ModeTorqueInternal && mode <= ModeTorquePwm;
-        const double direction = speed_ < 0 ? -1 : 1;
-        const double ramp = (speed_ - before) / seconds / (accelRate ? accelRate : span);
-        target = torqueMode ? double(torqueSetpoint())
-                            : direction * loadCurrent_ + ramp * regs_.word(RegContinuousCurrent) / 2;
-        const double peak = regs_.word(RegPeakCurrent);
-        target = std::clamp(target, -peak, peak);
-    }
-    current_ += (target - current_) * (1 - std::exp(-seconds / CurrentLag));
-    regs_.setWord(RegFeedbackCurrent, quint16(qint16(std::lround(current_) + (enabled ? noise(2) : 0))));
+    const long current = std::lround(current_ * 100) + (enabled ? noise(2, NoiseCurrent) : 0);
+    regs_.setWord(RegFeedbackCurrent, quint16(qint16(current)));
 
     // The supply sags a little under load.
-    const long bus = long(BusVoltage) + noise(3) - std::lround(std::abs(current_) / 50);
+    const long bus = long(BusVoltage) + noise(3, NoiseBus) - std::lround(std::abs(current_) * 2);
     regs_.setWord(RegBusVoltage, quint16(std::max(0L, bus)));
-    regs_.setWord(RegAnalogInputVoltage, quint16(std::max(0, int(analogInput_) + noise(1))));
+    regs_.setWord(RegAnalogInputVoltage, quint16(std::max(0, int(analogInput_) + noise(1, NoiseAnalog))));
     regs_.setWord(RegPwmDuty, pwmInput_);
 
     // Rotor position: hall sensors by electrical sixth, the turn counter on the bench.
-    const quint16 k = regs_.word(RegSpeedScale) ? regs_.word(RegSpeedScale) : 1000;
-    rotorTurns_ += speed_ / (4.0 * k) * seconds;
     const int polePairs = std::max(1, regs_.word(RegMotorConfig) & 0xFF);
     const double sixths = std::floor(rotorTurns_ * polePairs * 6);
     const int sector = int(std::fmod(std::fmod(sixths, 6) + 6, 6));
@@ -403,6 +401,85 @@ void DriveModel::advance(double seconds)
         levels = quint16((levels & 0b000111) | step << 3);
     }
     regs_.setWord(RegInputState, levels);
+}
+
+void DriveModel::step()
+{
+    ++steps_;
+    const quint16 heartbeat = regs_.word(RegHeartbeat);
+    if (heartbeat && (regs_.word(RegInputMode) & 0xFF) == ModeSpeedInternal
+        && steps_ * InnerStepNs - lastRequestNs_ >= qint64(heartbeat) * 1000000 && regs_.count(RegInternalSpeed) != 0)
+        regs_.setCount(RegInternalSpeed, 0); // the master is gone: stop
+
+    // Speed counts are 4K per revolution per second.
+    const quint16 k = regs_.word(RegSpeedScale) ? regs_.word(RegSpeedScale) : 1000;
+    const double countsPerRadian = 4.0 * k / TwoPi;
+    if (motorEnabled()) {
+        rampReference(speedSetpoint());
+        runSpeedLoop(countsPerRadian);
+    } else {
+        // The bridge is off: no current, and the loop starts again from the speed the
+        // motor has when it is enabled.
+        reference_ = speed_;
+        integral_ = 0;
+        current_ = 0;
+    }
+    turnRotor(countsPerRadian);
+}
+
+void DriveModel::rampReference(qint32 command)
+{
+    // The accel and decel times are for the whole span from standstill to the limit.
+    const double span = std::max(1.0, std::abs(double(regs_.count(RegSpeedLimit))));
+    const quint16 accelTime = regs_.word(RegAccelTime);
+    const quint16 decelTime = regs_.word(RegDecelTime);
+    if (reference_ == command)
+        return;
+    const bool slowing = (reference_ > 0 && command < reference_) || (reference_ < 0 && command > reference_);
+    const quint16 time = slowing ? decelTime : accelTime;
+    // Stop at standstill when reversing, so each side uses its own rate.
+    const bool reversing = slowing && ((reference_ > 0 && command < 0) || (reference_ < 0 && command > 0));
+    const double goal = reversing ? 0.0 : double(command);
+    const double stepSize = time ? span / (time / 100.0) * InnerStep : std::abs(goal - reference_);
+    if (std::abs(goal - reference_) <= stepSize)
+        reference_ = goal;
+    else
+        reference_ += goal > reference_ ? stepSize : -stepSize;
+}
+
+void DriveModel::runSpeedLoop(double countsPerRadian)
+{
+    const double error = (reference_ - speed_) / countsPerRadian; // rad/s
+    const double kp = regs_.word(RegSpeedGain) * AmperesPerVp;
+    const double ki = regs_.word(RegSpeedIntegral) * AmperesPerVi;
+    const double peak = regs_.word(RegPeakCurrent) / 100.0;
+
+    // An integral gain of 0 leaves no integrator to wind up.
+    double integral = ki > 0 ? integral_ + error * InnerStep : 0;
+    double demand = kp * error + ki * integral;
+    if (std::abs(demand) > peak && (demand > 0) == (error > 0)) {
+        // Clipped at the limit: integrating further would only wind up.
+        integral = ki > 0 ? integral_ : 0;
+        demand = kp * error + ki * integral;
+    }
+    integral_ = integral;
+    current_ = std::clamp(demand, -peak, peak);
+}
+
+void DriveModel::turnRotor(double countsPerRadian)
+{
+    // The load opposes the motion; at rest it holds the rotor until the drive asks for more.
+    const double load = loadCurrent_ / 100.0;
+    double net = 0; // A that accelerate the rotor
+    if (speed_ != 0)
+        net = current_ - std::copysign(load, speed_);
+    else if (std::abs(current_) > load)
+        net = current_ - std::copysign(load, current_);
+    const double next = speed_ + net * TorqueConstant / RotorInertia * InnerStep * countsPerRadian;
+    // The load brakes the rotor to rest; it never turns it backwards.
+    const bool stops = speed_ != 0 && (next > 0) != (speed_ > 0) && std::abs(current_) <= load;
+    speed_ = stops ? 0.0 : next;
+    rotorTurns_ += speed_ / countsPerRadian / TwoPi * InnerStep;
 }
 
 void DriveModel::setInputLevels(quint16 bits)
@@ -448,7 +525,9 @@ void DriveModel::setSnapshot(const Words &words)
     for (int i = 0; i < ImageWords; ++i)
         regs_.setWord(quint16(RegFirst + i), words[i]);
     speed_ = regs_.count(RegSpeedActual);
-    current_ = regs_.signedWord(RegFeedbackCurrent);
+    reference_ = speed_;
+    integral_ = 0;
+    current_ = regs_.signedWord(RegFeedbackCurrent) / 100.0;
 }
 
 quint16 DriveModel::word(quint16 reg) const
@@ -461,8 +540,10 @@ void DriveModel::setWord(quint16 reg, quint16 value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     regs_.setWord(reg, value);
-    if (reg == RegSpeedActual || reg == RegSpeedActual + 1)
+    if (reg == RegSpeedActual || reg == RegSpeedActual + 1) {
         speed_ = regs_.count(RegSpeedActual);
+        reference_ = speed_;
+    }
 }
 
 std::optional<bool> DriveModel::lastUnlockAccepted() const

@@ -16,7 +16,13 @@ void usage(const char *program)
     std::fprintf(stderr,
                  "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS] [--line-rate BAUD]\n"
                  "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage] [--store FILE]\n"
-                 "Without --device a pseudo-terminal is created and its path printed.\n",
+                 "Without --device a pseudo-terminal is created and its path printed.\n"
+                 "The motor: the setpoint passes the accel/decel ramp (0: a step) into a PI speed loop\n"
+                 "whose current, limited to Ip (0x8003), turns a rotor against its load. Vp (0x8008) 1 is\n"
+                 "1/160 A per 1000 rpm of error, Vi (0x8009) 1 is 1 A/s per 1000 rpm; the factory 800/40\n"
+                 "overshoot a step by 10 %% and settle in 0.3 s; Vp = Vi = 0 leaves the motor coasting.\n"
+                 "Heartbeat (0x8024, ms): in the internal speed mode (11) the internal setpoint (0x8013)\n"
+                 "is set to 0 when no request has been served for that long; 0 (factory) is none.\n",
                  program);
 }
 
