@@ -5,6 +5,7 @@
 #include "DriveOnPty.h"
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
+#include "monitor/LiveMonitor.h"
 
 #include <QPushButton>
 #include <QComboBox>
@@ -155,6 +156,42 @@ private slots:
         loaded.setWord(RegSpeedIntegral, 77);
         [&] { QCOMPARE(writeParameterFile(loaded, path), QString()); }();
         return loaded;
+    }
+
+    // The monitor on a real line stops after ten faulty polls in a row, without a box,
+    // and names what it saw last.
+    void monitorStopsWithTheFaultsReason_data()
+    {
+        QTest::addColumn<ServerFault>("fault");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<bool>("timesOut"); // the poll ends at its timeout, not at the reply
+        QTest::newRow("silence") << ServerFault::NoReply << QStringLiteral("监视已停止：驱动器无应答") << true;
+        QTest::newRow("refusal") << ServerFault::Exception << QStringLiteral("监视已停止：驱动器拒绝了请求（异常码 04）")
+                                 << false;
+        QTest::newRow("bad CRC") << ServerFault::BadCrc << QStringLiteral("监视已停止：接收校验错") << true;
+        QTest::newRow("another slave") << ServerFault::WrongSlave << QStringLiteral("监视已停止：应答来自其他站号")
+                                       << true;
+    }
+    void monitorStopsWithTheFaultsReason()
+    {
+        QFETCH(ServerFault, fault);
+        QFETCH(QString, reason);
+        QFETCH(bool, timesOut);
+        readTheDrive();
+        LiveMonitor &monitor = form->session().monitor();
+        QString stopped = QStringLiteral("(still running)");
+        connect(&monitor, &LiveMonitor::stopped, this, [&stopped](const QString &why) { stopped = why; });
+        server->setFault(fault);
+        QVERIFY(form->session().startMonitor(0));
+        for (int poll = 0; poll < 40 && monitor.isRunning(); ++poll) {
+            const std::size_t sent = server->requestCount();
+            QTRY_VERIFY_WITH_TIMEOUT(server->requestCount() > sent || !monitor.isRunning(), 5000);
+            QTest::qWait(30); // whatever the drive sends back has arrived
+            if (timesOut)
+                watchdog->tick(); // and the poll's time is up
+        }
+        QCOMPARE(stopped, reason);
+        QVERIFY2(messages.isEmpty(), qPrintable(messages.join(QLatin1Char('|'))));
     }
 
     // A drive that falls silent in the middle of a download: one box that says how far
