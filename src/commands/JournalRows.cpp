@@ -7,7 +7,9 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("JournalRows", text); }
+struct JournalText {
+    Q_DECLARE_TR_FUNCTIONS(JournalRows)
+};
 
 // The sources the session stores, in their original language.
 const char *const Sources[] = {
@@ -22,17 +24,18 @@ const char *const DownloadPrefix = QT_TRANSLATE_NOOP("JournalRows", "下载 %1")
 
 QStringList journalHeader()
 {
-    return {tr("时间"), tr("参数"), tr("修改前 → 修改后"), tr("来源"), tr("已保存")};
+    return {JournalText::tr("时间"), JournalText::tr("参数"), JournalText::tr("修改前 → 修改后"),
+            JournalText::tr("来源"), JournalText::tr("已保存")};
 }
 
 QString journalSourceText(const QString &stored)
 {
     for (const char *source : Sources)
         if (stored == QString::fromUtf8(source))
-            return tr(source);
+            return JournalText::tr(source);
     const QString download = QString::fromUtf8(DownloadPrefix).arg(QString());
     if (stored.startsWith(download))
-        return tr(DownloadPrefix).arg(stored.mid(download.size()));
+        return JournalText::tr(DownloadPrefix).arg(stored.mid(download.size()));
     return stored;
 }
 
@@ -41,7 +44,7 @@ QStringList journalRowTexts(const JournalChange &change)
     const QString before = change.beforeRaw ? change.beforeShown : QStringLiteral("?");
     return {change.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), change.caption,
             before + QStringLiteral(" → ") + change.afterShown, journalSourceText(change.source),
-            change.saved ? tr("是") : tr("否")};
+            change.saved ? JournalText::tr("是") : JournalText::tr("否")};
 }
 
 QByteArray journalCsv(const QList<JournalChange> &changes)
@@ -55,6 +58,7 @@ QByteArray journalCsv(const QList<JournalChange> &changes)
 QString saveJournalCsv(const QList<JournalChange> &changes, const QString &fileName)
 {
     const QString reason = writeWholeFile(journalCsv(changes), fileName);
-    return reason.isEmpty() ? QString()
-                            : tr("修改记录 %1 保存失败：%2").arg(QDir::toNativeSeparators(fileName), reason);
+    return reason.isEmpty()
+        ? QString()
+        : JournalText::tr("修改记录 %1 保存失败：%2").arg(QDir::toNativeSeparators(fileName), reason);
 }

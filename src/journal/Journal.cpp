@@ -12,8 +12,6 @@
 
 namespace {
 
-QString tr(const char *text) { return QCoreApplication::translate("Journal", text); }
-
 // Text sorts as time: UTC, fixed width, to the millisecond.
 QString timeText(const QDateTime &time) { return time.toUTC().toString(Qt::ISODateWithMs); }
 QDateTime timeOf(const QVariant &text)
@@ -64,9 +62,12 @@ Filter filterOf(const JournalQuery &query)
     return f;
 }
 
+// A null QString binds as NULL: the columns take text, if empty.
+QString text(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
 void bindDrive(QSqlQuery &q, const JournalDrive &drive)
 {
-    q.addBindValue(drive.port);
+    q.addBindValue(text(drive.port));
     q.addBindValue(drive.slave);
     q.addBindValue(drive.driveType);
     q.addBindValue(drive.revision);
@@ -206,16 +207,16 @@ std::optional<qint64> Journal::record(JournalChange change)
                              " caption, before_raw, after_raw, before_shown, after_shown, source, saved)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(timeText(change.time));
-    q.addBindValue(change.connection);
+    q.addBindValue(text(change.connection));
     bindDrive(q, change.drive);
     q.addBindValue(change.reg);
     q.addBindValue(change.words);
-    q.addBindValue(change.caption);
+    q.addBindValue(text(change.caption));
     q.addBindValue(change.beforeRaw ? QVariant(*change.beforeRaw) : QVariant(QMetaType(QMetaType::LongLong)));
     q.addBindValue(change.afterRaw);
-    q.addBindValue(change.beforeShown);
-    q.addBindValue(change.afterShown);
-    q.addBindValue(change.source);
+    q.addBindValue(text(change.beforeShown));
+    q.addBindValue(text(change.afterShown));
+    q.addBindValue(text(change.source));
     q.addBindValue(change.saved ? 1 : 0);
     if (!q.exec() || !db.commit()) {
         const QString reason = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
@@ -240,9 +241,9 @@ bool Journal::recordEvent(JournalEvent event)
     q.prepare(QStringLiteral("INSERT INTO events (time, connection, port, slave, drive_type, revision, name, save)"
                              " VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(timeText(event.time));
-    q.addBindValue(event.connection);
+    q.addBindValue(text(event.connection));
     bindDrive(q, event.drive);
-    q.addBindValue(event.name);
+    q.addBindValue(text(event.name));
     q.addBindValue(event.save ? 1 : 0);
     bool ok = q.exec();
     if (ok && event.save) {

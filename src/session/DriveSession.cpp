@@ -220,7 +220,7 @@ void DriveSession::readAll()
 std::optional<QString> DriveSession::enterField(const WindowField &field, const QString &text)
 {
     std::optional<QString> shown;
-    writeSource_ = QStringLiteral("输入框");
+    writesFrom(QStringLiteral("输入框"));
     const bool sent = handle([&] {
         requireOpen();
         if (field.kind == DisplayKind::Speed)
@@ -243,7 +243,7 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
 
 bool DriveSession::choosePolarity(Polarity polarity, int item)
 {
-    writeSource_ = QStringLiteral("输入框");
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries the other two polarities too
@@ -255,7 +255,7 @@ bool DriveSession::choosePolarity(Polarity polarity, int item)
 
 bool DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
 {
-    writeSource_ = QStringLiteral("输入框");
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries both the hall arrangement and the pole pairs
@@ -268,7 +268,7 @@ bool DriveSession::chooseInputMode(int item)
     const auto code = modeSelector_.codeForItem(item);
     if (!code)
         return true; // a typed text, or no build yet: nothing to write
-    writeSource_ = QStringLiteral("输入框");
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         link_.writeRegister(RegInputMode, *code);
@@ -368,7 +368,7 @@ void DriveSession::startDownload()
                                 + refused.join(QLatin1Char('\n')));
         }
         commandIntent_ = CommandIntent::None; // row 0 writes the unlock answer
-        writeSource_ = QStringLiteral("下载 ") + loadedFileName_;
+        writesFrom(QStringLiteral("下载 ") + loadedFileName_);
         download_.start();
     });
 }
@@ -386,7 +386,7 @@ void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> 
         if (fields.empty())
             return;
         requireOpen();
-        writeSource_ = QStringLiteral("配置对话框");
+        writesFrom(QStringLiteral("配置对话框"));
         // Every changed field converts before anything is sent.
         std::vector<EntryWrite> writes;
         for (const auto &[field, text] : fields) {
@@ -405,7 +405,7 @@ void DriveSession::writeSegmentSource(int segment, int item)
 {
     handle([&] {
         requireOpen();
-        writeSource_ = QStringLiteral("配置对话框");
+        writesFrom(QStringLiteral("配置对话框"));
         const EntryWrite write = segmentSourceEntry(image_, segment, item);
         sendAndStage(link_, write);
     });

@@ -172,10 +172,10 @@ public:
         emit journalAttached();
     }
     Journal *journal() const { return journal_; }
-    // What acknowledged writes are recorded as coming from until the next action says
-    // otherwise. Each action of the window sets its own; a program driving the session
-    // without a window sets "命令行".
-    void setWriteSource(const QString &source) { writeSource_ = source; }
+    // Each action records its writes as coming from where it belongs ("输入框",
+    // "配置对话框", "下载 <file>", "撤销"). A program that drives the session without
+    // a window names one source for all of them ("命令行"); empty: the actions' own.
+    void setWriteSource(const QString &source) { fixedSource_ = source; }
     // The drive as the journal names it: the port opened, the slave address, and the
     // type and revision as last read.
     JournalDrive journalDrive() const;
@@ -290,6 +290,14 @@ private:
     void noteDriveHolds(quint16 reg, quint16 value);
     void newJournalConnection();
     void sendUndoStep();
+    // The source of the writes an action is about to submit; an echo of RegAlarm
+    // from now on (a download writes it) is no command's.
+    void writesFrom(const QString &source)
+    {
+        writeSource_ = fixedSource_.isEmpty() ? source : fixedSource_;
+        lastCommand_.reset();
+    }
+    QString fixedSource_;
     Journal *journal_ = nullptr;
     QString writeSource_;
     QString connectionId_;

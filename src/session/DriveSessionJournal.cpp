@@ -14,14 +14,15 @@
 
 namespace {
 
-// The stored names of the commands recorded as events: the captions of their buttons.
+// The stored names of the commands recorded as events: the captions of their buttons,
+// kept in the program's own language whatever the window shows.
 const char *eventName(DriveCommand command)
 {
     switch (command) {
-    case DriveCommand::SaveEeprom: return QT_TRANSLATE_NOOP("DriveSession", "保存EEPROM");
-    case DriveCommand::SoftwareDisable: return QT_TRANSLATE_NOOP("DriveSession", "软件禁能");
-    case DriveCommand::SoftwareEnable: return QT_TRANSLATE_NOOP("DriveSession", "软件使能");
-    case DriveCommand::ClearAlarms: return QT_TRANSLATE_NOOP("DriveSession", "清除报警");
+    case DriveCommand::SaveEeprom: return "保存EEPROM";
+    case DriveCommand::SoftwareDisable: return "软件禁能";
+    case DriveCommand::SoftwareEnable: return "软件使能";
+    case DriveCommand::ClearAlarms: return "清除报警";
     case DriveCommand::RestoreDefaults: return "DEF";
     }
     return "";
@@ -229,7 +230,7 @@ void DriveSession::undoChange(const JournalChange &change)
                 return;
             }
             handle([&] {
-                writeSource_ = QStringLiteral("撤销");
+                writesFrom(QStringLiteral("撤销"));
                 if (change.words == 2)
                     link_.writeStagedCount(change.reg, qint32(*change.beforeRaw));
                 else
@@ -274,7 +275,7 @@ void DriveSession::undoConnection()
                 continue;
             undoWrites_.emplace_back(reg, *word);
         }
-        writeSource_ = QStringLiteral("撤销");
+        writesFrom(QStringLiteral("撤销"));
         sendUndoStep();
     });
 }
