@@ -294,6 +294,7 @@ void DriveSession::unlock()
     handle([this] {
         requireOpen();
         commandIntent_ = CommandIntent::None;
+        lastCommand_.reset(); // the answer's echo is no command
         commands_.unlock(image_.word(RegUnlockSeed));
     });
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +46,13 @@ QStringList captions(const QList<JournalChange> &changes)
 }
 
 const QDateTime T0 = QDateTime(QDate(2026, 12, 16), QTime(10, 0), Qt::UTC);
+
+// Root passes every permission check: while this lives, the thread meets files as
+// the user "nobody" does (a filesystem user other than 0 drops the override).
+struct AsNobody {
+    int was = int(setfsuid(65534));
+    ~AsNobody() { setfsuid(uid_t(was)); }
+};
 
 } // namespace
 
@@ -197,10 +205,10 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly));
             path = dir.filePath(u"espconfig/journal.sqlite"_s);
         } else if (kind == u"read-only"_s) {
-            if (geteuid() == 0)
-                QSKIP("root writes a read-only folder all the same");
             QVERIFY(QDir(dir.path()).mkdir(u"espconfig"_s));
-            QVERIFY(QFile::setPermissions(dir.filePath(u"espconfig"_s), QFile::ReadOwner | QFile::ExeOwner));
+            const auto readAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir.path(), readAndEnter | QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(dir.filePath(u"espconfig"_s), readAndEnter));
             path = dir.filePath(u"espconfig/journal.sqlite"_s);
         } else {
             QVERIFY(QDir(dir.path()).mkpath(u"espconfig/journal.sqlite"_s));
@@ -208,7 +216,12 @@ private slots:
         }
         Journal journal;
         QSignalSpy state(&journal, &Journal::stateChanged);
-        QVERIFY(!journal.open(path));
+        {
+            std::optional<AsNobody> nobody;
+            if (geteuid() == 0)
+                nobody.emplace();
+            QVERIFY(!journal.open(path));
+        }
         QVERIFY(!journal.isOpen());
         QVERIFY(!journal.failure().isEmpty());
         QCOMPARE(state.size(), 1);

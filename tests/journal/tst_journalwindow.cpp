@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QtTest>
 
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,16 +41,29 @@ const QHash<quint16, quint16> DriveWords{
     {RegContinuousCurrent, 200},
 };
 
-// A window over a drive that has been read once, with its journal in a fresh folder.
+// Root passes every permission check: while this lives, the thread meets files as
+// the user "nobody" does (a filesystem user other than 0 drops the override).
+struct AsNobody {
+    int was = int(setfsuid(65534));
+    ~AsNobody() { setfsuid(uid_t(was)); }
+};
+
+// A window over a drive that has been read once, with its journal in a fresh folder
+// (opened as "nobody" would open it, when asked).
 struct Rig {
     QTemporaryDir dir;
     Journal journal;
     MainWindowFixture f;
     FakeDrive drive{f.port};
 
-    explicit Rig(const QString &journalPath = {})
+    explicit Rig(const QString &journalPath = {}, bool asNobody = false)
     {
-        journal.open(journalPath.isEmpty() ? dir.filePath(u"share/espconfig/journal.sqlite"_s) : journalPath);
+        {
+            std::optional<AsNobody> nobody;
+            if (asNobody && geteuid() == 0)
+                nobody.emplace();
+            journal.open(journalPath.isEmpty() ? dir.filePath(u"share/espconfig/journal.sqlite"_s) : journalPath);
+        }
         f.session().setJournal(&journal);
         for (auto it = DriveWords.begin(); it != DriveWords.end(); ++it)
             drive.regs.setWord(it.key(), it.value());
@@ -453,12 +467,12 @@ private slots:
             QFile file(dir.filePath(u"espconfig"_s));
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (kind == u"read-only"_s) {
-            if (geteuid() == 0)
-                QSKIP("root writes a read-only folder all the same");
             QVERIFY(QDir(dir.path()).mkdir(u"espconfig"_s));
-            QVERIFY(QFile::setPermissions(dir.filePath(u"espconfig"_s), QFile::ReadOwner | QFile::ExeOwner));
+            const auto readAndEnter = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
+            QVERIFY(QFile::setPermissions(dir.path(), readAndEnter | QFile::WriteOwner));
+            QVERIFY(QFile::setPermissions(dir.filePath(u"espconfig"_s), readAndEnter));
         }
-        Rig rig(path);
+        Rig rig(path, kind == u"read-only"_s);
         if (kind == u"write"_s) {
             QVERIFY(rig.journal.isOpen());
             QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"other"_s);
