@@ -343,6 +343,22 @@ private slots:
         QCOMPARE(rig.changes().front().source, u"撤销"_s);
     }
 
+    // After a save the EEPROM holds the saved values, not those of the connection's
+    // start: undo of the connection brings the values back and leaves the mark on.
+    void undoAllAfterASaveKeepsTheMark()
+    {
+        Rig rig;
+        rig.enter("Vp", u"120"_s);
+        rig.f.session().sendCommand(DriveCommand::SaveEeprom);
+        rig.drive.answer();
+        QVERIFY(!rig.f.session().eepromState().unsaved());
+        rig.f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
+        rig.page().JournalUndoAll->click();
+        rig.drive.answer();
+        QCOMPARE(rig.drive.regs.word(RegSpeedGain), quint16(100));
+        QVERIFY(rig.f.session().eepromState().unsaved());
+    }
+
     // A chain stopped by a timeout leaves the rest undone and the EEPROM mark on.
     void undoAllStopsAtTheFirstFailure()
     {
