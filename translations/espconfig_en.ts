@@ -108,6 +108,14 @@
         <source>未能读取分段速度</source>
         <translation>Could not read the segment speeds</translation>
     </message>
+    <message>
+        <source>该修改之前的值未知，未撤销</source>
+        <translation>The value before this change is unknown: not undone</translation>
+    </message>
+    <message>
+        <source>该参数已被其他操作修改，未撤销</source>
+        <translation>This parameter has been changed by something else since: not undone</translation>
+    </message>
 </context>
 <context>
     <name>ECommsError</name>
@@ -175,6 +183,80 @@
     <message>
         <source>速度模拟输入</source>
         <translation>Speed analog</translation>
+    </message>
+</context>
+<context>
+    <name>Journal</name>
+    <message>
+        <source>未打开</source>
+        <translation>not opened</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹 %1</source>
+        <translation>cannot create the folder %1</translation>
+    </message>
+    <message>
+        <source>没有 SQLite 数据库驱动</source>
+        <translation>no SQLite database driver</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>cannot write: %1</translation>
+    </message>
+</context>
+<context>
+    <name>JournalRows</name>
+    <message>
+        <source>输入框</source>
+        <translation>entry field</translation>
+    </message>
+    <message>
+        <source>配置对话框</source>
+        <translation>configuration dialog</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>undo</translation>
+    </message>
+    <message>
+        <source>命令行</source>
+        <translation>command line</translation>
+    </message>
+    <message>
+        <source>下载 %1</source>
+        <translation>download %1</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>参数</source>
+        <translation>Parameter</translation>
+    </message>
+    <message>
+        <source>修改前 → 修改后</source>
+        <translation>Before → after</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>已保存</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>修改记录 %1 保存失败：%2</source>
+        <translation>Saving the change journal to %1 failed: %2</translation>
     </message>
 </context>
 <context>
@@ -875,6 +957,18 @@
         <source>参考文件：%1，未能读取驱动器，未比较</source>
         <translation>Reference file: %1; the drive could not be read, nothing compared</translation>
     </message>
+    <message>
+        <source>本次连接的参数修改</source>
+        <translation>Changes in this connection</translation>
+    </message>
+    <message>
+        <source>修改记录未开启</source>
+        <translation>The change journal is off</translation>
+    </message>
+    <message>
+        <source>本次连接没有修改参数</source>
+        <translation>No parameter was changed in this connection</translation>
+    </message>
 </context>
 <context>
     <name>ReportWriter</name>
@@ -1520,6 +1614,42 @@ at 5 V input:</translation>
     <message>
         <source>下载</source>
         <translation>Download</translation>
+    </message>
+    <message>
+        <source>仅本次连接</source>
+        <translation>This connection</translation>
+    </message>
+    <message>
+        <source>撤销所选</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>撤销本次全部修改</source>
+        <translation>Undo all</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>修改记录已关闭</source>
+        <translation>Change journal off</translation>
+    </message>
+    <message>
+        <source>修改记录已关闭：%1</source>
+        <translation>Change journal off: %1</translation>
+    </message>
+    <message>
+        <source>驱动器 %1，站号 %2，类型 %3，版本 %4（同一串口、站号与型号的驱动器共用此记录）</source>
+        <translation>Drive %1, slave %2, type %3, revision %4 (drives of one type on one port and address share this history)</translation>
+    </message>
+    <message>
+        <source>把本次连接修改过的全部参数恢复为连接后第一次读取的数值？</source>
+        <translation>Restore every parameter changed in this connection to its value at the connection&apos;s first read?</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Restore</translation>
     </message>
     <message>
         <source>取消</source>

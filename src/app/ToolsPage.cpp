@@ -2,6 +2,7 @@
 
 #include "app/Prompts.h"
 #include "app/ReportWriter.h"
+#include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "commands/Report.h"
 #include "params/TranslatedTextView.h"
@@ -70,7 +71,7 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
 
     CompareTable = new QTableWidget(0, 5, this);
     CompareTable->setObjectName(QStringLiteral("CompareTable"));
-    CompareTable->setGeometry(12, 64, 736, 378);
+    CompareTable->setGeometry(12, 64, 736, 170);
     CompareTable->setHorizontalHeaderLabels({tr("地址"), tr("名称"), tr("单位"), tr("文件值"), tr("驱动器值")});
     CompareTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     CompareTable->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -80,6 +81,48 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     for (int c = 0; c < 5; ++c)
         CompareTable->setColumnWidth(c, widths[c]);
     CompareTable->horizontalHeader()->setStretchLastSection(true);
+
+    // The change journal, below the comparison.
+    JournalThisSession = new QCheckBox(this);
+    setTranslatedText(JournalThisSession, "ToolsPage", QT_TR_NOOP("仅本次连接"));
+    JournalThisSession->setObjectName(QStringLiteral("JournalThisSession"));
+    JournalThisSession->setGeometry(12, 244, 120, 19);
+    JournalThisSession->setChecked(true);
+    const auto journalButton = [&](const char *name, const char *source, int x, int w) {
+        QPushButton *b = button(name, source, x, w);
+        b->move(x, 242);
+        return b;
+    };
+    JournalUndo = journalButton("JournalUndo", QT_TR_NOOP("撤销所选"), 140, 90);
+    JournalUndoAll = journalButton("JournalUndoAll", QT_TR_NOOP("撤销本次全部修改"), 238, 140);
+    JournalExport = journalButton("JournalExport", QT_TR_NOOP("导出…"), 386, 80);
+    JournalState = new QLabel(this);
+    JournalState->setObjectName(QStringLiteral("JournalState"));
+    JournalState->setGeometry(12, 270, 736, 17);
+    JournalTable = new QTableWidget(0, 5, this);
+    JournalTable->setObjectName(QStringLiteral("JournalTable"));
+    JournalTable->setGeometry(12, 290, 736, 152);
+    JournalTable->setHorizontalHeaderLabels(journalHeader());
+    JournalTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    JournalTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    JournalTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    JournalTable->verticalHeader()->setVisible(false);
+    JournalTable->verticalHeader()->setDefaultSectionSize(20);
+    const int journalWidths[] = {140, 200, 220, 110, 60};
+    for (int c = 0; c < 5; ++c)
+        JournalTable->setColumnWidth(c, journalWidths[c]);
+    JournalTable->horizontalHeader()->setStretchLastSection(true);
+    connect(JournalUndo, &QPushButton::clicked, this, &ToolsPage::JournalUndoClick);
+    connect(JournalUndoAll, &QPushButton::clicked, this, &ToolsPage::JournalUndoAllClick);
+    connect(JournalExport, &QPushButton::clicked, this, &ToolsPage::JournalExportClick);
+    connect(JournalThisSession, &QCheckBox::toggled, this, &ToolsPage::refreshJournal);
+    connect(JournalTable, &QTableWidget::itemSelectionChanged, this,
+            [this] { JournalUndo->setEnabled(!JournalTable->selectedItems().isEmpty()); });
+    // The drive's identity comes with a full read; a new connection starts an empty list.
+    connect(&session_, &DriveSession::journalAttached, this, &ToolsPage::refreshJournal);
+    connect(&session_, &DriveSession::fullReadApplied, this, &ToolsPage::refreshJournal);
+    connect(&session_, &DriveSession::portStateChanged, this, &ToolsPage::refreshJournal);
+    refreshJournal();
 
     connect(CompareFile, &QPushButton::clicked, this, &ToolsPage::CompareFileClick);
     connect(CompareDownload, &QPushButton::clicked, this, &ToolsPage::CompareDownloadClick);
@@ -175,6 +218,8 @@ void ToolsPage::changeEvent(QEvent *event)
             CompareCount->setText(tr("正在读取驱动器…"));
         else
             showComparison();
+        JournalTable->setHorizontalHeaderLabels(journalHeader());
+        refreshJournal();
     }
     QWidget::changeEvent(event);
 }
@@ -247,7 +292,94 @@ void ToolsPage::ReportButtonClick()
     in.eepromChanges = session_.unsavedChanges();
     in.comparison = comparison_;
     in.frameLog = session_.frameLogStamped();
+    if (session_.journal() && session_.journal()->isOpen())
+        in.journalChanges = session_.connectionChanges();
     const QString failure = writeReportFiles(reportHtml(in), fileName);
+    if (!failure.isEmpty())
+        prompts_.message(failure);
+}
+
+void ToolsPage::refreshJournal()
+{
+    Journal *journal = session_.journal();
+    if (journal != watchedJournal_) {
+        if (watchedJournal_)
+            disconnect(watchedJournal_, nullptr, this, nullptr);
+        watchedJournal_ = journal;
+        if (journal) {
+            connect(journal, &Journal::changed, this, &ToolsPage::refreshJournal);
+            connect(journal, &Journal::stateChanged, this, &ToolsPage::refreshJournal);
+            connect(journal, &QObject::destroyed, this, [this] {
+                watchedJournal_ = nullptr;
+                journalShown_.clear();
+            });
+        }
+    }
+    const bool on = journal && journal->isOpen();
+    if (!journal) {
+        JournalState->setText(tr("修改记录已关闭"));
+    } else if (!on) {
+        JournalState->setText(tr("修改记录已关闭：%1").arg(journal->failure()));
+    } else {
+        // The drive has no serial number: what the table shows is of every drive
+        // that answers with this identity.
+        const JournalDrive drive = session_.journalDrive();
+        JournalState->setText(tr("驱动器 %1，站号 %2，类型 %3，版本 %4（同一串口、站号与型号的驱动器共用此记录）")
+                                  .arg(drive.port)
+                                  .arg(drive.slave)
+                                  .arg(drive.driveType, 4, 16, QLatin1Char('0'))
+                                  .arg(drive.revision, 4, 16, QLatin1Char('0')));
+    }
+    JournalState->setToolTip(JournalState->text());
+    if (!on) {
+        journalShown_.clear();
+    } else if (JournalThisSession->isChecked()) {
+        journalShown_ = session_.connectionChanges();
+    } else {
+        JournalQuery query;
+        query.drive = session_.journalDrive();
+        journalShown_ = journal->changes(query);
+    }
+    JournalTable->setRowCount(0);
+    for (const JournalChange &change : journalShown_) {
+        const int r = JournalTable->rowCount();
+        JournalTable->insertRow(r);
+        const QStringList texts = journalRowTexts(change);
+        for (int col = 0; col < texts.size(); ++col)
+            JournalTable->setItem(r, col, new QTableWidgetItem(texts[col]));
+    }
+    JournalUndo->setEnabled(on && !JournalTable->selectedItems().isEmpty());
+    JournalUndoAll->setEnabled(on);
+    JournalExport->setEnabled(on);
+}
+
+void ToolsPage::JournalUndoClick()
+{
+    const QList<QTableWidgetItem *> selected = JournalTable->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = selected.front()->row();
+    if (row < 0 || row >= journalShown_.size())
+        return;
+    session_.undoChange(journalShown_[row]);
+}
+
+void ToolsPage::JournalUndoAllClick()
+{
+    if (!session_.requirePortOpen())
+        return;
+    const int chosen = prompts_.question(tr("把本次连接修改过的全部参数恢复为连接后第一次读取的数值？"),
+                                         {tr("恢复"), tr("取消")});
+    if (chosen == 0)
+        session_.undoConnection();
+}
+
+void ToolsPage::JournalExportClick()
+{
+    const QString fileName = prompts_.fileToSave(fileOf(QStringLiteral("*.csv")));
+    if (fileName.isEmpty())
+        return;
+    const QString failure = saveJournalCsv(journalShown_, fileName);
     if (!failure.isEmpty())
         prompts_.message(failure);
 }

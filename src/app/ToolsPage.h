@@ -1,8 +1,10 @@
 #pragma once
 // The page "工具" of the main window: comparing a parameter file with the drive,
-// downloading that file, exporting the comparison, and the commissioning report.
+// downloading that file, exporting the comparison, the commissioning report, and the
+// change journal of the drive with its undo.
 // Nothing on it sends anything by itself: every read or write starts from a button.
 #include "commands/Compare.h"
+#include "journal/Journal.h"
 #include "params/ParameterImage.h"
 
 #include <QWidget>
@@ -25,6 +27,13 @@ public:
     void CompareDownloadClick();
     void CompareExportClick();
     void ReportButtonClick();
+    void JournalUndoClick();
+    void JournalUndoAllClick();
+    void JournalExportClick();
+    // Shows the journal again: the rows of this drive, or of this connection.
+    void refreshJournal();
+    // The changes the journal table shows, in its order.
+    const QList<JournalChange> &journalShown() const { return journalShown_; }
 
     // The comparison shown, once one has been made.
     const std::optional<Comparison> &comparison() const { return comparison_; }
@@ -39,6 +48,13 @@ public:
     QLabel *CompareSource = nullptr; // the file compared
     QLabel *CompareCount = nullptr;  // the count of differences
     QTableWidget *CompareTable = nullptr;
+    // The change journal: this drive's changes, newest first.
+    QCheckBox *JournalThisSession = nullptr;
+    QPushButton *JournalUndo = nullptr;
+    QPushButton *JournalUndoAll = nullptr;
+    QPushButton *JournalExport = nullptr;
+    QLabel *JournalState = nullptr; // the drive the table is of, or why the journal is off
+    QTableWidget *JournalTable = nullptr;
 
 protected:
     // QEvent::LanguageChange: the title, the table's header and the file and count
@@ -59,4 +75,6 @@ private:
     bool haveFile_ = false;
     bool waiting_ = false;
     std::optional<Comparison> comparison_;
+    Journal *watchedJournal_ = nullptr;
+    QList<JournalChange> journalShown_;
 };

@@ -2,6 +2,7 @@
 #include "app/DialogPrompts.h"
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"
+#include "journal/Journal.h"
 #include "session/DriveSession.h"
 
 #include "ProgramVersion.h"
@@ -39,9 +40,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(ESP_VERSION));
     applyProgramFont();
 
+    // The change journal outlives the session that records into it; one that cannot
+    // be opened is off, and the tools page says why.
+    Journal journal;
+    journal.open(Journal::defaultPath());
     // The session outlives the window that shows it; the boxes and dialogs belong to
     // the window.
     const std::unique_ptr<DriveSession> session = makeProgramSession();
+    session->setJournal(&journal);
     DialogPrompts prompts;
     TForm1 form(*session, prompts);
     prompts.setWindow(&form);

@@ -31,6 +31,8 @@ ComparisonRow rowOf(const ParameterRow &row, const ParameterImage &file, quint16
     return out;
 }
 
+} // namespace
+
 QString csvField(const QString &text)
 {
     if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n'))
@@ -41,7 +43,32 @@ QString csvField(const QString &text)
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-} // namespace
+QByteArray csvDocument(const QList<QStringList> &rows)
+{
+    QStringList lines;
+    for (const QStringList &row : rows) {
+        QStringList fields;
+        for (const QString &text : row)
+            fields << csvField(text);
+        lines << fields.join(QLatin1Char(','));
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + QByteArrayLiteral("\r\n");
+}
+
+QString writeWholeFile(const QByteArray &bytes, const QString &fileName)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return systemReason(file);
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = systemReason(file);
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit())
+        return systemReason(file);
+    return {};
+}
 
 Comparison compareWithDrive(const QString &fileName, const ParameterImage &file, const ParameterImage &drive)
 {
@@ -87,19 +114,16 @@ QString addressText(const ComparisonRow &row)
 
 QByteArray comparisonCsv(const Comparison &comparison)
 {
-    QStringList lines;
-    lines << QStringList{CompareText::tr("地址"), CompareText::tr("名称"), CompareText::tr("单位"),
-                         CompareText::tr("文件值"), CompareText::tr("驱动器值"), CompareText::tr("不同")}
-                 .join(QLatin1Char(','));
+    QList<QStringList> rows;
+    rows << QStringList{CompareText::tr("地址"), CompareText::tr("名称"), CompareText::tr("单位"),
+                        CompareText::tr("文件值"), CompareText::tr("驱动器值"), CompareText::tr("不同")};
     for (const ComparisonRow &row : comparison.rows) {
         const QString mark = !row.compared ? CompareText::tr("不比较")
             : row.differs                  ? CompareText::tr("是")
                                            : CompareText::tr("否");
-        lines << QStringList{csvField(addressText(row)), csvField(row.caption), csvField(row.unit),
-                             csvField(row.fileValue), csvField(row.driveValue), csvField(mark)}
-                     .join(QLatin1Char(','));
+        rows << QStringList{addressText(row), row.caption, row.unit, row.fileValue, row.driveValue, mark};
     }
-    return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + QByteArrayLiteral("\r\n");
+    return csvDocument(rows);
 }
 
 QString saveComparisonCsv(const Comparison &comparison, const QString &fileName)
@@ -107,16 +131,6 @@ QString saveComparisonCsv(const Comparison &comparison, const QString &fileName)
     const auto failure = [&](const QString &reason) {
         return CompareText::tr("比较结果 %1 保存失败：%2").arg(QDir::toNativeSeparators(fileName), reason);
     };
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(systemReason(file));
-    const QByteArray bytes = comparisonCsv(comparison);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = systemReason(file);
-        file.cancelWriting();
-        return failure(reason);
-    }
-    if (!file.commit())
-        return failure(systemReason(file));
-    return {};
+    const QString reason = writeWholeFile(comparisonCsv(comparison), fileName);
+    return reason.isEmpty() ? QString() : failure(reason);
 }

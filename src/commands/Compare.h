@@ -35,6 +35,14 @@ Comparison compareWithoutDrive(const QString &fileName, const ParameterImage &fi
 
 // "0x8003", or "0x8017-0x8018" for a register pair.
 QString addressText(const ComparisonRow &row);
+// One CSV field: quoted when it holds a comma, a quote or a line end.
+QString csvField(const QString &text);
+// CSV of these rows, the first one the header: UTF-8 with a byte-order mark
+// (spreadsheets take the file as Chinese then), CRLF line ends.
+QByteArray csvDocument(const QList<QStringList> &rows);
+// Writes the bytes through a temporary file renamed into place when complete. Empty
+// on success, otherwise the reason.
+QString writeWholeFile(const QByteArray &bytes, const QString &fileName);
 // The comparison as CSV: a header line, then every row; UTF-8 with a byte-order
 // mark (spreadsheets take the file as Chinese then), CRLF line ends.
 QByteArray comparisonCsv(const Comparison &comparison);

@@ -1,5 +1,6 @@
 #include "commands/Report.h"
 
+#include "commands/JournalRows.h"
 #include "commands/ParameterRows.h"
 #include "modes/InputModes.h"
 #include "modes/ModeEntries.h"
@@ -159,6 +160,19 @@ QString reportHtml(const ReportInputs &in)
         html += table({ReportText::tr("地址"), ReportText::tr("名称"), ReportText::tr("文件值"),
                        ReportText::tr("驱动器值"), ReportText::tr("单位")},
                       rows);
+    }
+
+    // ---- Change journal ----
+    html += heading(ReportText::tr("本次连接的参数修改"));
+    if (!in.journalChanges) {
+        html += QStringLiteral("<p>%1</p>\n").arg(esc(ReportText::tr("修改记录未开启")));
+    } else if (in.journalChanges->isEmpty()) {
+        html += QStringLiteral("<p>%1</p>\n").arg(esc(ReportText::tr("本次连接没有修改参数")));
+    } else {
+        rows.clear();
+        for (const JournalChange &change : *in.journalChanges)
+            rows += tableRow(journalRowTexts(change));
+        html += table(journalHeader(), rows);
     }
 
     // ---- Frame log ----

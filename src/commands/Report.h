@@ -3,6 +3,7 @@
 // as one HTML document from plain data, so the same content goes into the PDF and
 // the HTML file and a test can read it without a window.
 #include "commands/Compare.h"
+#include "journal/Journal.h"
 #include "params/ParameterImage.h"
 
 #include <QDateTime>
@@ -21,6 +22,9 @@ struct ReportInputs {
     QStringList eepromChanges; // "caption：value unit", one per changed parameter
     std::optional<Comparison> comparison;
     QStringList frameLog;      // the most recent lines, oldest first, each with its time
+    // This connection's changes from the change journal, newest first; none when the
+    // journal is off.
+    std::optional<QList<JournalChange>> journalChanges;
 };
 
 // Frame-log lines a report carries.

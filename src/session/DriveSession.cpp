@@ -1,10 +1,12 @@
 #include "session/DriveSession.h"
 
+#include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "link/PortScan.h"
 #include "params/Conversions.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <optional>
@@ -48,6 +50,7 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
 
 DriveSession::~DriveSession()
 {
+    flushJournal();
     // The port and the watchdog call back into this session.
     port_->onReceiveData = nullptr;
     port_->onPortLost = nullptr;
@@ -117,8 +120,10 @@ void DriveSession::commitRegisters(quint16 reg, const std::vector<quint16> &valu
 
 void DriveSession::fullReadArrived(const Reply &reply)
 {
-    for (int i = 0; i < FullReadCount; ++i)
+    for (int i = 0; i < FullReadCount; ++i) {
         image_.setWord(static_cast<quint16>(RegFirst + i), reply.registerAt(i));
+        noteDriveHolds(static_cast<quint16>(RegFirst + i), reply.registerAt(i));
+    }
     imageFilled_ = true;
     const bool supported = readBack_.acceptFullRead(image_);
     for (const QString &line : identityLogLines(image_))
@@ -143,6 +148,7 @@ void DriveSession::setPortOpen(bool open)
         eeprom_.clear();
         lastReadTurning_ = false;
         commandIntent_ = CommandIntent::None;
+        newJournalConnection();
         emit eepromStateChanged();
     }
     emit portStateChanged(open);
@@ -164,6 +170,7 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
         port_->stopComm();
         port_->setBaudRate(static_cast<quint32>(StrToInt(baudText)));
         port_->startComm();
+        openedPortName_ = name;
         setPortOpen(true);
         link_.takeTerminalAddress();
     });
@@ -214,6 +221,7 @@ void DriveSession::readAll()
 std::optional<QString> DriveSession::enterField(const WindowField &field, const QString &text)
 {
     std::optional<QString> shown;
+    writesFrom(QStringLiteral("输入框"));
     const bool sent = handle([&] {
         requireOpen();
         if (field.kind == DisplayKind::Speed)
@@ -236,6 +244,7 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
 
 bool DriveSession::choosePolarity(Polarity polarity, int item)
 {
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries the other two polarities too
@@ -247,6 +256,7 @@ bool DriveSession::choosePolarity(Polarity polarity, int item)
 
 bool DriveSession::chooseMotorConfig(int hallItem, int polePairItem)
 {
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         requireRead(); // the word carries both the hall arrangement and the pole pairs
@@ -259,6 +269,7 @@ bool DriveSession::chooseInputMode(int item)
     const auto code = modeSelector_.codeForItem(item);
     if (!code)
         return true; // a typed text, or no build yet: nothing to write
+    writesFrom(QStringLiteral("输入框"));
     return handle([&] {
         requireOpen();
         link_.writeRegister(RegInputMode, *code);
@@ -271,6 +282,7 @@ void DriveSession::sendCommand(DriveCommand command)
 {
     handle([&] {
         requireOpen();
+        lastCommand_ = command;
         commandIntent_ = command == DriveCommand::SaveEeprom        ? CommandIntent::Save
             : command == DriveCommand::RestoreDefaults ? CommandIntent::Defaults
                                                        : commandIntent_;
@@ -283,6 +295,7 @@ void DriveSession::unlock()
     handle([this] {
         requireOpen();
         commandIntent_ = CommandIntent::None;
+        lastCommand_.reset(); // the answer's echo is no command
         commands_.unlock(image_.word(RegUnlockSeed));
     });
 }
@@ -316,6 +329,7 @@ bool DriveSession::loadParameterFile(const QString &fileName)
     }
     beforeLoad_ = before;
     imageFilled_ = true;
+    loadedFileName_ = QFileInfo(fileName).fileName();
     return true;
 }
 
@@ -356,6 +370,7 @@ void DriveSession::startDownload()
                                 + refused.join(QLatin1Char('\n')));
         }
         commandIntent_ = CommandIntent::None; // row 0 writes the unlock answer
+        writesFrom(journalDownloadSource(loadedFileName_));
         download_.start();
     });
 }
@@ -373,6 +388,7 @@ void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> 
         if (fields.empty())
             return;
         requireOpen();
+        writesFrom(QStringLiteral("配置对话框"));
         // Every changed field converts before anything is sent.
         std::vector<EntryWrite> writes;
         for (const auto &[field, text] : fields) {
@@ -391,6 +407,7 @@ void DriveSession::writeSegmentSource(int segment, int item)
 {
     handle([&] {
         requireOpen();
+        writesFrom(QStringLiteral("配置对话框"));
         const EntryWrite write = segmentSourceEntry(image_, segment, item);
         sendAndStage(link_, write);
     });
@@ -406,8 +423,10 @@ void DriveSession::readSegments(std::function<void()> arrived)
         read.address = RegSegmentSource;
         read.count = SegmentRegisters;
         read.onReply = [this, arrived = std::move(arrived)](const Reply &reply) {
-            for (int i = 0; i < SegmentRegisters; ++i)
+            for (int i = 0; i < SegmentRegisters; ++i) {
                 image_.setWord(quint16(RegSegmentSource + i), reply.registerAt(i));
+                noteDriveHolds(quint16(RegSegmentSource + i), reply.registerAt(i));
+            }
             arrived();
         };
         read.ackName = "SegmentsArrived";

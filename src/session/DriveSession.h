@@ -11,6 +11,7 @@
 // through messageRequested and the action's remaining steps do not run.
 #include "commands/Download.h"
 #include "commands/DriveCommands.h"
+#include "journal/Journal.h"
 #include "link/LinkHost.h"
 #include "link/ModbusLink.h"
 #include "link/SerialPort.h"
@@ -29,6 +30,7 @@
 
 #include <QObject>
 #include <QStringList>
+#include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -164,6 +166,39 @@ public:
     // Whether a saveEeprom still waits for its answer.
     bool saveEepromPending() const;
 
+    // ---- Change journal (DriveSessionJournal.cpp) ----
+    // The journal acknowledged writes and commands go to; none: nothing is recorded.
+    void setJournal(Journal *journal)
+    {
+        journal_ = journal;
+        emit journalAttached();
+    }
+    Journal *journal() const { return journal_; }
+    // Each action records its writes as coming from where it belongs ("输入框",
+    // "配置对话框", "下载 <file>", "撤销"). A program that drives the session without
+    // a window names one source for all of them ("命令行"); empty: the actions' own.
+    void setWriteSource(const QString &source) { fixedSource_ = source; }
+    // The drive as the journal names it: the port opened, the slave address, and the
+    // type and revision as last read.
+    JournalDrive journalDrive() const;
+    // The journal's name for the port's current connection: new at every opening.
+    QString connectionId() const { return connectionId_; }
+    // This connection's changes, newest first.
+    QList<JournalChange> connectionChanges();
+    // Records what was acknowledged and not yet recorded. An acknowledgement is
+    // recorded once the event loop is back, after the next request of a chain has
+    // gone out, so that the disk's wait never delays the line; every query of the
+    // session's and the session's end record first.
+    void flushJournal();
+    // Writes a change's value before back, once a read of its register shows the
+    // drive still holds the change's value after; otherwise says it did not.
+    void undoChange(const JournalChange &change);
+    // Restores every register this connection changed to what it held before the
+    // connection's first change, newest change first, as one chain that stops at the
+    // first failure. With every value back and no save in between, the drive holds
+    // its EEPROM's values again: the EEPROM mark clears.
+    void undoConnection();
+
 signals:
     // A full read has been copied into the image, K forced and the identity logged;
     // lastReadSupported() says whether the window should show it.
@@ -177,6 +212,8 @@ signals:
     void portStateChanged(bool open);
     // The EEPROM state or its list of changes changed.
     void eepromStateChanged();
+    // setJournal() was called: another journal, or none.
+    void journalAttached();
 
 private:
     // LinkHost
@@ -242,4 +279,39 @@ private:
     CommandIntent commandIntent_ = CommandIntent::None;
     EepromState eeprom_;
     bool lastReadTurning_ = false;
+
+    // The change journal's side (DriveSessionJournal.cpp).
+    void journalEcho(quint16 address, const std::vector<quint16> &values, bool known);
+    struct JournalRecord {
+        std::optional<JournalChange> change;
+        std::optional<JournalEvent> event;
+    };
+    void queueJournal(JournalRecord record);
+    std::vector<JournalRecord> journalPending_;
+    void journalCommand(quint16 reg, quint16 value);
+    void noteDriveHolds(quint16 reg, quint16 value);
+    void newJournalConnection();
+    void sendUndoStep();
+    // The source of the writes an action is about to submit; an echo of RegAlarm
+    // from now on (a download writes it) is no command's.
+    void writesFrom(const QString &source)
+    {
+        writeSource_ = fixedSource_.isEmpty() ? source : fixedSource_;
+        lastCommand_.reset();
+    }
+    QString fixedSource_;
+    Journal *journal_ = nullptr;
+    QString writeSource_;
+    QString connectionId_;
+    QString openedPortName_;
+    QString loadedFileName_;
+    std::optional<DriveCommand> lastCommand_;
+    bool eepromCommandThisConnection_ = false; // a save or the defaults acknowledged
+    // What the drive holds as far as this connection has read it or had it
+    // acknowledged; the image may run ahead (a combo's word, a loaded file).
+    ParameterImage driveHolds_;
+    std::bitset<ImageWords> driveHoldsKnown_;
+    std::vector<std::pair<quint16, quint16>> undoWrites_;
+    std::size_t undoNext_ = 0;
+    bool undoRestoresAll_ = false;
 };

@@ -5,6 +5,7 @@
 
 void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
 {
+    journalEcho(address, values, known);
     if (address == RegCommand && values.size() == 1) {
         // The unlock answer is no parameter; a save and the defaults are told apart
         // from it by what the session sent, not by the value alone.
@@ -50,6 +51,7 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
                               done(false);
                           }};
         commandIntent_ = CommandIntent::Save;
+        lastCommand_ = DriveCommand::SaveEeprom;
         saveTicket_ = link_.submit(std::move(save));
     });
 }

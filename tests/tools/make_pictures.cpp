@@ -7,10 +7,12 @@
 #include "MainWindowFixture.h"
 #include "app/ProgramSetup.h"
 #include "app/ToolsPage.h"
+#include "journal/Journal.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTemporaryDir>
 
 int main(int argc, char *argv[])
 {
@@ -20,7 +22,14 @@ int main(int argc, char *argv[])
         return 2;
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
+    // The change journal in a folder of its own: the page lists this connection's edit.
+    QTemporaryDir journalDir;
+    Journal journal;
+    journal.open(journalDir.filePath(QStringLiteral("journal.sqlite")));
     MainWindowFixture f;
+    f.session().setJournal(&journal);
+    // The fake port has no name of its own; the page and the report name the one a user would see.
+    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("COM3"));
     FakeDrive drive(f.port);
     ParameterImage &regs = drive.regs;
     regs.setWord(RegCommand, 0x0100);
@@ -67,8 +76,6 @@ int main(int argc, char *argv[])
     app.processEvents();
     f.form->grab().save(out.filePath(QStringLiteral("tools-page.png")));
 
-    // The fake port has no name of its own; the report names the one a user would see.
-    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("COM3"));
     const QString pdf = out.filePath(QStringLiteral("report.pdf"));
     f.prompts.chooseSave = [pdf] { return pdf; };
     page->ReportButton->click();

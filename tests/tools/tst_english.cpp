@@ -1,10 +1,12 @@
 // With English chosen, nothing the program writes itself is left in Chinese: the
 // window's pages after a read, the report, the comparison export and the monitor's
-// recording header. File names the user chose may be anything and are left out.
+// recording header, the change journal's table and export. File names the user
+// chose may be anything and are left out.
 #include "FakeDrive.h"
 #include "MainWindowFixture.h"
 #include "app/Language.h"
 #include "app/ToolsPage.h"
+#include "journal/Journal.h"
 #include "monitor/MonitorCsv.h"
 
 #include <QAbstractButton>
@@ -107,7 +109,11 @@ private slots:
 
     void nothingChineseInEnglish()
     {
+        QTemporaryDir dir;
+        Journal journal;
+        journal.open(dir.filePath(QStringLiteral("journal.sqlite")));
         MainWindowFixture f;
+        f.session().setJournal(&journal);
         FakeDrive drive{f.port};
         drive.regs = busyDrive();
         MainWindowFixture::userSelects(f.control<QComboBox>("LanguageBox"), 1);
@@ -120,7 +126,6 @@ private slots:
         QTest::keyClick(gain, Qt::Key_Return);
         drive.answer();
 
-        QTemporaryDir dir;
         QFile reference(dir.filePath(QStringLiteral("reference.esp")));
         ParameterImage file = busyDrive();
         file.setWord(RegSpeedGain, 77);
@@ -138,6 +143,9 @@ private slots:
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
         f.prompts.chooseSave = [&] { return pdf; };
         tools->ReportButton->click();
+        const QString journalCsv = dir.filePath(QStringLiteral("journal.csv"));
+        f.prompts.chooseSave = [&] { return journalCsv; };
+        f.control<QAbstractButton>("JournalExport")->click();
         QCOMPARE(f.messages, QStringList{});
 
         // The mark's list of unsaved changes is painted a moment after the change.
@@ -147,6 +155,9 @@ private slots:
         CsvMeta meta;
         QStringList found = chineseInWidgets(f.form.get());
         found << chineseLines(QStringLiteral("comparison export"), readAll(csv));
+        const QString journalText = readAll(journalCsv);
+        QVERIFY2(journalText.contains(QStringLiteral("Speed P gain")), qPrintable(journalText));
+        found << chineseLines(QStringLiteral("journal export"), journalText);
         QString report = readAll(dir.filePath(QStringLiteral("report.html")));
         report.remove(QStringLiteral("WenQuanYi Micro Hei")); // the font list names Chinese fonts by their Latin names
         found << chineseLines(QStringLiteral("report"), report);
