@@ -5,6 +5,7 @@
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -123,6 +124,8 @@ void DriveServer::setSlave(quint8 slave)
     if (thread_.joinable())
         slaveApplied_.wait_for(lock, std::chrono::seconds(2), [&] { return activeSlave_ == slave; });
 }
+void DriveServer::addDrive(quint8 slave, DriveModel &model) { otherDrives_.emplace_back(slave, &model); }
+
 void DriveServer::setReplyDelay(int ms) { replyDelayMs_ = ms; }
 void DriveServer::setSplitPause(int ms) { splitPauseMs_ = ms; }
 void DriveServer::setLineRate(int baud) { lineRate_ = baud; }
@@ -200,19 +203,50 @@ void DriveServer::run()
         const int err = errno;
 
         const auto now = std::chrono::steady_clock::now();
-        model_.advance(std::chrono::duration<double>(now - lastAdvance_).count());
+        const double elapsed = std::chrono::duration<double>(now - lastAdvance_).count();
+        model_.advance(elapsed);
+        for (const auto &drive : otherDrives_)
+            drive.second->advance(elapsed);
         lastAdvance_ = now;
 
         if (length > 0)
-            serve(request, length);
-        else if (length == 0)
+            serve(model_, request, length);
+        else if (length == 0 && !serveOtherDrive(request))
             modbus_receive(ctx_, request); // a request for another slave: spend the reply wait
         else if (err != ETIMEDOUT && err != EMBBADCRC)
             pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
     }
 }
 
-void DriveServer::serve(const quint8 *request, int length)
+bool DriveServer::serveOtherDrive(const quint8 *request)
+{
+    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
+                                    [&](const auto &d) { return d.first == request[0]; });
+    if (drive == otherDrives_.end())
+        return false;
+    // libmodbus does not say how long a frame it passed over was: its function tells.
+    int length = 0;
+    switch (request[1]) {
+    case FnReadHolding:
+    case FnWriteSingle:
+        length = 8;
+        break;
+    case FnWriteMultiple:
+        length = 9 + request[6];
+        break;
+    default:
+        return false;
+    }
+    if (ModbusCrc16(request, qsizetype(length)) != 0)
+        return true; // garbled: no drive answers it, as on a real bus
+    // libmodbus answers as the address it filters on.
+    modbus_set_slave(ctx_, drive->first);
+    serve(*drive->second, request, length);
+    modbus_set_slave(ctx_, activeSlave_);
+    return true;
+}
+
+void DriveServer::serve(DriveModel &model, const quint8 *request, int length)
 {
     const auto received = std::chrono::steady_clock::now();
     const int offset = modbus_get_header_length(ctx_);
@@ -254,11 +288,11 @@ void DriveServer::serve(const quint8 *request, int length)
     if (record.fault == ServerFault::Exception)
         exception = ExDeviceFailure;
     else if (!exception && record.function == FnReadHolding)
-        exception = model_.readRegisters(record.address, record.count, readValues);
+        exception = model.readRegisters(record.address, record.count, readValues);
     else if (!exception && record.function == FnWriteSingle)
-        exception = model_.writeRegister(record.address, record.values.front());
+        exception = model.writeRegister(record.address, record.values.front());
     else if (!exception && record.function == FnWriteMultiple)
-        exception = model_.writeRegisters(record.address, record.values);
+        exception = model.writeRegisters(record.address, record.values);
     record.exception = exception;
     {
         std::lock_guard<std::mutex> lock(mutex_);

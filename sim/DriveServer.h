@@ -1,6 +1,7 @@
 #pragma once
 // Serves one DriveModel as a Modbus RTU slave on a serial device or on a pseudo-terminal
-// of its own, from a background thread. Faults on demand let tests and engineers see how
+// of its own, from a background thread; more drives at addresses of their own may share
+// the line, as on a multi-drop RS-485 bus. Faults on demand let tests and engineers see how
 // the master copes with a misbehaving drive.
 #include "DriveModel.h"
 
@@ -67,6 +68,10 @@ public:
     // Run-time settings, safe from any thread. A new slave address is in force when
     // setSlave returns (the serving thread takes it up between requests).
     void setSlave(quint8 slave);
+    // Another drive on the same line, answering at its own address from its own model
+    // (which must outlive the server). Call before start(); the faults and the pace
+    // apply to every drive alike.
+    void addDrive(quint8 slave, DriveModel &model);
     void setReplyDelay(int ms);
     void setSplitPause(int ms);
     // Each reply is held until the request and the reply would have taken on a real
@@ -82,7 +87,10 @@ public:
 
 private:
     void run();
-    void serve(const quint8 *request, int length);
+    void serve(DriveModel &model, const quint8 *request, int length);
+    // A request libmodbus passed over as another slave's: served when one of the drives
+    // added beside the first one has its address and the frame is whole.
+    bool serveOtherDrive(const quint8 *request);
     ServerFault takeFault();
     void sendFrame(std::vector<quint8> frame, ServerFault fault);
     bool pause(int ms); // false when stopping
@@ -90,6 +98,7 @@ private:
     void writeAll(const quint8 *data, std::size_t length);
 
     DriveModel &model_;
+    std::vector<std::pair<quint8, DriveModel *>> otherDrives_;
     _modbus *ctx_ = nullptr;
     _modbus_mapping_t *mapping_ = nullptr; // the registers modbus_reply serves from
     int fd_ = -1;
