@@ -594,8 +594,8 @@ ExitStatus CliRun::scan()
         }
     }
     result(QStringLiteral("found: %1").arg(found.drives.size()));
-    if (found.drives.isEmpty())
-        status = worse(status, ExitStatus::NoReply);
+    if (found.drives.isEmpty() && found.badCrc.isEmpty() && found.refused.isEmpty() && found.otherAddress.isEmpty())
+        status = worse(status, ExitStatus::NoReply); // nothing on the line answered at all
     if (options_.json)
         out_ << QJsonDocument(record).toJson(QJsonDocument::Compact) << '\n';
     out_.flush();

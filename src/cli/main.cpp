@@ -37,7 +37,7 @@ int main(int argc, char *argv[])
     try {
         options = parseCommandLine(app.arguments().mid(1));
     } catch (const UsageError &error) {
-        err << "espconfig-cli: " << error.message() << "\n" << usageText();
+        err << "espconfig-cli: " << error.message() << "\nTry 'espconfig-cli --help'.\n";
         return int(ExitStatus::UsageOrFile);
     }
     if (options.help) {

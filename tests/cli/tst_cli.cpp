@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -118,7 +119,14 @@ private slots:
     void help_data();
     void help();
     void scanFindsServedAddresses();
+    void scanCountsFaults_data();
+    void scanCountsFaults();
+    void portsEndWithSim();
+    void monitorRecords();
+    void monitorStopsAtCtrlC();
     void copyOneDriveToAnother();
+    void setRefusals_data();
+    void setRefusals();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
     void faultyDrive_data();
@@ -185,6 +193,102 @@ void CliTest::scanFindsServedAddresses()
         QVERIFY(objects.front()[QLatin1String(fault)].toArray().isEmpty());
 }
 
+void CliTest::scanCountsFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("counted");
+    QTest::addColumn<int>("status");
+    QTest::newRow("bad CRC") << u"badcrc"_s << u"badCrc"_s << 4;
+    QTest::newRow("exception") << u"exception"_s << u"exceptions"_s << 1;
+    QTest::newRow("another address answers") << u"wrongslave"_s << u"otherAddress"_s << 4;
+}
+
+// A drive that answers wrongly is no drive found, but is named: wiring shows here.
+void CliTest::scanCountsFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, counted);
+    QFETCH(int, status);
+    SimProcess sim({u"--slave"_s, u"2"_s, u"--fault"_s, fault});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"scan"_s, u"--from"_s, u"1"_s, u"--to"_s, u"4"_s, u"--baud"_s, u"115200"_s,
+                                     u"--timeout-scale"_s, u"10"_s, u"--json"_s});
+    QCOMPARE(run.status, status);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    QVERIFY(objects.front()[u"drives"_s].toArray().isEmpty());
+    for (const char *kind : {"badCrc", "exceptions", "otherAddress"}) {
+        const QJsonArray addresses = objects.front()[QLatin1String(kind)].toArray();
+        QCOMPARE(addresses, counted == QLatin1String(kind) ? QJsonArray{2} : QJsonArray{});
+    }
+}
+
+void CliTest::portsEndWithSim()
+{
+    const Run run = cli({}, {u"ports"_s, u"--json"_s});
+    QCOMPARE(run.status, 0);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    const QJsonArray ports = objects.front()[u"ports"_s].toArray();
+    QVERIFY(!ports.isEmpty());
+    QCOMPARE(ports.last()[u"name"_s].toString(), u"SIM"_s);
+}
+
+// Rows in the CSV: the lines after the "#" lines and the header.
+static QStringList csvRows(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (!bytes.endsWith("\r\n"))
+        return {u"(cut off)"_s};
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(bytes).split(u"\r\n"_s, Qt::SkipEmptyParts))
+        if (!line.startsWith(u'#') && !line.startsWith(u'\uFEFF') && !line.startsWith(u"time,"_s))
+            rows << line;
+    return rows;
+}
+
+static int samplesReported(const QString &out)
+{
+    const auto match = QRegularExpression(u"(\\d+) samples"_s).match(out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+void CliTest::monitorRecords()
+{
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"run.csv"_s);
+    const Run run = cli(sim.path(), {u"monitor"_s, u"--seconds"_s, u"1"_s, u"--period"_s, u"20"_s, u"--csv"_s, file});
+    QCOMPARE(run.status, 0);
+    const QStringList rows = csvRows(file);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.size(), samplesReported(run.out));
+}
+
+void CliTest::monitorStopsAtCtrlC()
+{
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"run.csv"_s);
+    QProcess process;
+    process.start(Cli, {u"monitor"_s, u"--seconds"_s, u"3600"_s, u"--csv"_s, file, u"--port"_s, sim.path()});
+    QVERIFY(process.waitForStarted());
+    // Recording: the file holds its first flushed rows.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 400, 30000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList rows = csvRows(file);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.size(), samplesReported(QString::fromUtf8(process.readAllStandardOutput())));
+}
+
 // The production line's copy: a drive set up by hand is read to a file, the file goes
 // to another drive with a verify, and the comparison tells the two apart before and
 // not after.
@@ -230,6 +334,41 @@ void CliTest::copyOneDriveToAnother()
         ++checked;
     }
     QVERIFY(checked > 10);
+}
+
+void CliTest::setRefusals_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("readBack"); // what may not be shown afterwards; empty: nothing shown
+    QTest::newRow("above the class limit: clamped") << u"Ic=99"_s << 1 << u"99.00"_s;
+    QTest::newRow("not a number") << u"Vp=abc"_s << 1 << u"abc"_s;
+    QTest::newRow("no such parameter") << u"Speed=5"_s << 2 << QString();
+    QTest::newRow("a value the drive only reports") << u"Vbus=24"_s << 2 << QString();
+}
+
+// The window's refusals, said on standard error with a status; what the drive holds
+// afterwards is printed, never the value refused.
+void CliTest::setRefusals()
+{
+    QFETCH(QString, pair);
+    QFETCH(int, status);
+    QFETCH(QString, readBack);
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"set"_s, pair});
+    QCOMPARE(run.status, status);
+    QVERIFY(run.err.contains(u"espconfig-cli: "_s));
+    const QString name = pair.section(u'=', 0, 0);
+    if (readBack.isEmpty()) {
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(sim.stop(), 0);
+        return;
+    }
+    const QStringList line = run.out.split(u'\n').filter(name + u'\t');
+    QCOMPARE(line.size(), 1);
+    QVERIFY(!line.front().section(u'\t', 2).isEmpty());
+    QVERIFY(line.front().section(u'\t', 2) != readBack);
 }
 
 void CliTest::badFileSendsNothing_data()
