@@ -130,16 +130,21 @@ void DriveServer::setReplyDelay(int ms) { replyDelayMs_ = ms; }
 void DriveServer::setSplitPause(int ms) { splitPauseMs_ = ms; }
 void DriveServer::setLineRate(int baud) { lineRate_ = baud; }
 
-void DriveServer::setFault(ServerFault fault, int requests)
+void DriveServer::setFault(ServerFault fault, int requests, int after)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = fault;
     faultLeft_ = requests;
+    faultAfter_ = after;
 }
 
 ServerFault DriveServer::takeFault()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (fault_ != ServerFault::None && faultAfter_ > 0) {
+        --faultAfter_;
+        return ServerFault::None;
+    }
     const ServerFault fault = fault_;
     if (fault != ServerFault::None && faultLeft_ > 0 && --faultLeft_ == 0)
         fault_ = ServerFault::None;

@@ -77,8 +77,10 @@ public:
     // Each reply is held until the request and the reply would have taken on a real
     // line at this baud rate (8N1, with the silence before each frame); 0 turns it off.
     void setLineRate(int baud);
-    // The fault applies to the next `requests` replies, or until cleared when negative.
-    void setFault(ServerFault fault, int requests = -1);
+    // The fault applies to the next `requests` replies, or until cleared when negative;
+    // with `after`, only once that many more requests have been served well (a
+    // download that breaks off midway).
+    void setFault(ServerFault fault, int requests = -1, int after = 0);
     void clearFault() { setFault(ServerFault::None); }
 
     std::vector<ServedRequest> requests() const;
@@ -118,6 +120,7 @@ private:
     mutable std::mutex mutex_;
     ServerFault fault_ = ServerFault::None;
     int faultLeft_ = -1;
+    int faultAfter_ = 0; // requests still served well before the fault begins
     std::vector<ServedRequest> log_;
     std::chrono::steady_clock::time_point lastAdvance_;
 };

@@ -19,8 +19,10 @@ void usage(const char *program)
 {
     std::fprintf(stderr,
                  "usage: %s [--device PATH [--baud N]] [--slave N|LIST] [--delay MS] [--line-rate BAUD]\n"
-                 "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage] [--store FILE]\n"
+                 "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage [--fault-after N]]\n"
+                 "          [--store FILE]\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n"
+                 "--fault-after N serves N requests well before the fault begins.\n"
                  "A list of addresses (1,2,5 or 3-6) serves a drive at each; with --store each\n"
                  "keeps its store in FILE.N.\n",
                  program);
@@ -73,6 +75,7 @@ int main(int argc, char **argv)
     };
     ServerOptions options;
     ServerFault fault = ServerFault::None;
+    long faultAfter = 0;
     QString store;
     std::vector<quint8> slaves;
 
@@ -100,6 +103,8 @@ int main(int argc, char **argv)
             options.replyDelayMs = int(n);
         } else if (arg == "--line-rate" && toInt(value, 50, 4000000, n)) {
             options.lineRate = int(n);
+        } else if (arg == "--fault-after" && toInt(value, 0, 1000000, faultAfter)) {
+            // taken by toInt
         } else if (arg == "--fault" && faults.count(value)) {
             fault = faults.at(value);
         } else {
@@ -127,7 +132,7 @@ int main(int argc, char **argv)
     DriveServer server(*models.front());
     for (std::size_t i = 1; i < slaves.size(); ++i)
         server.addDrive(slaves[i], *models[i]);
-    server.setFault(fault);
+    server.setFault(fault, -1, int(faultAfter));
     if (!server.start(options)) {
         std::fprintf(stderr, "drive-sim: %s\n", qPrintable(server.errorString()));
         return 1;

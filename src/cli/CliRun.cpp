@@ -309,11 +309,16 @@ void CliRun::downloadCommand()
     }
     fileImage_ = session_->image(); // what goes out, as the tools page compares it
     bool readBack = false;
+    bool allWritten = false; // the last row's echo sends the read back, with the gauge full
     const auto applied = connect(session_.get(), &DriveSession::fullReadApplied, this, [&] { readBack = true; });
+    const auto gauge = connect(session_.get(), &DriveSession::gaugeChanged, this, [&](int value) {
+        allWritten = allWritten || value == Download::GaugeMaximum;
+    });
     session_->startDownload();
     settle();
     disconnect(applied);
-    const int written = session_->download().rowsAcknowledged() + (readBack ? 1 : 0);
+    disconnect(gauge);
+    const int written = allWritten ? DownloadRows : session_->download().rowsAcknowledged();
     record_.insert(QStringLiteral("written"), written);
     if (!readBack || status_ != ExitStatus::Success)
         return;

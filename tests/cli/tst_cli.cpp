@@ -125,6 +125,8 @@ private slots:
     void monitorRecords();
     void monitorStopsAtCtrlC();
     void copyOneDriveToAnother();
+    void downloadBreaksOff_data();
+    void downloadBreaksOff();
     void setRefusals_data();
     void setRefusals();
     void badFileSendsNothing_data();
@@ -317,6 +319,9 @@ void CliTest::copyOneDriveToAnother()
     QVERIFY2(download.status == 0, qPrintable(download.err));
     QVERIFY(download.out.contains(u"verified"_s));
     QVERIFY(download.out.contains(u"saved to EEPROM"_s));
+    const Run again = cli(sim.path(), {u"download"_s, master, u"--slave"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(jsonLines(again.out).value(0)[u"written"_s].toInt(), DownloadRows);
 
     QCOMPARE(cli(sim.path(), {u"compare"_s, master, u"--slave"_s, u"2"_s}).status, 0);
 
@@ -334,6 +339,41 @@ void CliTest::copyOneDriveToAnother()
         ++checked;
     }
     QVERIFY(checked > 10);
+}
+
+void CliTest::downloadBreaksOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("servedWell"); // requests before the fault: the first read, the seed, rows
+    QTest::addColumn<int>("status");
+    QTest::newRow("silent at row 11") << u"noreply"_s << 12 << 4;
+    QTest::newRow("refused at row 1") << u"exception"_s << 2 << 1;
+    QTest::newRow("silent at the last row") << u"noreply"_s << 36 << 4;
+}
+
+// A download stops at the first failure, with the window's message saying how far it got.
+void CliTest::downloadBreaksOff()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, servedWell);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"set.esp"_s);
+    {
+        SimProcess source({});
+        QVERIFY(!source.path().isEmpty());
+        QCOMPARE(cli(source.path(), {u"read"_s, u"-o"_s, file}).status, 0);
+    }
+    SimProcess sim({u"--fault"_s, fault, u"--fault-after"_s, QString::number(servedWell)});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"download"_s, file, u"--verify"_s, u"--save-eeprom"_s, u"--json"_s});
+    QCOMPARE(run.status, status);
+    const int written = servedWell - 2;
+    QVERIFY2(run.err.contains(u"已写入 %1/%2 项"_s.arg(written).arg(DownloadRows)), qPrintable(run.err));
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.front()[u"written"_s].toInt(), written);
+    QVERIFY(!objects.front().contains(u"saved"_s));
 }
 
 void CliTest::setRefusals_data()
