@@ -171,8 +171,18 @@ ExitStatus CliRun::run()
     session_->setChosenPortName(options_.port);
     session_->setChosenBaudText(QString::number(options_.baud));
     session_->openPort(options_.port, QString::number(options_.baud));
-    if (!session_->portIsOpen())
+    if (!session_->portIsOpen()) {
+        // Every drive of the list has its answer: none could be reached.
+        if (options_.json && options_.command != QLatin1String("scan"))
+            for (const int slave : options_.slaves)
+                out_ << QJsonDocument(QJsonObject{{QStringLiteral("slave"), slave},
+                                                  {QStringLiteral("command"), options_.command},
+                                                  {QStringLiteral("status"), int(ExitStatus::PortFailed)},
+                                                  {QStringLiteral("messages"), QJsonArray::fromStringList(messages_)}})
+                            .toJson(QJsonDocument::Compact)
+                     << '\n';
         return worse(status_, ExitStatus::PortFailed);
+    }
 
     if (options_.command == QLatin1String("scan")) {
         const ExitStatus status = scan();

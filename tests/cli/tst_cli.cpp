@@ -524,6 +524,13 @@ void CliTest::portCannotOpen()
     const Run run = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s});
     QCOMPARE(run.status, 3);
     QVERIFY2(run.err.contains(u"Error opening serial port"_s), qPrintable(run.err));
+    // A script reading JSON hears of every drive all the same.
+    const Run json = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s, u"--json"_s});
+    QCOMPARE(json.status, 3);
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 2);
+    for (const QJsonObject &object : objects)
+        QCOMPARE(object[u"status"_s].toInt(), 3);
 }
 
 QTEST_GUILESS_MAIN(CliTest)
