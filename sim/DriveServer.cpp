@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -216,11 +217,63 @@ void DriveServer::run()
 
         if (length > 0)
             serve(model_, request, length);
-        else if (length == 0 && !serveOtherDrive(request))
-            modbus_receive(ctx_, request); // a request for another slave: spend the reply wait
+        else if (length == 0)
+            passedOver(request);
         else if (err != ETIMEDOUT && err != EMBBADCRC)
             pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
     }
+}
+
+int DriveServer::requestLength(const quint8 *request)
+{
+    switch (request[1]) {
+    case FnReadHolding:
+    case FnWriteSingle:
+        return 8;
+    case FnWriteMultiple:
+        return 9 + request[6];
+    default:
+        return 0;
+    }
+}
+
+void DriveServer::passedOver(quint8 *request)
+{
+    if (!serveOtherDrive(request)) {
+        modbus_receive(ctx_, request); // a stranger's request: spend the reply wait
+        return;
+    }
+    // libmodbus takes whatever comes next as the stranger's reply and drops it; here the
+    // reply was ours and went out at once, so what comes next is the master's next
+    // request. It is looked at here instead of being lost.
+    request[0] = 0;
+    request[1] = 0; // nothing came: no frame
+    modbus_receive(ctx_, request);
+    const int length = requestLength(request);
+    if (length == 0)
+        return;
+    // Read as a reply, a write of several registers stops after its first eight bytes.
+    if (request[1] == FnWriteMultiple && !readMore(request + 8, length - 8))
+        return;
+    if (request[0] == activeSlave_ && ModbusCrc16(request, qsizetype(length)) == 0)
+        serve(model_, request, length);
+    else
+        serveOtherDrive(request);
+}
+
+bool DriveServer::readMore(quint8 *to, int count)
+{
+    while (count > 0) {
+        pollfd wait{fd_, POLLIN, 0};
+        if (::poll(&wait, 1, ByteTimeoutUs / 1000) <= 0)
+            return false;
+        const ssize_t n = ::read(fd_, to, std::size_t(count));
+        if (n <= 0)
+            return false;
+        to += n;
+        count -= int(n);
+    }
+    return true;
 }
 
 bool DriveServer::serveOtherDrive(const quint8 *request)
@@ -230,18 +283,9 @@ bool DriveServer::serveOtherDrive(const quint8 *request)
     if (drive == otherDrives_.end())
         return false;
     // libmodbus does not say how long a frame it passed over was: its function tells.
-    int length = 0;
-    switch (request[1]) {
-    case FnReadHolding:
-    case FnWriteSingle:
-        length = 8;
-        break;
-    case FnWriteMultiple:
-        length = 9 + request[6];
-        break;
-    default:
+    const int length = requestLength(request);
+    if (length == 0)
         return false;
-    }
     if (ModbusCrc16(request, qsizetype(length)) != 0)
         return true; // garbled: no drive answers it, as on a real bus
     // libmodbus answers as the address it filters on.

@@ -93,6 +93,12 @@ private:
     // A request libmodbus passed over as another slave's: served when one of the drives
     // added beside the first one has its address and the frame is whole.
     bool serveOtherDrive(const quint8 *request);
+    // libmodbus passed over a request as another address's (it returned 0).
+    void passedOver(quint8 *request);
+    // A request's length from its function; 0 for a function the drive does not know.
+    static int requestLength(const quint8 *request);
+    // The rest of a frame, straight from the line.
+    bool readMore(quint8 *to, int count);
     ServerFault takeFault();
     void sendFrame(std::vector<quint8> frame, ServerFault fault);
     bool pause(int ms); // false when stopping

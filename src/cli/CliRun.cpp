@@ -330,8 +330,12 @@ void CliRun::downloadCommand()
     disconnect(gauge);
     const int written = allWritten ? DownloadRows : session_->download().rowsAcknowledged();
     record_.insert(QStringLiteral("written"), written);
-    if (!readBack || status_ != ExitStatus::Success)
+    if (status_ != ExitStatus::Success)
         return;
+    if (!readBack) { // the read back ended without a word: its reply failed its CRC
+        fail(ExitStatus::NoReply, QStringLiteral("no valid reply to the read back after the download"));
+        return;
+    }
     result(QStringLiteral("downloaded %1/%2").arg(DownloadRows).arg(DownloadRows));
     if (!options_.verify && !options_.saveEeprom)
         return;

@@ -317,8 +317,8 @@ void CliTest::copyOneDriveToAnother()
 
     const Run download = cli(sim.path(), {u"download"_s, master, u"--verify"_s, u"--save-eeprom"_s, u"--slave"_s, u"2"_s});
     QVERIFY2(download.status == 0, qPrintable(download.err));
-    QVERIFY(download.out.contains(u"verified"_s));
-    QVERIFY(download.out.contains(u"saved to EEPROM"_s));
+    QVERIFY2(download.out.contains(u"verified"_s), qPrintable(download.out + download.err));
+    QVERIFY2(download.out.contains(u"saved to EEPROM"_s), qPrintable(download.out + download.err));
     const Run again = cli(sim.path(), {u"download"_s, master, u"--slave"_s, u"2"_s, u"--json"_s});
     QCOMPARE(again.status, 0);
     QCOMPARE(jsonLines(again.out).value(0)[u"written"_s].toInt(), DownloadRows);
