@@ -26,15 +26,16 @@ namespace {
 const QString Cli = QStringLiteral(ESP_CLI);
 const QString DriveSim = QStringLiteral(ESP_DRIVE_SIM);
 
-// Wall time of one run of the command line, in milliseconds; throws when it fails.
-double timed(const QStringList &arguments)
+// Wall time of one run of the command line, in milliseconds; throws when it ends with
+// another status than expected.
+double timed(const QStringList &arguments, int expected = 0)
 {
     QProcess process;
     QElapsedTimer clock;
     clock.start();
     process.start(Cli, arguments);
-    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("espconfig-cli " + arguments.join(QLatin1Char(' ')).toStdString() + " failed: "
+    if (!process.waitForFinished(300000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != expected)
+        throw std::runtime_error("espconfig-cli " + arguments.join(QLatin1Char(' ')).toStdString() + " ended with status " + std::to_string(process.exitCode()) + ": "
                                  + process.readAllStandardError().toStdString());
     return double(clock.nsecsElapsed()) / 1e6;
 }
@@ -103,8 +104,10 @@ int main(int argc, char *argv[])
             all.push_back(timed(QStringList{QStringLiteral("scan")} + line));
             one.push_back(timed(QStringList{QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("2"),
                                             QStringLiteral("--to"), QStringLiteral("2")}
-                                + line));
-            silent.push_back(timed(QStringList{QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("2")} + line));
+                                    + line,
+                                4)); // nothing answers there
+            silent.push_back(
+                timed(QStringList{QStringLiteral("scan"), QStringLiteral("--from"), QStringLiteral("2")} + line, 4));
         }
         verdict("scan 1..247, one drive (whole process)", median(all) / 1000, 2.0, "s");
         std::printf("per silent address: %.2f ms\n", (median(silent) - median(one)) / 245);

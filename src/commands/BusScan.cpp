@@ -19,6 +19,7 @@ int BusScan::detailPeriodMs(quint32 baud)
 void BusScan::start(int from, int to, std::function<void(int)> progress, std::function<void(const ScanResult &)> done)
 {
     result_ = {};
+    from_ = from;
     address_ = from;
     to_ = to;
     progress_ = std::move(progress);
@@ -48,7 +49,10 @@ void BusScan::probe()
     if (progress_)
         progress_(address_);
     link_.setTerminalNumber(QString::number(address_));
-    Request request = read(RegCommand, 1, probePeriodMs(link_.port().baudRate()));
+    // The first exchange after the port opens is the slowest (the adapter, the program
+    // warming up): the first address gets the link's usual wait, so that a drive there
+    // is not missed and its late reply not taken for the next address's.
+    Request request = read(RegCommand, 1, address_ == from_ ? 0 : probePeriodMs(link_.port().baudRate()));
     request.onReply = [this](const Reply &reply) {
         ScanHit hit;
         hit.address = address_;

@@ -32,8 +32,10 @@ struct ScanResult {
 class BusScan {
 public:
     // Silence on the line beyond the exchange's wire time before an address counts as
-    // empty: a drive starts its reply within a few milliseconds.
-    static constexpr int MarginMs = 3;
+    // empty: a drive starts its reply within a few milliseconds, and a loaded PC or a
+    // USB adapter adds a few more. Shorter, and a drive's late reply lands in the next
+    // address's wait, where it counts as another address's.
+    static constexpr int MarginMs = 10;
     // The wait for the identity read, and for the type and revision read, at a rate.
     static int probePeriodMs(quint32 baud);
     static int detailPeriodMs(quint32 baud);
@@ -56,6 +58,7 @@ private:
 
     ModbusLink &link_;
     bool running_ = false;
+    int from_ = 0;
     int address_ = 0;
     int to_ = 0;
     ScanResult result_;
