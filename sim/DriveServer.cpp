@@ -5,9 +5,11 @@
 
 #include <modbus.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
@@ -123,20 +125,27 @@ void DriveServer::setSlave(quint8 slave)
     if (thread_.joinable())
         slaveApplied_.wait_for(lock, std::chrono::seconds(2), [&] { return activeSlave_ == slave; });
 }
+void DriveServer::addDrive(quint8 slave, DriveModel &model) { otherDrives_.emplace_back(slave, &model); }
+
 void DriveServer::setReplyDelay(int ms) { replyDelayMs_ = ms; }
 void DriveServer::setSplitPause(int ms) { splitPauseMs_ = ms; }
 void DriveServer::setLineRate(int baud) { lineRate_ = baud; }
 
-void DriveServer::setFault(ServerFault fault, int requests)
+void DriveServer::setFault(ServerFault fault, int requests, int after)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     fault_ = fault;
     faultLeft_ = requests;
+    faultAfter_ = after;
 }
 
 ServerFault DriveServer::takeFault()
 {
     std::lock_guard<std::mutex> lock(mutex_);
+    if (fault_ != ServerFault::None && faultAfter_ > 0) {
+        --faultAfter_;
+        return ServerFault::None;
+    }
     const ServerFault fault = fault_;
     if (fault != ServerFault::None && faultLeft_ > 0 && --faultLeft_ == 0)
         fault_ = ServerFault::None;
@@ -200,19 +209,93 @@ void DriveServer::run()
         const int err = errno;
 
         const auto now = std::chrono::steady_clock::now();
-        model_.advance(std::chrono::duration<double>(now - lastAdvance_).count());
+        const double elapsed = std::chrono::duration<double>(now - lastAdvance_).count();
+        model_.advance(elapsed);
+        for (const auto &drive : otherDrives_)
+            drive.second->advance(elapsed);
         lastAdvance_ = now;
 
         if (length > 0)
-            serve(request, length);
+            serve(model_, request, length);
         else if (length == 0)
-            modbus_receive(ctx_, request); // a request for another slave: spend the reply wait
+            passedOver(request);
         else if (err != ETIMEDOUT && err != EMBBADCRC)
             pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
     }
 }
 
-void DriveServer::serve(const quint8 *request, int length)
+int DriveServer::requestLength(const quint8 *request)
+{
+    switch (request[1]) {
+    case FnReadHolding:
+    case FnWriteSingle:
+        return 8;
+    case FnWriteMultiple:
+        return 9 + request[6];
+    default:
+        return 0;
+    }
+}
+
+void DriveServer::passedOver(quint8 *request)
+{
+    if (!serveOtherDrive(request)) {
+        modbus_receive(ctx_, request); // a stranger's request: spend the reply wait
+        return;
+    }
+    // libmodbus takes whatever comes next as the stranger's reply and drops it; here the
+    // reply was ours and went out at once, so what comes next is the master's next
+    // request. It is looked at here instead of being lost.
+    request[0] = 0;
+    request[1] = 0; // nothing came: no frame
+    modbus_receive(ctx_, request);
+    const int length = requestLength(request);
+    if (length == 0)
+        return;
+    // Read as a reply, a write of several registers stops after its first eight bytes.
+    if (request[1] == FnWriteMultiple && !readMore(request + 8, length - 8))
+        return;
+    if (request[0] == activeSlave_ && ModbusCrc16(request, qsizetype(length)) == 0)
+        serve(model_, request, length);
+    else
+        serveOtherDrive(request);
+}
+
+bool DriveServer::readMore(quint8 *to, int count)
+{
+    while (count > 0) {
+        pollfd wait{fd_, POLLIN, 0};
+        if (::poll(&wait, 1, ByteTimeoutUs / 1000) <= 0)
+            return false;
+        const ssize_t n = ::read(fd_, to, std::size_t(count));
+        if (n <= 0)
+            return false;
+        to += n;
+        count -= int(n);
+    }
+    return true;
+}
+
+bool DriveServer::serveOtherDrive(const quint8 *request)
+{
+    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
+                                    [&](const auto &d) { return d.first == request[0]; });
+    if (drive == otherDrives_.end())
+        return false;
+    // libmodbus does not say how long a frame it passed over was: its function tells.
+    const int length = requestLength(request);
+    if (length == 0)
+        return false;
+    if (ModbusCrc16(request, qsizetype(length)) != 0)
+        return true; // garbled: no drive answers it, as on a real bus
+    // libmodbus answers as the address it filters on.
+    modbus_set_slave(ctx_, drive->first);
+    serve(*drive->second, request, length);
+    modbus_set_slave(ctx_, activeSlave_);
+    return true;
+}
+
+void DriveServer::serve(DriveModel &model, const quint8 *request, int length)
 {
     const auto received = std::chrono::steady_clock::now();
     const int offset = modbus_get_header_length(ctx_);
@@ -254,11 +337,11 @@ void DriveServer::serve(const quint8 *request, int length)
     if (record.fault == ServerFault::Exception)
         exception = ExDeviceFailure;
     else if (!exception && record.function == FnReadHolding)
-        exception = model_.readRegisters(record.address, record.count, readValues);
+        exception = model.readRegisters(record.address, record.count, readValues);
     else if (!exception && record.function == FnWriteSingle)
-        exception = model_.writeRegister(record.address, record.values.front());
+        exception = model.writeRegister(record.address, record.values.front());
     else if (!exception && record.function == FnWriteMultiple)
-        exception = model_.writeRegisters(record.address, record.values);
+        exception = model.writeRegisters(record.address, record.values);
     record.exception = exception;
     {
         std::lock_guard<std::mutex> lock(mutex_);

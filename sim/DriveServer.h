@@ -1,6 +1,7 @@
 #pragma once
 // Serves one DriveModel as a Modbus RTU slave on a serial device or on a pseudo-terminal
-// of its own, from a background thread. Faults on demand let tests and engineers see how
+// of its own, from a background thread; more drives at addresses of their own may share
+// the line, as on a multi-drop RS-485 bus. Faults on demand let tests and engineers see how
 // the master copes with a misbehaving drive.
 #include "DriveModel.h"
 
@@ -67,13 +68,19 @@ public:
     // Run-time settings, safe from any thread. A new slave address is in force when
     // setSlave returns (the serving thread takes it up between requests).
     void setSlave(quint8 slave);
+    // Another drive on the same line, answering at its own address from its own model
+    // (which must outlive the server). Call before start(); the faults and the pace
+    // apply to every drive alike.
+    void addDrive(quint8 slave, DriveModel &model);
     void setReplyDelay(int ms);
     void setSplitPause(int ms);
     // Each reply is held until the request and the reply would have taken on a real
     // line at this baud rate (8N1, with the silence before each frame); 0 turns it off.
     void setLineRate(int baud);
-    // The fault applies to the next `requests` replies, or until cleared when negative.
-    void setFault(ServerFault fault, int requests = -1);
+    // The fault applies to the next `requests` replies, or until cleared when negative;
+    // with `after`, only once that many more requests have been served well (a
+    // download that breaks off midway).
+    void setFault(ServerFault fault, int requests = -1, int after = 0);
     void clearFault() { setFault(ServerFault::None); }
 
     std::vector<ServedRequest> requests() const;
@@ -82,7 +89,16 @@ public:
 
 private:
     void run();
-    void serve(const quint8 *request, int length);
+    void serve(DriveModel &model, const quint8 *request, int length);
+    // A request libmodbus passed over as another slave's: served when one of the drives
+    // added beside the first one has its address and the frame is whole.
+    bool serveOtherDrive(const quint8 *request);
+    // libmodbus passed over a request as another address's (it returned 0).
+    void passedOver(quint8 *request);
+    // A request's length from its function; 0 for a function the drive does not know.
+    static int requestLength(const quint8 *request);
+    // The rest of a frame, straight from the line.
+    bool readMore(quint8 *to, int count);
     ServerFault takeFault();
     void sendFrame(std::vector<quint8> frame, ServerFault fault);
     bool pause(int ms); // false when stopping
@@ -90,6 +106,7 @@ private:
     void writeAll(const quint8 *data, std::size_t length);
 
     DriveModel &model_;
+    std::vector<std::pair<quint8, DriveModel *>> otherDrives_;
     _modbus *ctx_ = nullptr;
     _modbus_mapping_t *mapping_ = nullptr; // the registers modbus_reply serves from
     int fd_ = -1;
@@ -109,6 +126,7 @@ private:
     mutable std::mutex mutex_;
     ServerFault fault_ = ServerFault::None;
     int faultLeft_ = -1;
+    int faultAfter_ = 0; // requests still served well before the fault begins
     std::vector<ServedRequest> log_;
     std::chrono::steady_clock::time_point lastAdvance_;
 };

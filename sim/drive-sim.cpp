@@ -1,5 +1,6 @@
-// drive-sim: one simulated drive on a serial device or on a pseudo-terminal, until
-// SIGINT or SIGTERM.
+// drive-sim: simulated drives on a serial device or on a pseudo-terminal, until SIGINT
+// or SIGTERM: one, or several at addresses of their own on the same line (a multi-drop
+// RS-485 bus), each with its own registers and store.
 #include "DriveServer.h"
 
 #include <csignal>
@@ -7,16 +8,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
 void usage(const char *program)
 {
     std::fprintf(stderr,
-                 "usage: %s [--device PATH [--baud N]] [--slave N] [--delay MS] [--line-rate BAUD]\n"
-                 "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage] [--store FILE]\n"
+                 "usage: %s [--device PATH [--baud N]] [--slave N|LIST] [--delay MS] [--line-rate BAUD]\n"
+                 "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage [--fault-after N]]\n"
+                 "          [--store FILE]\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n"
+                 "--fault-after N serves N requests well before the fault begins.\n"
+                 "A list of addresses (1,2,5 or 3-6) serves a drive at each; with --store each\n"
+                 "keeps its store in FILE.N.\n"
                  "The motor: the setpoint passes the accel/decel ramp (0: a step) into a PI speed loop\n"
                  "whose current, limited to Ip (0x8003), turns a rotor against its load. Vp (0x8008) 1 is\n"
                  "1/160 A per 1000 rpm of error, Vi (0x8009) 1 is 1 A/s per 1000 rpm; the factory 800/40\n"
@@ -34,6 +42,34 @@ bool toInt(const char *text, long low, long high, long &value)
     return errno == 0 && end != text && *end == '\0' && value >= low && value <= high;
 }
 
+// "1,2,5" or "3-6,9": the addresses in the order given, each once.
+bool toSlaves(const char *text, std::vector<quint8> &slaves)
+{
+    std::set<long> seen;
+    std::string item;
+    const std::string all = std::string(text) + ",";
+    for (const char c : all) {
+        if (c != ',') {
+            item += c;
+            continue;
+        }
+        const auto dash = item.find('-', 1);
+        long low = 0;
+        long high = 0;
+        if (dash == std::string::npos ? !toInt(item.c_str(), 1, 247, low)
+                                      : !toInt(item.substr(0, dash).c_str(), 1, 247, low)
+                                            || !toInt(item.substr(dash + 1).c_str(), low, 247, high))
+            return false;
+        if (dash == std::string::npos)
+            high = low;
+        for (long n = low; n <= high; ++n)
+            if (seen.insert(n).second)
+                slaves.push_back(quint8(n));
+        item.clear();
+    }
+    return !slaves.empty();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -45,7 +81,9 @@ int main(int argc, char **argv)
     };
     ServerOptions options;
     ServerFault fault = ServerFault::None;
+    long faultAfter = 0;
     QString store;
+    std::vector<quint8> slaves;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -65,12 +103,14 @@ int main(int argc, char **argv)
             store = QString::fromLocal8Bit(value);
         } else if (arg == "--baud" && toInt(value, 50, 4000000, n)) {
             options.baud = int(n);
-        } else if (arg == "--slave" && toInt(value, 1, 247, n)) {
-            options.slave = quint8(n);
+        } else if (arg == "--slave" && toSlaves(value, slaves)) {
+            options.slave = slaves.front();
         } else if (arg == "--delay" && toInt(value, 0, 60000, n)) {
             options.replyDelayMs = int(n);
         } else if (arg == "--line-rate" && toInt(value, 50, 4000000, n)) {
             options.lineRate = int(n);
+        } else if (arg == "--fault-after" && toInt(value, 0, 1000000, faultAfter)) {
+            // taken by toInt
         } else if (arg == "--fault" && faults.count(value)) {
             fault = faults.at(value);
         } else {
@@ -87,9 +127,18 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    DriveModel model(store, 1);
-    DriveServer server(model);
-    server.setFault(fault);
+    if (slaves.empty())
+        slaves.push_back(options.slave);
+    // Each drive its own store and its own noise, so no two show the same seeds.
+    std::vector<std::unique_ptr<DriveModel>> models;
+    for (const quint8 slave : slaves) {
+        const QString path = store.isEmpty() || slaves.size() == 1 ? store : store + QStringLiteral(".%1").arg(slave);
+        models.push_back(std::make_unique<DriveModel>(path, slaves.size() == 1 ? 1u : quint32(slave)));
+    }
+    DriveServer server(*models.front());
+    for (std::size_t i = 1; i < slaves.size(); ++i)
+        server.addDrive(slaves[i], *models[i]);
+    server.setFault(fault, -1, int(faultAfter));
     if (!server.start(options)) {
         std::fprintf(stderr, "drive-sim: %s\n", qPrintable(server.errorString()));
         return 1;

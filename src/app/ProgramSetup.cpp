@@ -1,6 +1,6 @@
 #include "app/ProgramSetup.h"
 
-#include "app/SimulatedDrivePort.h"
+#include "SimulatedDrivePort.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"
 #include "params/DesignFontView.h"

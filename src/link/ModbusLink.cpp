@@ -205,7 +205,8 @@ void ModbusLink::send(quint64 ticket, Request request)
     // request gets its whole period, also when the last one was still running, and
     // never less than its exchange takes on the wire at this baud rate.
     watchdog_.disarm();
-    watchdog_.setPeriod(watchdogPeriodMs(port_.baudRate(), lengthsOf(request), periodFloorMs_));
+    watchdog_.setPeriod(request.periodMs > 0 ? request.periodMs
+                                             : watchdogPeriodMs(port_.baudRate(), lengthsOf(request), periodFloorMs_));
     watchdog_.arm();
     if (request.commit == Commit::Word) {
         wordStageReg_ = request.stageReg;

@@ -77,6 +77,9 @@ struct Request {
     // A watched read of the whole block: from the first one on, every request's
     // watchdog period is at least WatchedReadPeriodMs.
     bool watched = false;
+    // A wait of its own instead of the link's period, when above 0: the bus scan
+    // gives each silent address only a few character times.
+    int periodMs = 0;
 
     Commit commit = Commit::None;
     // The staged value a Commit::Word or Commit::Long request records when it goes out.

@@ -3,7 +3,7 @@
 #include "Pty.h"
 #include "TestPrompts.h"
 #include "WindowControls.h"
-#include "app/SimulatedDrivePort.h"
+#include "SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
 #include "link/ModbusFrames.h"

@@ -5,7 +5,7 @@
 #include "DriveServer.h"
 #include "TestPrompts.h"
 #include "WindowControls.h"
-#include "app/SimulatedDrivePort.h"
+#include "SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "session/DriveSession.h"
 #include "commands/ParameterFile.h"

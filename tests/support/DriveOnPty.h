@@ -6,7 +6,7 @@
 #include "DriveServer.h"
 #include "TestPrompts.h"
 #include "WindowControls.h"
-#include "app/SimulatedDrivePort.h"
+#include "SimulatedDrivePort.h"
 #include "app/TForm1.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"

@@ -1,4 +1,4 @@
-#include "app/SimulatedDrivePort.h"
+#include "SimulatedDrivePort.h"
 
 #include "DriveModel.h"
 #include "DriveServer.h"

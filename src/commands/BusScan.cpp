@@ -1,0 +1,110 @@
+#include "commands/BusScan.h"
+
+#include "link/LineTiming.h"
+
+#include <cmath>
+
+namespace {
+// The type and revision with everything between them: one read, 39 registers.
+constexpr quint16 DetailCount = RegRevision - RegDriveType + 1;
+} // namespace
+
+int BusScan::probePeriodMs(quint32 baud) { return int(std::ceil(exchangeMs(baud, readLengths(1)))) + MarginMs; }
+
+int BusScan::detailPeriodMs(quint32 baud)
+{
+    return int(std::ceil(exchangeMs(baud, readLengths(DetailCount)))) + MarginMs;
+}
+
+void BusScan::start(int from, int to, std::function<void(int)> progress, std::function<void(const ScanResult &)> done)
+{
+    result_ = {};
+    from_ = from;
+    address_ = from;
+    to_ = to;
+    progress_ = std::move(progress);
+    done_ = std::move(done);
+    running_ = true;
+    probe();
+}
+
+Request BusScan::read(quint16 reg, quint16 count, int periodMs)
+{
+    Request request;
+    request.function = FnReadHolding;
+    request.address = reg;
+    request.count = count;
+    request.lane = Lane::Background;
+    request.periodMs = periodMs;
+    request.onDropped = [this] { finish(false); };
+    return request;
+}
+
+void BusScan::probe()
+{
+    if (address_ > to_) {
+        finish(true);
+        return;
+    }
+    if (progress_)
+        progress_(address_);
+    link_.setTerminalNumber(QString::number(address_));
+    // The first exchange after the port opens is the slowest (the adapter, the program
+    // warming up): the first address gets the link's usual wait, so that a drive there
+    // is not missed and its late reply not taken for the next address's.
+    Request request = read(RegCommand, 1, address_ == from_ ? 0 : probePeriodMs(link_.port().baudRate()));
+    request.onReply = [this](const Reply &reply) {
+        ScanHit hit;
+        hit.address = address_;
+        hit.identity = reply.registerAt(0);
+        result_.drives << hit;
+        detail();
+    };
+    request.onFailure = [this](const LinkFailure &failure) {
+        switch (failure.kind) {
+        case LinkFailure::Kind::NoReply:
+            break;
+        case LinkFailure::Kind::BadCrc:
+            result_.badCrc << address_;
+            break;
+        case LinkFailure::Kind::Refused:
+            result_.refused << address_;
+            break;
+        case LinkFailure::Kind::OtherSlave:
+            result_.otherAddress << address_;
+            break;
+        }
+        next();
+    };
+    link_.submit(std::move(request));
+}
+
+void BusScan::detail()
+{
+    Request request = read(RegDriveType, DetailCount, detailPeriodMs(link_.port().baudRate()));
+    request.onReply = [this](const Reply &reply) {
+        ScanHit &hit = result_.drives.last();
+        hit.detailRead = true;
+        hit.driveType = reply.registerAt(0);
+        hit.revision = reply.registerAt(DetailCount - 1);
+        next();
+    };
+    request.onFailure = [this](const LinkFailure &) { next(); };
+    link_.submit(std::move(request));
+}
+
+void BusScan::next()
+{
+    ++address_;
+    probe();
+}
+
+void BusScan::finish(bool complete)
+{
+    if (!running_)
+        return;
+    running_ = false;
+    result_.complete = complete;
+    if (done_)
+        done_(result_);
+}

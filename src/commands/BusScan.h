@@ -1,0 +1,67 @@
+#pragma once
+// A scan of the bus: one read of the identity word at each address of a range, with
+// a wait of a few character times instead of the usual reply timeout, then for each
+// drive that answered a read of its type and revision. The reads are background
+// requests of the link, so nothing else shares the line with them and no message is
+// shown for a silent address; a bad CRC, a refusal or another address's reply is
+// counted instead (on an RS-485 bus a wiring or termination fault shows there).
+// The scan sets the link's terminal number to each address in turn: its owner sets
+// its own back afterwards.
+#include "link/ModbusLink.h"
+
+#include <QList>
+#include <functional>
+
+struct ScanHit {
+    int address = 0;
+    quint16 identity = 0;    // RegCommand as read: the current-limit class in its high byte
+    bool detailRead = false; // type and revision read too
+    quint16 driveType = 0;
+    quint16 revision = 0;
+    quint8 currentLimitClass() const { return quint8(identity >> 8); }
+};
+
+struct ScanResult {
+    QList<ScanHit> drives;
+    QList<int> badCrc;       // addresses whose reply failed its CRC
+    QList<int> refused;      // addresses that answered with an exception
+    QList<int> otherAddress; // a valid reply from another address came instead
+    bool complete = false;   // false: the port closed before the end
+};
+
+class BusScan {
+public:
+    // Silence on the line beyond the exchange's wire time before an address counts as
+    // empty: a drive starts its reply within a few milliseconds, and a loaded PC or a
+    // USB adapter adds a few more. Shorter, and a drive's late reply lands in the next
+    // address's wait, where it counts as another address's.
+    static constexpr int MarginMs = 10;
+    // The wait for the identity read, and for the type and revision read, at a rate.
+    static int probePeriodMs(quint32 baud);
+    static int detailPeriodMs(quint32 baud);
+
+    explicit BusScan(ModbusLink &link) : link_(link) {}
+    BusScan(const BusScan &) = delete;
+    BusScan &operator=(const BusScan &) = delete;
+
+    // progress runs before each address is read; done once at the end.
+    void start(int from, int to, std::function<void(int address)> progress,
+               std::function<void(const ScanResult &)> done);
+    bool isRunning() const { return running_; }
+
+private:
+    void probe();
+    void detail();
+    void next();
+    void finish(bool complete);
+    Request read(quint16 reg, quint16 count, int periodMs);
+
+    ModbusLink &link_;
+    bool running_ = false;
+    int from_ = 0;
+    int address_ = 0;
+    int to_ = 0;
+    ScanResult result_;
+    std::function<void(int)> progress_;
+    std::function<void(const ScanResult &)> done_;
+};

@@ -1,0 +1,537 @@
+// espconfig-cli as a process against drive-sim on a pseudo-terminal: what a script or
+// a production line sees of it, its output and its exit status.
+#include "commands/Download.h"
+#include "commands/ParameterFile.h"
+#include "commands/ParameterRows.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Cli = QStringLiteral(ESP_CLI_PATH);
+const QString DriveSim = QStringLiteral(ESP_DRIVE_SIM_PATH);
+
+// One drive-sim process serving the addresses given, on a pseudo-terminal of its own.
+class SimProcess {
+public:
+    explicit SimProcess(const QStringList &arguments)
+    {
+        process_.start(DriveSim, arguments);
+        if (!process_.waitForStarted(10000))
+            return;
+        // "drive-sim: serving on /dev/pts/N"
+        QByteArray line;
+        while (!line.contains('\n') && process_.waitForReadyRead(10000))
+            line += process_.readAllStandardOutput();
+        const auto match = QRegularExpression(u"serving on (\\S+)"_s).match(QString::fromUtf8(line));
+        path_ = match.captured(1);
+    }
+    ~SimProcess() { stop(); }
+
+    QString path() const { return path_; }
+
+    // Stops it; the requests it served.
+    int stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return served_;
+        process_.terminate();
+        process_.waitForFinished(10000);
+        const auto match = QRegularExpression(u"stopped after (\\d+) requests"_s)
+                               .match(QString::fromUtf8(process_.readAllStandardOutput()));
+        served_ = match.hasMatch() ? match.captured(1).toInt() : -1;
+        return served_;
+    }
+
+private:
+    QProcess process_;
+    QString path_;
+    int served_ = -1;
+};
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run cli(const QString &port, const QStringList &arguments)
+{
+    QProcess process;
+    QStringList all = arguments;
+    if (!port.isEmpty())
+        all << u"--port"_s << port;
+    process.start(Cli, all);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+QList<QJsonObject> jsonLines(const QString &out)
+{
+    QList<QJsonObject> objects;
+    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError || !document.isObject())
+            return {};
+        objects << document.object();
+    }
+    return objects;
+}
+
+// The settings a download writes: the rows a copy must make equal.
+bool downloadedSetting(const ParameterRow &row) { return row.setting && downloadWrites(row); }
+
+const ParameterRow *rowAt(const QString &address)
+{
+    for (const ParameterRow &row : ParameterRows)
+        if (address.startsWith(u"0x"_s + QString::number(row.reg, 16).toUpper()))
+            return &row;
+    return nullptr;
+}
+
+} // namespace
+
+class CliTest : public QObject {
+    Q_OBJECT
+private slots:
+    void linksNoWidgets();
+    void help_data();
+    void help();
+    void scanFindsServedAddresses();
+    void scanCountsFaults_data();
+    void scanCountsFaults();
+    void portsEndWithSim();
+    void monitorRecords();
+    void monitorStopsAtCtrlC();
+    void copyOneDriveToAnother();
+    void downloadBreaksOff_data();
+    void downloadBreaksOff();
+    void setRefusals_data();
+    void setRefusals();
+    void badFileSendsNothing_data();
+    void badFileSendsNothing();
+    void faultyDrive_data();
+    void faultyDrive();
+    void jsonCarriesTheText();
+    void slaveListGoesOn();
+    void portCannotOpen();
+};
+
+void CliTest::linksNoWidgets()
+{
+    QProcess ldd;
+    ldd.start(u"ldd"_s, {Cli});
+    QVERIFY(ldd.waitForFinished(30000));
+    const QString libraries = QString::fromUtf8(ldd.readAllStandardOutput());
+    QVERIFY2(libraries.contains(u"libQt6Core"_s), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(u"libQt6Widgets"_s), qPrintable(libraries));
+    QVERIFY2(!libraries.contains(u"libQt6Gui"_s), qPrintable(libraries));
+}
+
+void CliTest::help_data()
+{
+    QTest::addColumn<QString>("command");
+    for (const char *command : {"ports", "scan", "read", "download", "compare", "monitor", "save-eeprom", "enable",
+                                "disable", "clear-alarms", "set"})
+        QTest::newRow(command) << QString::fromLatin1(command);
+}
+
+void CliTest::help()
+{
+    QFETCH(QString, command);
+    const Run run = cli({}, {command, u"--help"_s});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.startsWith(u"Usage: espconfig-cli "_s + command), qPrintable(run.out));
+    QVERIFY(run.out.contains(u"Exit status"_s));
+}
+
+void CliTest::scanFindsServedAddresses()
+{
+    SimProcess sim({u"--slave"_s, u"1,2,5"_s});
+    QVERIFY(!sim.path().isEmpty());
+    // A generous wait per address: this machine runs other tests meanwhile.
+    const QStringList scan = {u"scan"_s, u"--from"_s, u"1"_s, u"--to"_s, u"8"_s, u"--baud"_s, u"115200"_s,
+                              u"--timeout-scale"_s, u"10"_s};
+    const Run text = cli(sim.path(), scan);
+    QCOMPARE(text.status, 0);
+    QStringList listed;
+    for (const QString &line : text.out.split(u'\n', Qt::SkipEmptyParts))
+        if (line.contains(u"\ttype "_s))
+            listed << line.section(u'\t', 0, 0);
+    QCOMPARE(listed, (QStringList{u"1"_s, u"2"_s, u"5"_s}));
+
+    const Run json = cli(sim.path(), scan + QStringList{u"--json"_s});
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 1);
+    QList<int> addresses;
+    for (const QJsonValue &drive : objects.front()[u"drives"_s].toArray()) {
+        addresses << drive[u"address"_s].toInt();
+        QVERIFY(drive[u"driveType"_s].toString().startsWith(u"0x"_s));
+    }
+    QCOMPARE(addresses, (QList<int>{1, 2, 5}));
+    for (const char *fault : {"badCrc", "exceptions", "otherAddress"})
+        QVERIFY(objects.front()[QLatin1String(fault)].toArray().isEmpty());
+}
+
+void CliTest::scanCountsFaults_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("counted");
+    QTest::addColumn<int>("status");
+    QTest::newRow("bad CRC") << u"badcrc"_s << u"badCrc"_s << 4;
+    QTest::newRow("exception") << u"exception"_s << u"exceptions"_s << 1;
+    QTest::newRow("another address answers") << u"wrongslave"_s << u"otherAddress"_s << 4;
+}
+
+// A drive that answers wrongly is no drive found, but is named: wiring shows here.
+void CliTest::scanCountsFaults()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, counted);
+    QFETCH(int, status);
+    SimProcess sim({u"--slave"_s, u"2"_s, u"--fault"_s, fault});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"scan"_s, u"--from"_s, u"1"_s, u"--to"_s, u"4"_s, u"--baud"_s, u"115200"_s,
+                                     u"--timeout-scale"_s, u"10"_s, u"--json"_s});
+    QCOMPARE(run.status, status);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    QVERIFY(objects.front()[u"drives"_s].toArray().isEmpty());
+    for (const char *kind : {"badCrc", "exceptions", "otherAddress"}) {
+        const QJsonArray addresses = objects.front()[QLatin1String(kind)].toArray();
+        QCOMPARE(addresses, counted == QLatin1String(kind) ? QJsonArray{2} : QJsonArray{});
+    }
+}
+
+void CliTest::portsEndWithSim()
+{
+    const Run run = cli({}, {u"ports"_s, u"--json"_s});
+    QCOMPARE(run.status, 0);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    const QJsonArray ports = objects.front()[u"ports"_s].toArray();
+    QVERIFY(!ports.isEmpty());
+    QCOMPARE(ports.last()[u"name"_s].toString(), u"SIM"_s);
+}
+
+// Rows in the CSV: the lines after the "#" lines and the header.
+static QStringList csvRows(const QString &file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (!bytes.endsWith("\r\n"))
+        return {u"(cut off)"_s};
+    QStringList rows;
+    for (const QString &line : QString::fromUtf8(bytes).split(u"\r\n"_s, Qt::SkipEmptyParts))
+        if (!line.startsWith(u'#') && !line.startsWith(u'\uFEFF') && !line.startsWith(u"time,"_s))
+            rows << line;
+    return rows;
+}
+
+static int samplesReported(const QString &out)
+{
+    const auto match = QRegularExpression(u"(\\d+) samples"_s).match(out);
+    return match.hasMatch() ? match.captured(1).toInt() : -1;
+}
+
+void CliTest::monitorRecords()
+{
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"run.csv"_s);
+    const Run run = cli(sim.path(), {u"monitor"_s, u"--seconds"_s, u"1"_s, u"--period"_s, u"20"_s, u"--csv"_s, file});
+    QCOMPARE(run.status, 0);
+    const QStringList rows = csvRows(file);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.size(), samplesReported(run.out));
+}
+
+void CliTest::monitorStopsAtCtrlC()
+{
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"run.csv"_s);
+    QProcess process;
+    process.start(Cli, {u"monitor"_s, u"--seconds"_s, u"3600"_s, u"--csv"_s, file, u"--port"_s, sim.path()});
+    QVERIFY(process.waitForStarted());
+    // Recording: the file holds its first flushed rows.
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 400, 30000);
+    ::kill(pid_t(process.processId()), SIGINT);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QStringList rows = csvRows(file);
+    QVERIFY(!rows.isEmpty());
+    QCOMPARE(rows.size(), samplesReported(QString::fromUtf8(process.readAllStandardOutput())));
+}
+
+// The production line's copy: a drive set up by hand is read to a file, the file goes
+// to another drive with a verify, and the comparison tells the two apart before and
+// not after.
+void CliTest::copyOneDriveToAnother()
+{
+    SimProcess sim({u"--slave"_s, u"1,2"_s});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    const QString master = dir.filePath(u"master.esp"_s);
+    const QString copy = dir.filePath(u"copy.esp"_s);
+
+    // Drive 1 gets settings of its own: the two drives start from the same defaults.
+    const Run set = cli(sim.path(), {u"set"_s, u"--slave"_s, u"1"_s, u"Vp=777"_s, u"Iit=321"_s});
+    QCOMPARE(set.status, 0);
+    QVERIFY2(set.out.contains(u"Vp\t"_s) && set.out.contains(u"\t777"_s) && set.out.contains(u"\t321"_s),
+             qPrintable(set.out));
+
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"--slave"_s, u"1"_s, u"-o"_s, master}).status, 0);
+    QCOMPARE(QFileInfo(master).size(), qint64(ParameterImage::FileSize));
+
+    const Run before = cli(sim.path(), {u"compare"_s, master, u"--slave"_s, u"2"_s});
+    QCOMPARE(before.status, 1);
+    QVERIFY2(before.out.contains(u"\t777\t"_s), qPrintable(before.out));
+
+    const Run download = cli(sim.path(), {u"download"_s, master, u"--verify"_s, u"--save-eeprom"_s, u"--slave"_s, u"2"_s});
+    QVERIFY2(download.status == 0, qPrintable(download.err));
+    QVERIFY2(download.out.contains(u"verified"_s), qPrintable(download.out + download.err));
+    QVERIFY2(download.out.contains(u"saved to EEPROM"_s), qPrintable(download.out + download.err));
+    const Run again = cli(sim.path(), {u"download"_s, master, u"--slave"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(again.status, 0);
+    QCOMPARE(jsonLines(again.out).value(0)[u"written"_s].toInt(), DownloadRows);
+
+    QCOMPARE(cli(sim.path(), {u"compare"_s, master, u"--slave"_s, u"2"_s}).status, 0);
+
+    // What the second drive holds, read on its own, against the first drive's file.
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"--slave"_s, u"2"_s, u"-o"_s, copy}).status, 0);
+    ParameterImage a;
+    ParameterImage b;
+    QCOMPARE(readParameterFile(a, master), QString());
+    QCOMPARE(readParameterFile(b, copy), QString());
+    int checked = 0;
+    for (const ParameterRow &row : ParameterRows) {
+        if (!downloadedSetting(row))
+            continue;
+        QVERIFY2(!rowDiffers(row, a, b), rowCaption(row).toUtf8().constData());
+        ++checked;
+    }
+    QVERIFY(checked > 10);
+}
+
+void CliTest::downloadBreaksOff_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<int>("servedWell"); // requests before the fault: the first read, the seed, rows
+    QTest::addColumn<int>("status");
+    QTest::newRow("silent at row 11") << u"noreply"_s << 12 << 4;
+    QTest::newRow("refused at row 1") << u"exception"_s << 2 << 1;
+    QTest::newRow("silent at the last row") << u"noreply"_s << 36 << 4;
+}
+
+// A download stops at the first failure, with the window's message saying how far it got.
+void CliTest::downloadBreaksOff()
+{
+    QFETCH(QString, fault);
+    QFETCH(int, servedWell);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"set.esp"_s);
+    {
+        SimProcess source({});
+        QVERIFY(!source.path().isEmpty());
+        QCOMPARE(cli(source.path(), {u"read"_s, u"-o"_s, file}).status, 0);
+    }
+    SimProcess sim({u"--fault"_s, fault, u"--fault-after"_s, QString::number(servedWell)});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"download"_s, file, u"--verify"_s, u"--save-eeprom"_s, u"--json"_s});
+    QCOMPARE(run.status, status);
+    const int written = servedWell - 2;
+    QVERIFY2(run.err.contains(u"已写入 %1/%2 项"_s.arg(written).arg(DownloadRows)), qPrintable(run.err));
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.front()[u"written"_s].toInt(), written);
+    QVERIFY(!objects.front().contains(u"saved"_s));
+}
+
+void CliTest::setRefusals_data()
+{
+    QTest::addColumn<QString>("pair");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("readBack"); // what may not be shown afterwards; empty: nothing shown
+    QTest::newRow("above the class limit: clamped") << u"Ic=99"_s << 1 << u"99.00"_s;
+    QTest::newRow("not a number") << u"Vp=abc"_s << 1 << u"abc"_s;
+    QTest::newRow("no such parameter") << u"Speed=5"_s << 2 << QString();
+    QTest::newRow("a value the drive only reports") << u"Vbus=24"_s << 2 << QString();
+}
+
+// The window's refusals, said on standard error with a status; what the drive holds
+// afterwards is printed, never the value refused.
+void CliTest::setRefusals()
+{
+    QFETCH(QString, pair);
+    QFETCH(int, status);
+    QFETCH(QString, readBack);
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"set"_s, pair});
+    QCOMPARE(run.status, status);
+    QVERIFY(run.err.contains(u"espconfig-cli: "_s));
+    const QString name = pair.section(u'=', 0, 0);
+    if (readBack.isEmpty()) {
+        QVERIFY(run.out.isEmpty());
+        QCOMPARE(sim.stop(), 0);
+        return;
+    }
+    const QStringList line = run.out.split(u'\n').filter(name + u'\t');
+    QCOMPARE(line.size(), 1);
+    QVERIFY(!line.front().section(u'\t', 2).isEmpty());
+    QVERIFY(line.front().section(u'\t', 2) != readBack);
+}
+
+void CliTest::badFileSendsNothing_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::newRow("download") << QStringList{u"download"_s};
+    QTest::newRow("download with verify") << QStringList{u"download"_s, u"--verify"_s};
+    QTest::newRow("compare") << QStringList{u"compare"_s};
+}
+
+void CliTest::badFileSendsNothing()
+{
+    QFETCH(QStringList, command);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"short.esp"_s);
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(ParameterImage::FileSize - 1, '\x01'));
+    out.close();
+    ParameterImage image;
+    const QString message = readParameterFile(image, file); // the window's words for it
+    QVERIFY(!message.isEmpty());
+
+    SimProcess sim({u"--slave"_s, u"1"_s});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), QStringList{command.front(), file} + command.mid(1));
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message.section(u'\n', 0, 0)), qPrintable(run.err));
+    QCOMPARE(sim.stop(), 0);
+}
+
+void CliTest::faultyDrive_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");
+    const QString timeout = u"通信超时"_s;
+    const QString refused = u"驱动器拒绝了请求"_s;
+    QTest::newRow("silent: read") << u"noreply"_s << QStringList{u"read"_s} << 4 << timeout;
+    QTest::newRow("silent: enable") << u"noreply"_s << QStringList{u"enable"_s} << 4 << timeout;
+    QTest::newRow("silent: save") << u"noreply"_s << QStringList{u"save-eeprom"_s} << 4 << timeout;
+    QTest::newRow("garbled: read") << u"badcrc"_s << QStringList{u"read"_s} << 4 << u"no valid reply"_s;
+    QTest::newRow("garbled: disable") << u"badcrc"_s << QStringList{u"disable"_s} << 4 << u"返回帧格式错误"_s;
+    QTest::newRow("refusing: read") << u"exception"_s << QStringList{u"read"_s} << 1 << refused;
+    QTest::newRow("refusing: clear alarms") << u"exception"_s << QStringList{u"clear-alarms"_s} << 1 << refused;
+}
+
+void CliTest::faultyDrive()
+{
+    QFETCH(QString, fault);
+    QFETCH(QStringList, command);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    SimProcess sim({u"--fault"_s, fault});
+    QVERIFY(!sim.path().isEmpty());
+    // The window's retries of a full read, at a fifth of their wait.
+    const Run run = cli(sim.path(), command + QStringList{u"--timeout-scale"_s, u"0.2"_s});
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+}
+
+void CliTest::jsonCarriesTheText()
+{
+    SimProcess sim({u"--slave"_s, u"3"_s});
+    QVERIFY(!sim.path().isEmpty());
+    const Run text = cli(sim.path(), {u"read"_s, u"--slave"_s, u"3"_s});
+    const Run json = cli(sim.path(), {u"read"_s, u"--slave"_s, u"3"_s, u"--json"_s});
+    QCOMPARE(text.status, 0);
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 1);
+    QCOMPARE(objects.front()[u"slave"_s].toInt(), 3);
+    QCOMPARE(objects.front()[u"status"_s].toInt(), 0);
+    const QJsonArray parameters = objects.front()[u"parameters"_s].toArray();
+    const QStringList lines = text.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(parameters.size(), lines.size());
+    for (int i = 0; i < lines.size(); ++i) {
+        const QStringList fields = lines[i].split(u'\t');
+        const QJsonObject parameter = parameters[i].toObject();
+        QCOMPARE(fields.value(0), parameter[u"register"_s].toString());
+        QCOMPARE(fields.value(1), parameter[u"caption"_s].toString());
+        QCOMPARE(fields.value(3), parameter[u"unit"_s].toString());
+        // Live values move between two reads; settings and identity do not.
+        const ParameterRow *row = rowAt(fields.value(0));
+        QVERIFY(row);
+        if (row->setting)
+            QCOMPARE(fields.value(2), parameter[u"value"_s].toString());
+    }
+}
+
+void CliTest::slaveListGoesOn()
+{
+    SimProcess sim({u"--slave"_s, u"1,2"_s});
+    QVERIFY(!sim.path().isEmpty());
+    // 3 is silent; 2 after it is still read.
+    const Run run = cli(sim.path(), {u"read"_s, u"--slave"_s, u"1,3,2"_s, u"--json"_s, u"--timeout-scale"_s, u"0.2"_s});
+    QCOMPARE(run.status, 4);
+    const QList<QJsonObject> objects = jsonLines(run.out);
+    QCOMPARE(objects.size(), 3);
+    const QList<std::pair<int, int>> expected = {{1, 0}, {3, 4}, {2, 0}};
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(objects[i][u"slave"_s].toInt(), expected[i].first);
+        QCOMPARE(objects[i][u"status"_s].toInt(), expected[i].second);
+        QCOMPARE(objects[i][u"parameters"_s].toArray().isEmpty(), expected[i].second != 0);
+    }
+    QVERIFY(run.err.contains(u"slave 3: 通信超时"_s));
+}
+
+void CliTest::portCannotOpen()
+{
+    QTemporaryDir dir;
+    const Run run = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.err.contains(u"Error opening serial port"_s), qPrintable(run.err));
+    // A script reading JSON hears of every drive all the same.
+    const Run json = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s, u"--json"_s});
+    QCOMPARE(json.status, 3);
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 2);
+    for (const QJsonObject &object : objects)
+        QCOMPARE(object[u"status"_s].toInt(), 3);
+}
+
+QTEST_GUILESS_MAIN(CliTest)
+#include "tst_cli.moc"

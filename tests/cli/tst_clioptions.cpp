@@ -1,0 +1,113 @@
+// The command line as parsed: slave lists, the window's rates, and what each command
+// refuses before anything is opened.
+#include "cli/CliOptions.h"
+#include "cli/ExitStatus.h"
+
+#include <QCoreApplication>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+
+class CliOptionsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void slaveList_data();
+    void slaveList();
+    void refused_data();
+    void refused();
+    void accepted();
+    void messageStatus_data();
+    void messageStatus();
+};
+
+void CliOptionsTest::slaveList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("slaves"); // empty: refused
+    QTest::newRow("one") << u"7"_s << QList<int>{7};
+    QTest::newRow("list and range") << u"1,3,5-8"_s << QList<int>{1, 3, 5, 6, 7, 8};
+    QTest::newRow("order kept, repeats once") << u"9,2,2,1-3"_s << QList<int>{9, 2, 1, 3};
+    QTest::newRow("the last address") << u"246-247"_s << QList<int>{246, 247};
+    QTest::newRow("broadcast") << u"0"_s << QList<int>{};
+    QTest::newRow("reserved") << u"248"_s << QList<int>{};
+    QTest::newRow("range backwards") << u"5-3"_s << QList<int>{};
+    QTest::newRow("open range") << u"4-"_s << QList<int>{};
+    QTest::newRow("empty item") << u"1,,2"_s << QList<int>{};
+    QTest::newRow("not a number") << u"a"_s << QList<int>{};
+}
+
+void CliOptionsTest::slaveList()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, slaves);
+    if (slaves.isEmpty()) {
+        QVERIFY_THROWS_EXCEPTION(UsageError, parseSlaveList(text));
+        return;
+    }
+    QCOMPARE(parseSlaveList(text), slaves);
+}
+
+void CliOptionsTest::refused_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("no command") << QStringList{u"--port"_s, u"SIM"_s};
+    QTest::newRow("unknown command") << QStringList{u"flash"_s, u"--port"_s, u"SIM"_s};
+    QTest::newRow("no port") << QStringList{u"read"_s};
+    QTest::newRow("rate not in the window's list") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--baud"_s, u"9601"_s};
+    QTest::newRow("value missing") << QStringList{u"read"_s, u"--port"_s};
+    QTest::newRow("another command's option") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--verify"_s};
+    QTest::newRow("download without a file") << QStringList{u"download"_s, u"--port"_s, u"SIM"_s};
+    QTest::newRow("compare with two files") << QStringList{u"compare"_s, u"a.esp"_s, u"b.esp"_s, u"--port"_s, u"SIM"_s};
+    QTest::newRow("set without a value") << QStringList{u"set"_s, u"Vp"_s, u"--port"_s, u"SIM"_s};
+    QTest::newRow("scan range backwards") << QStringList{u"scan"_s, u"--port"_s, u"SIM"_s, u"--from"_s, u"9"_s, u"--to"_s, u"3"_s};
+    QTest::newRow("monitor without a file") << QStringList{u"monitor"_s, u"--port"_s, u"SIM"_s, u"--seconds"_s, u"2"_s};
+    QTest::newRow("timeout scale zero") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--timeout-scale"_s, u"0"_s};
+}
+
+void CliOptionsTest::refused()
+{
+    QFETCH(QStringList, arguments);
+    QVERIFY_THROWS_EXCEPTION(UsageError, parseCommandLine(arguments));
+}
+
+void CliOptionsTest::accepted()
+{
+    const CliOptions options = parseCommandLine({u"download"_s, u"a.esp"_s, u"--verify"_s, u"--port"_s, u"/dev/ttyUSB0"_s,
+                                                 u"--baud"_s, u"56000"_s, u"--slave"_s, u"2-4"_s, u"--json"_s,
+                                                 u"--timeout-scale"_s, u"2.5"_s});
+    QCOMPARE(options.command, u"download"_s);
+    QCOMPARE(options.arguments, QStringList{u"a.esp"_s});
+    QVERIFY(options.verify);
+    QVERIFY(!options.saveEeprom);
+    QCOMPARE(options.port, u"/dev/ttyUSB0"_s);
+    QCOMPARE(options.baud, 56000u);
+    QCOMPARE(options.slaves, (QList<int>{2, 3, 4}));
+    QVERIFY(options.json);
+    QCOMPARE(options.timeoutScale, 2.5);
+    // ports needs no port; help needs nothing else
+    QCOMPARE(parseCommandLine({u"ports"_s}).command, u"ports"_s);
+    QVERIFY(parseCommandLine({u"download"_s, u"--help"_s}).help);
+}
+
+void CliOptionsTest::messageStatus_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("status");
+    const auto tr = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
+    QTest::newRow("timeout with a chain's note") << tr("ModbusLink", "通信超时") + u"\n下载中断"_s << 4;
+    QTest::newRow("garbled read") << tr("ModbusLink", "返回帧格式错误!") << 4;
+    QTest::newRow("garbled echo") << tr("ModbusLink", "接收校验错") << 4;
+    QTest::newRow("port not opened") << u"Error opening serial port\nNo such file"_s << 3;
+    QTest::newRow("port went away") << tr("DriveSession", "串口已断开：%1").arg(u"EIO"_s) << 3;
+    QTest::newRow("refusal") << tr("ModbusLink", "驱动器拒绝了请求：%1 (异常码 %2)").arg(u"x"_s, u"04"_s) << 1;
+}
+
+void CliOptionsTest::messageStatus()
+{
+    QFETCH(QString, message);
+    QFETCH(int, status);
+    QCOMPARE(int(statusOfMessage(message)), status);
+}
+
+QTEST_GUILESS_MAIN(CliOptionsTest)
+#include "tst_clioptions.moc"
