@@ -177,6 +177,10 @@ signals:
     void portStateChanged(bool open);
     // The EEPROM state or its list of changes changed.
     void eepromStateChanged();
+    // The drive acknowledged a write (every write is the user's: the monitor only
+    // reads); registers from address on hold values now, zeros with known false when
+    // the echo matched no request the link remembers. Sent before the image commits.
+    void writeAcknowledged(quint16 address, const std::vector<quint16> &values, bool known);
 
 private:
     // LinkHost
