@@ -538,6 +538,18 @@
         <source>没有可导出的监视数据</source>
         <translation>No monitor data to export</translation>
     </message>
+    <message>
+        <source>适应窗口</source>
+        <translation>Fit view</translation>
+    </message>
+    <message>
+        <source>寄存器 %1</source>
+        <translation>Register %1</translation>
+    </message>
+    <message>
+        <source>写入 %1 s</source>
+        <translation>Written at %1 s</translation>
+    </message>
 </context>
 <context>
     <name>ParameterFile</name>

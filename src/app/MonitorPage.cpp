@@ -3,6 +3,7 @@
 #include "ProgramVersion.h"
 #include "app/Prompts.h"
 #include "app/Shape.h"
+#include "commands/ParameterRows.h"
 #include "params/Conversions.h"
 #include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 #include <qcustomplot.h>
 
 #include <algorithm>
@@ -32,8 +35,13 @@ const std::array<QColor, ChannelCount> ChannelColors = {
     QColor(160, 110, 0),
 };
 
-// Speeds on the left axis (rpm); currents, voltages and the duty share the right one.
+// Speeds are whole rpm; currents, voltages and the duty have two decimals.
 bool onSpeedAxis(int channel) { return channel <= int(Channel::SpeedActual); }
+
+// The range of a value axis before it has a sample to fit: speeds either side of
+// standstill, the rest from zero up.
+const QCPRange SpeedAxisStart(-100, 100);
+const QCPRange OtherAxisStart(0, 10);
 
 // The captions of the alarm lamps, by RegAlarm bit, as the main page names them.
 const std::array<const char *, AlarmBits> AlarmNames = {
@@ -108,22 +116,29 @@ void MonitorPage::buildControls()
     MonitorClearMarkers = button("MonitorClearMarkers", QT_TR_NOOP("清除标记"), {380, 8, 72, 23});
     MonitorRecord = button("MonitorRecord", QT_TR_NOOP("记录到文件…"), {530, 8, 110, 23});
     MonitorExport = button("MonitorExport", QT_TR_NOOP("导出CSV…"), {648, 8, 110, 23});
+    MonitorFit = button("MonitorFit", QT_TR_NOOP("适应窗口"), {458, 8, 66, 23});
     MonitorRecord->setEnabled(false); // a recording streams a run: there is none yet
 
     for (int c = 0; c < ChannelCount; ++c) {
         auto *box = new QCheckBox(QStringLiteral("%1 (%2)").arg(channelName(c), channelUnit(c)), this);
         box->setObjectName(QStringLiteral("MonitorChannel%1").arg(c));
-        box->setGeometry(8, 44 + 24 * c, 148, 20);
+        box->setGeometry(8, 44 + 36 * c, 148, 18);
         box->setChecked(true);
         QPalette colored = box->palette();
         colored.setColor(QPalette::WindowText, ChannelColors[std::size_t(c)]);
         box->setPalette(colored);
         MonitorChannel[std::size_t(c)] = box;
+        // The value under the checkbox's text, in the channel's colour.
+        auto *value = new QLabel(this);
+        value->setObjectName(QStringLiteral("MonitorValue%1").arg(c));
+        value->setGeometry(28, 44 + 36 * c + 18, 128, 15);
+        value->setPalette(colored);
+        MonitorValue[std::size_t(c)] = value;
     }
 
     MonitorStatus = new QLabel(this);
     MonitorStatus->setObjectName(QStringLiteral("MonitorStatus"));
-    MonitorStatus->setGeometry(8, 200, 148, 80);
+    MonitorStatus->setGeometry(8, 264, 148, 80);
     MonitorStatus->setWordWrap(true);
     MonitorStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = MonitorStatus->palette();
@@ -168,6 +183,7 @@ void MonitorPage::buildControls()
     connect(MonitorPause, &QPushButton::clicked, this, &MonitorPage::MonitorPauseClick);
     connect(MonitorLatest, &QPushButton::clicked, this, &MonitorPage::MonitorLatestClick);
     connect(MonitorClearMarkers, &QPushButton::clicked, this, &MonitorPage::MonitorClearMarkersClick);
+    connect(MonitorFit, &QPushButton::clicked, this, &MonitorPage::MonitorFitClick);
     // The line limit before a run follows the rate chosen for the port.
     connect(&session_, &DriveSession::chosenBaudTextChanged, this, &MonitorPage::paintRate);
 }
@@ -183,17 +199,35 @@ void MonitorPage::buildPlot()
     MonitorPlot->setPlottingHint(QCP::phFastPolylines, true);
     MonitorPlot->setPlottingHint(QCP::phCacheLabels, true);
     MonitorPlot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
-    // Drag and wheel move the time axis only: the value axes hold every value of the run.
-    MonitorPlot->axisRect()->setRangeDrag(Qt::Horizontal);
-    MonitorPlot->axisRect()->setRangeZoom(Qt::Horizontal);
+    // Drag moves the time axis only; the wheel zooms it, Ctrl+wheel the value axes
+    // (plotWheel picks which before the axis rect sees the event).
+    QCPAxisRect *rect = MonitorPlot->axisRect();
+    rect->setRangeDrag(Qt::Horizontal);
+    rect->setRangeZoom(Qt::Horizontal);
+    rect->setRangeZoomAxes(QList<QCPAxis *>{MonitorPlot->xAxis}, QList<QCPAxis *>{});
     MonitorPlot->xAxis->setLabel(tr("时间 (s)"));
-    MonitorPlot->yAxis->setLabel(QStringLiteral("rpm"));
-    MonitorPlot->yAxis2->setVisible(true);
-    MonitorPlot->yAxis2->setLabel(QStringLiteral("A / V / %"));
+
+    // A value axis per unit: a current of 1.5 A drawn on the scale of a 50 % duty
+    // would be a flat line on the floor. The first unit is on the left, the others
+    // side by side on the right, each shown only while one of its channels is ticked.
+    QStringList units;
+    for (int c = 0; c < ChannelCount; ++c) {
+        const QString unit = channelUnit(c);
+        if (!units.contains(unit)) {
+            units << unit;
+            QCPAxis *axis = units.size() == 1 ? MonitorPlot->yAxis
+                            : units.size() == 2 ? MonitorPlot->yAxis2
+                                                : rect->addAxis(QCPAxis::atRight);
+            axis->setLabel(unit);
+            axis->setLabelColor(ChannelColors[std::size_t(c)]);
+            unitAxes_.push_back(axis);
+        }
+        axisOf_[std::size_t(c)] = int(units.indexOf(unit));
+    }
+    axisZoomed_.assign(unitAxes_.size(), false);
 
     for (int c = 0; c < ChannelCount; ++c) {
-        QCPGraph *graph = MonitorPlot->addGraph(MonitorPlot->xAxis, onSpeedAxis(c) ? MonitorPlot->yAxis
-                                                                                   : MonitorPlot->yAxis2);
+        QCPGraph *graph = MonitorPlot->addGraph(MonitorPlot->xAxis, valueAxis(c));
         graph->setName(channelName(c));
         graph->setPen(QPen(ChannelColors[std::size_t(c)], 1));
         graph->setAntialiased(false);
@@ -201,6 +235,8 @@ void MonitorPage::buildPlot()
         graphs_[std::size_t(c)] = graph;
         connect(MonitorChannel[std::size_t(c)], &QCheckBox::toggled, this, [this, graph](bool on) {
             graph->setVisible(on);
+            showValueAxes();
+            fitValueAxes();
             MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
             ++replots_;
         });
@@ -216,6 +252,8 @@ void MonitorPage::buildPlot()
         if (!movingView_)
             userMovedView();
     });
+    connect(MonitorPlot, &QCustomPlot::mouseWheel, this, &MonitorPage::plotWheel);
+    MonitorPlot->installEventFilter(this);
     connect(MonitorPlot, &QCustomPlot::mousePress, this, [this](QMouseEvent *event) {
         if (event->button() != Qt::RightButton)
             return;
@@ -229,6 +267,7 @@ void MonitorPage::connectMonitor()
     LiveMonitor &monitor = session_.monitor();
     connect(&monitor, &LiveMonitor::sampleArrived, this, &MonitorPage::sampleArrived);
     connect(&monitor, &LiveMonitor::stopped, this, &MonitorPage::monitorStopped);
+    connect(&session_, &DriveSession::writeAcknowledged, this, &MonitorPage::flagWrite);
     connect(&monitor, &LiveMonitor::pollSent, this, [this] {
         if (frameWaiting_) {
             frameWaiting_ = false;
@@ -410,6 +449,41 @@ void MonitorPage::userMovedView()
     spanSeconds_ = std::max(0.01, MonitorPlot->xAxis->range().size());
     if (following_)
         setFollowing(false);
+    // The values of the window the user now looks at; the move's own replot draws them.
+    fitValueAxes();
+}
+
+void MonitorPage::MonitorFitClick()
+{
+    axisZoomed_.assign(unitAxes_.size(), false);
+    fitValueAxes();
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+void MonitorPage::plotWheel(QWheelEvent *event)
+{
+    QCPAxisRect *rect = MonitorPlot->axisRect();
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        rect->setRangeZoom(Qt::Horizontal);
+        rect->setRangeZoomAxes(QList<QCPAxis *>{MonitorPlot->xAxis}, QList<QCPAxis *>{});
+        return;
+    }
+    // Over a value axis of its own: that axis; over the plot: every shown one, each
+    // about its value at the mouse.
+    QList<QCPAxis *> zoomed;
+    for (QCPAxis *axis : unitAxes_)
+        if (axis->visible() && axis->selectTest(event->position(), false) >= 0)
+            zoomed = {axis};
+    if (zoomed.isEmpty())
+        for (QCPAxis *axis : unitAxes_)
+            if (axis->visible())
+                zoomed << axis;
+    for (std::size_t a = 0; a < unitAxes_.size(); ++a)
+        if (zoomed.contains(unitAxes_[a]))
+            axisZoomed_[a] = true;
+    rect->setRangeZoom(Qt::Vertical);
+    rect->setRangeZoomAxes(QList<QCPAxis *>{}, zoomed);
 }
 
 // ---- Markers ----
@@ -468,30 +542,73 @@ void MonitorPage::resetPlot()
 {
     for (QCPGraph *graph : graphs_)
         graph->data()->clear();
-    axisSeen_ = {false, false};
+    for (QCPItemText *flag : flags_)
+        MonitorPlot->removeItem(flag);
+    flags_.clear();
     hasSample_ = false;
     spanSeconds_ = DefaultSpanSeconds;
     movingView_ = true;
     MonitorPlot->xAxis->setRange(0, spanSeconds_);
-    MonitorPlot->yAxis->setRange(-100, 100);
-    MonitorPlot->yAxis2->setRange(0, 50);
+    for (QCPAxis *axis : unitAxes_)
+        axis->setRange(axis == MonitorPlot->yAxis ? SpeedAxisStart : OtherAxisStart);
+    axisZoomed_.assign(unitAxes_.size(), false);
     movingView_ = false;
+    showValueAxes();
     setFollowing(true);
     MonitorClearMarkersClick();
 }
 
-void MonitorPage::growValueRanges(const Sample &sample)
+void MonitorPage::showValueAxes()
 {
-    for (int c = 0; c < ChannelCount; ++c) {
-        const std::size_t axis = onSpeedAxis(c) ? 0 : 1;
-        const double v = sample.values[std::size_t(c)];
-        if (!axisSeen_[axis]) {
-            low_[axis] = high_[axis] = v;
-            axisSeen_[axis] = true;
-        } else {
-            low_[axis] = std::min(low_[axis], v);
-            high_[axis] = std::max(high_[axis], v);
+    std::vector<bool> shown(unitAxes_.size(), false);
+    for (int c = 0; c < ChannelCount; ++c)
+        if (MonitorChannel[std::size_t(c)]->isChecked())
+            shown[std::size_t(axisOf_[std::size_t(c)])] = true;
+    for (std::size_t a = 0; a < unitAxes_.size(); ++a)
+        unitAxes_[a]->setVisible(shown[a]);
+}
+
+QCPRange MonitorPage::fittedRange(double low, double high)
+{
+    const double headroom = (high - low) * 0.05;
+    low -= headroom;
+    high += headroom;
+    // Noise on a steady value is not to fill the plot's height.
+    const double middle = (low + high) / 2;
+    const double least = std::max(std::abs(middle) * 0.01, 1.0);
+    if (middle - low < least) {
+        low = middle - least;
+        high = middle + least;
+    }
+    return QCPRange(low, high);
+}
+
+void MonitorPage::fitValueAxes()
+{
+    // Only the samples in the window count: the values of minutes ago must not
+    // squeeze what is shown now against a frame.
+    const QCPRange window = MonitorPlot->xAxis->range();
+    for (std::size_t a = 0; a < unitAxes_.size(); ++a) {
+        if (!unitAxes_[a]->visible() || axisZoomed_[a])
+            continue;
+        bool any = false;
+        QCPRange values;
+        for (int c = 0; c < ChannelCount; ++c) {
+            const QCPGraph *graph = graphs_[std::size_t(c)];
+            if (std::size_t(axisOf_[std::size_t(c)]) != a || !graph->visible())
+                continue;
+            bool found = false;
+            const QCPRange range = graph->data()->valueRange(found, QCP::sdBoth, window);
+            if (!found)
+                continue;
+            if (!any)
+                values = range;
+            else
+                values.expand(range);
+            any = true;
         }
+        if (any)
+            unitAxes_[a]->setRange(fittedRange(values.lower, values.upper));
     }
 }
 
@@ -499,7 +616,6 @@ void MonitorPage::sampleArrived(const Sample &sample)
 {
     if (!runShown_)
         monitorStarted(); // a run started without the button (the benchmark, a test)
-    growValueRanges(sample);
     for (int c = 0; c < ChannelCount; ++c) {
         QCPGraph *graph = graphs_[std::size_t(c)];
         graph->addData(sample.seconds, double(sample.values[std::size_t(c)]));
@@ -564,6 +680,7 @@ void MonitorPage::paintFrame()
         if (since >= LiveValuesEveryMs) {
             emit liveValuesDue();
             paintStrip(lastSample_);
+            paintValues(lastSample_);
             mainDirty_ = false;
             mainPainted_.start();
         } else {
@@ -582,13 +699,7 @@ void MonitorPage::paintFrame()
             else
                 MonitorPlot->xAxis->setRange(last - spanSeconds_, last);
         }
-        const std::array<QCPAxis *, 2> axes = {MonitorPlot->yAxis, MonitorPlot->yAxis2};
-        const std::array<double, 2> leastSpan = {10, 1};
-        for (std::size_t a = 0; a < 2; ++a) {
-            const double span = std::max(high_[a] - low_[a], leastSpan[a]);
-            const double middle = (high_[a] + low_[a]) / 2;
-            axes[a]->setRange(middle - span * 0.55, middle + span * 0.55);
-        }
+        fitValueAxes();
         movingView_ = false;
     }
     MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
@@ -604,6 +715,108 @@ void MonitorPage::paintStrip(const Sample &sample)
     const QString hall = tr("霍尔信号 %1").arg(BitDigits(sample.hall, 2, 0));
     if (MonitorHall->text() != hall)
         MonitorHall->setText(hall);
+}
+
+void MonitorPage::paintValues(const Sample &sample)
+{
+    for (int c = 0; c < ChannelCount; ++c) {
+        const QString text = QStringLiteral("%1 %2").arg(
+            QString::number(double(sample.values[std::size_t(c)]), 'f', onSpeedAxis(c) ? 0 : 2), channelUnit(c));
+        QLabel *label = MonitorValue[std::size_t(c)];
+        if (label->text() != text)
+            label->setText(text);
+    }
+}
+
+// ---- Write flags ----
+
+QStringList MonitorPage::writtenLines(quint16 address, const std::vector<quint16> &values, bool known) const
+{
+    const auto end = quint32(address) + quint32(values.size());
+    const ParameterImage &before = session_.image(); // the image commits after this
+    ParameterImage written = before;
+    if (known)
+        for (std::size_t i = 0; i < values.size(); ++i)
+            written.setWord(quint16(address + i), values[i]);
+    const quint16 k = shownSpeedScale(written);
+    const auto line = [](const QString &caption, const QString &value, const QString &unit) {
+        return unit.isEmpty() ? QStringLiteral("%1 = %2").arg(caption, value)
+                              : QStringLiteral("%1 = %2 %3").arg(caption, value, unit);
+    };
+    // The rows the write touches; of rows sharing a register (the polarity bits) those
+    // it changed, unless it changed none of them.
+    std::vector<const ParameterRow *> touched;
+    for (const ParameterRow &row : ParameterRows)
+        if (row.reg < end && quint32(row.reg) + row.words > address)
+            touched.push_back(&row);
+    std::vector<const ParameterRow *> changed;
+    for (const ParameterRow *row : touched)
+        if (rowDiffers(*row, before, written))
+            changed.push_back(row);
+    if (!changed.empty())
+        touched = changed;
+    QStringList lines;
+    for (const ParameterRow *row : touched) {
+        QString value;
+        if (!known)
+            value = QStringLiteral("?");
+        else if (row->reg == RegCommand || row->reg == RegAlarm)
+            value = HexForm(written.word(row->reg)); // a command word, not what reading it means
+        else
+            value = rowText(*row, written, k);
+        lines << line(rowCaption(*row), value, rowUnit(*row));
+    }
+    if (lines.isEmpty())
+        for (std::size_t i = 0; i < values.size(); ++i)
+            lines << line(tr("寄存器 %1").arg(HexForm(quint16(address + i))),
+                          known ? HexForm(values[i]) : QStringLiteral("?"), QString());
+    return lines;
+}
+
+void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values, bool known)
+{
+    const LiveMonitor &monitor = session_.monitor();
+    if (!monitor.isRunning() || !runShown_)
+        return;
+    const double seconds = monitor.runSeconds();
+    // A numbered flag standing on the time axis; the plot clips it with the window.
+    auto *flag = new QCPItemText(MonitorPlot);
+    flag->position->setTypeX(QCPItemPosition::ptPlotCoords);
+    flag->position->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    flag->position->setAxes(MonitorPlot->xAxis, MonitorPlot->yAxis);
+    flag->position->setCoords(seconds, 1);
+    flag->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+    flag->setText(QString::number(flags_.size() + 1));
+    QFont small = flag->font();
+    small.setPointSizeF(small.pointSizeF() * 0.8);
+    flag->setFont(small);
+    flag->setPadding(QMargins(2, 0, 2, 0));
+    flag->setPen(QPen(Qt::darkGray));
+    flag->setBrush(QColor(255, 235, 120));
+    QStringList tip{tr("写入 %1 s").arg(seconds3(seconds))};
+    tip += writtenLines(address, values, known);
+    flag->setProperty("toolTip", tip.join(QLatin1Char('\n')));
+    flags_.push_back(flag);
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+bool MonitorPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != MonitorPlot || event->type() != QEvent::ToolTip)
+        return QWidget::eventFilter(watched, event);
+    const auto *help = static_cast<QHelpEvent *>(event);
+    for (QCPItemText *flag : flags_) {
+        const double distance = flag->selectTest(help->pos(), false);
+        if (MonitorPlot->xAxis->range().contains(flag->position->key()) && distance >= 0 &&
+            distance < MonitorPlot->selectionTolerance()) {
+            QToolTip::showText(help->globalPos(), flag->property("toolTip").toString(), MonitorPlot);
+            return true;
+        }
+    }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void MonitorPage::paintRate()

@@ -15,10 +15,15 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <vector>
 
 class DriveSession;
 class Prompts;
+class QCPAxis;
 class QCPItemStraightLine;
+class QCPItemText;
+class QCPRange;
+class QWheelEvent;
 class QCPGraph;
 class QCheckBox;
 class QComboBox;
@@ -58,6 +63,8 @@ public:
     void MonitorPauseClick();
     void MonitorLatestClick();
     void MonitorClearMarkersClick();
+    // Fits every shown value axis to the visible window again, also one the user zoomed.
+    void MonitorFitClick();
 
     // The period chosen in MonitorPeriod, 0 for "最快".
     int periodMs() const;
@@ -71,6 +78,14 @@ public:
     quint64 replotsQueued() const { return replots_; }
     // Draws the next frame now, as the frame timer would.
     void paintFrame();
+    // The flags of the writes acknowledged during the run, oldest first; each one's
+    // tooltip (the item's "toolTip" property) names the time and what was written.
+    const std::vector<QCPItemText *> &writeFlags() const { return flags_; }
+    // The value axis a channel is drawn against: one per unit.
+    QCPAxis *valueAxis(int channel) const { return unitAxes_[std::size_t(axisOf_[std::size_t(channel)])]; }
+    // The range a value axis gets for values from low to high: 5 % headroom either
+    // side, and at least 1 % of the value or one unit either side of a steady one.
+    static QCPRange fittedRange(double low, double high);
 
     // ---- Controls ----
     QPushButton *MonitorStart = nullptr;
@@ -80,7 +95,9 @@ public:
     QPushButton *MonitorClearMarkers = nullptr;
     QPushButton *MonitorRecord = nullptr;
     QPushButton *MonitorExport = nullptr;
+    QPushButton *MonitorFit = nullptr;
     std::array<QCheckBox *, ChannelCount> MonitorChannel{};
+    std::array<QLabel *, ChannelCount> MonitorValue{}; // the latest value, under its checkbox
     QCustomPlot *MonitorPlot = nullptr;
     std::array<Shape *, AlarmBits> MonitorAlarmLamp{}; // by RegAlarm bit
     std::array<Shape *, LevelBits.size()> MonitorLevelLamp{}; // by LevelBits row
@@ -96,6 +113,8 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // The plot's tooltip events: a write flag under the mouse shows its text.
+    bool eventFilter(QObject *watched, QEvent *event) override;
     // QEvent::LanguageChange: the texts that depend on the run's state, the period
     // list, the plot's axis and the title (the fixed captions re-translate by themselves).
     void changeEvent(QEvent *event) override;
@@ -112,12 +131,22 @@ private:
     // The recording could not write: the page says so, and a box.
     void recordingEnded(const QString &failure);
     void paintStrip(const Sample &sample);
+    void paintValues(const Sample &sample);
+    // A write the drive acknowledged: flagged on the time axis while the monitor runs.
+    void flagWrite(quint16 address, const std::vector<quint16> &values, bool known);
+    // What the flag's tooltip says about it, one line a parameter.
+    QStringList writtenLines(quint16 address, const std::vector<quint16> &values, bool known) const;
     void paintRate();
     void paintMarkers();
     void setFollowing(bool follow);
     void userMovedView();
     void resetPlot();
-    void growValueRanges(const Sample &sample);
+    // Shows the value axes that have a ticked channel, hides the others.
+    void showValueAxes();
+    // Scales the shown value axes the user has not zoomed to the visible window.
+    void fitValueAxes();
+    // Ctrl+wheel zooms the value axes, the plain wheel the time axis.
+    void plotWheel(QWheelEvent *event);
     QString periodText() const;
     // A CSV file to write, under this caption; empty when cancelled.
     QString csvFile(const QString &caption);
@@ -129,6 +158,7 @@ private:
     std::array<QCPGraph *, ChannelCount> graphs_{};
     std::array<QCPItemStraightLine *, 2> markers_{};
     std::array<double, 2> markerAt_{{-1, -1}};
+    std::vector<QCPItemText *> flags_;
     int nextMarker_ = 0;
     bool following_ = true;
     bool movingView_ = false;  // the page itself moves the axis; no user action
@@ -140,10 +170,10 @@ private:
     bool hasSample_ = false;
     Sample lastSample_;
     double spanSeconds_ = DefaultSpanSeconds;
-    // The value axes grow to hold every value seen this run: cheaper than rescaling
-    // over every point each frame.
-    std::array<double, 2> low_{}, high_{}; // speeds, the rest
-    std::array<bool, 2> axisSeen_{};
+    // One value axis per unit, in the order the channels name them; rpm on the left.
+    std::vector<QCPAxis *> unitAxes_;
+    std::array<int, ChannelCount> axisOf_{}; // index into unitAxes_
+    std::vector<bool> axisZoomed_;           // zoomed by the user: not fitted until MonitorFit
     bool runShown_ = false; // the page shows a run as running
     CsvRecorder recorder_;
     QDateTime runStart_;

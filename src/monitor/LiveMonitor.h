@@ -30,6 +30,8 @@ public:
     // Ends the run; reason is shown on the page, empty when the user stopped it.
     void stop(const QString &reason = {});
     bool isRunning() const { return running_; }
+    // Seconds since the run started, on the clock of the samples' times.
+    double runSeconds() const { return double(clock_.elapsed()) / 1000.0; }
     int periodMs() const { return periodMs_; }
     // A new period for the run: the next sample is due one new period after the last
     // one was (0: as soon as the line allows), not earlier than now.

@@ -214,6 +214,10 @@ signals:
     void eepromStateChanged();
     // setJournal() was called: another journal, or none.
     void journalAttached();
+    // The drive acknowledged a write (every write is the user's: the monitor only
+    // reads); registers from address on hold values now, zeros with known false when
+    // the echo matched no request the link remembers. Sent before the image commits.
+    void writeAcknowledged(quint16 address, const std::vector<quint16> &values, bool known);
 
 private:
     // LinkHost

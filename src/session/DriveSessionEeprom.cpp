@@ -6,6 +6,7 @@
 void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
 {
     journalEcho(address, values, known);
+    emit writeAcknowledged(address, values, known);
     if (address == RegCommand && values.size() == 1) {
         // The unlock answer is no parameter; a save and the defaults are told apart
         // from it by what the session sent, not by the value alone.

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
 #include <qcustomplot.h>
 
@@ -143,6 +144,47 @@ struct MonitorRig {
     }
 };
 
+// A sample at this time with these channels' values, the others 0.
+Sample sampleAt(double seconds, std::initializer_list<std::pair<Channel, float>> values)
+{
+    Sample sample;
+    sample.seconds = seconds;
+    for (const auto &[channel, value] : values)
+        sample.values[std::size_t(channel)] = value;
+    return sample;
+}
+
+// The page shown on its tab, only these channels ticked.
+void showWithChannels(MonitorRig &rig, const QList<int> &ticked)
+{
+    rig.f.form->show();
+    rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
+    for (int c = 0; c < ChannelCount; ++c)
+        rig.page->MonitorChannel[std::size_t(c)]->setChecked(ticked.contains(c));
+}
+
+// Samples as the monitor delivers them, then the frame that draws them.
+void feed(MonitorRig &rig, const QList<Sample> &samples)
+{
+    for (const Sample &sample : samples)
+        emit rig.monitor().sampleArrived(sample);
+    rig.page->paintFrame();
+}
+
+bool near(double a, double b) { return std::abs(a - b) <= 1e-3 * std::max(1.0, std::abs(b)); }
+
+QString rangeText(const QCPRange &range) { return u"%1 .. %2"_s.arg(range.lower).arg(range.upper); }
+
+// The labels of the plot's value axes that are shown.
+QStringList shownValueAxes(QCustomPlot *plot)
+{
+    QStringList shown;
+    for (QCPAxis *axis : plot->axisRect()->axes(QCPAxis::atLeft | QCPAxis::atRight))
+        if (axis->visible())
+            shown << axis->label();
+    return shown;
+}
+
 // The lines of a CSV file the program wrote: UTF-8 with a byte-order mark and CRLF
 // line ends, as a spreadsheet on a Chinese Windows reads it.
 QStringList fileLines(const QString &path)
@@ -162,6 +204,9 @@ QStringList fileLines(const QString &path)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(Sample)
+Q_DECLARE_METATYPE(QCPRange)
 
 class MonitorPageTest : public QObject {
     Q_OBJECT
@@ -195,6 +240,7 @@ private slots:
         QTest::newRow("record") << u"MonitorRecord"_s << u"QPushButton"_s << u"记录到文件…"_s;
         QTest::newRow("export") << u"MonitorExport"_s << u"QPushButton"_s << u"导出CSV…"_s;
         QTest::newRow("latest") << u"MonitorLatest"_s << u"QPushButton"_s << u"回到最新"_s;
+        QTest::newRow("fit") << u"MonitorFit"_s << u"QPushButton"_s << u"适应窗口"_s;
         QTest::newRow("plot") << u"MonitorPlot"_s << u"QCustomPlot"_s << QString();
         QTest::newRow("rate, limit at 9600 before a run")
             << u"MonitorRate"_s << u"QLabel"_s
@@ -203,6 +249,8 @@ private slots:
             QTest::addRow("channel %d", c) << u"MonitorChannel%1"_s.arg(c) << u"QCheckBox"_s
                                            << u"%1 (%2)"_s.arg(QString::fromUtf8(Channels[std::size_t(c)].name),
                                                                QString::fromLatin1(Channels[std::size_t(c)].unit));
+        for (int c = 0; c < ChannelCount; ++c)
+            QTest::addRow("value %d", c) << u"MonitorValue%1"_s.arg(c) << u"QLabel"_s << QString();
     }
 
     void controls()
@@ -406,6 +454,40 @@ private slots:
         QVERIFY(rig.f.messages.isEmpty());
     }
 
+    // Each channel's latest value in its unit beside its checkbox, ticked or not.
+    void channelValues_data()
+    {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("speed command") << 0 << u"1500 rpm"_s << u"600 rpm"_s;
+        QTest::newRow("actual speed") << 1 << u"-300 rpm"_s << u"300 rpm"_s;
+        QTest::newRow("feedback current") << 2 << u"-1.50 A"_s << u"2.20 A"_s;
+        QTest::newRow("bus voltage") << 3 << u"24.00 V"_s << u"30.50 V"_s;
+        QTest::newRow("analog input") << 4 << u"5.12 V"_s << u"1.00 V"_s;
+        QTest::newRow("pwm duty") << 5 << u"50.00 %"_s << u"0.00 %"_s;
+    }
+    void channelValues()
+    {
+        QFETCH(int, channel);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        MonitorRig rig;
+        QLabel *value = rig.page->MonitorValue[std::size_t(channel)];
+        QCheckBox *box = rig.page->MonitorChannel[std::size_t(channel)];
+        // Beside its own checkbox, clear of the others.
+        QVERIFY(value->geometry().top() >= box->geometry().top());
+        QVERIFY(value->geometry().top() <= box->geometry().bottom() + 4);
+        for (QCheckBox *other : rig.page->MonitorChannel)
+            QVERIFY(!value->geometry().intersects(other->geometry()));
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords()));
+        QTRY_COMPARE(value->text(), first);
+        box->setChecked(false);
+        QVERIFY(rig.answerSample(otherWords()));
+        QTRY_COMPARE(value->text(), second);
+    }
+
     // ---- The plot ----
 
     // Samples faster than screen frames: every one reaches the graphs, but the plot
@@ -492,6 +574,276 @@ private slots:
         QVERIFY(rig.page->MonitorPlot->graph(2)->visible());
         rig.page->MonitorChannel[3]->setChecked(true);
         QVERIFY(rig.page->MonitorPlot->graph(3)->visible());
+    }
+
+    // One value axis per unit, shown only while one of its channels is ticked: a
+    // hidden channel of another unit does not decide the scale of the ones shown.
+    void valueAxisPerUnit_data()
+    {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("the feedback current alone") << QList<int>{2} << QStringList{u"A"_s};
+        QTest::newRow("both speeds") << QList<int>{0, 1} << QStringList{u"rpm"_s};
+        QTest::newRow("one of the two voltages") << QList<int>{4} << QStringList{u"V"_s};
+        QTest::newRow("current and duty") << QList<int>{2, 5} << QStringList{u"A"_s, u"%"_s};
+        QTest::newRow("every channel") << QList<int>{0, 1, 2, 3, 4, 5}
+                                       << QStringList{u"rpm"_s, u"A"_s, u"V"_s, u"%"_s};
+        QTest::newRow("none") << QList<int>{} << QStringList{};
+    }
+    void valueAxisPerUnit()
+    {
+        QFETCH(QList<int>, ticked);
+        QFETCH(QStringList, shown);
+        MonitorRig rig;
+        showWithChannels(rig, ticked);
+        feed(rig, {sampleAt(0.1, {{Channel::SpeedCommand, 1500}, {Channel::FeedbackCurrent, 1.5f},
+                                  {Channel::BusVoltage, 24}, {Channel::PwmDuty, 50}})});
+        QCustomPlot *plot = rig.page->MonitorPlot;
+        QStringList visible = shownValueAxes(plot);
+        std::sort(visible.begin(), visible.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(visible, shown);
+        for (int c = 0; c < ChannelCount; ++c) {
+            QCOMPARE(plot->graph(c)->valueAxis(), rig.page->valueAxis(c));
+            QCOMPARE(plot->graph(c)->valueAxis()->label(), QString::fromLatin1(Channels[std::size_t(c)].unit));
+        }
+        // Speeds on the left; the others side by side on the right, none on another.
+        QCOMPARE(rig.page->valueAxis(0)->axisType(), QCPAxis::atLeft);
+        plot->replot();
+        QList<int> offsets;
+        for (QCPAxis *axis : plot->axisRect()->axes(QCPAxis::atRight))
+            if (axis->visible()) {
+                QVERIFY2(!offsets.contains(axis->offset()), qPrintable(axis->label()));
+                offsets << axis->offset();
+            }
+        // The current alone is drawn across the plot, not as a line on the floor.
+        if (ticked == QList<int>{2})
+            QVERIFY2(rig.page->valueAxis(2)->range().size() <= 2.2,
+                     qPrintable(rangeText(rig.page->valueAxis(2)->range())));
+    }
+
+    // The value axes fit the samples in the visible time window with 5 % headroom;
+    // a steady value gets at least 1 % of itself or one unit either side.
+    void valueRangeFitsTheWindow_data()
+    {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QList<Sample>>("samples");
+        QTest::addColumn<QCPRange>("window"); // the time window the user moved to; none: following
+        QTest::addColumn<int>("axisOf");      // the channel whose axis is checked
+        QTest::addColumn<QCPRange>("expected");
+        const QCPRange following;
+        const Channel speed = Channel::SpeedCommand;
+        QTest::newRow("rising speed: 5 % headroom either side")
+            << QList<int>{0} << QList<Sample>{sampleAt(0.1, {{speed, 0}}), sampleAt(0.2, {{speed, 1000}})}
+            << following << 0 << QCPRange(-50, 1050);
+        QTest::newRow("steady speed: 1 % either side")
+            << QList<int>{0} << QList<Sample>{sampleAt(0.1, {{speed, 1000}}), sampleAt(0.2, {{speed, 1000}})}
+            << following << 0 << QCPRange(990, 1010);
+        QTest::newRow("noise on a steady speed is not magnified")
+            << QList<int>{0} << QList<Sample>{sampleAt(0.1, {{speed, 999.6f}}), sampleAt(0.2, {{speed, 1000.4f}})}
+            << following << 0 << QCPRange(990, 1010);
+        QTest::newRow("steady negative speed")
+            << QList<int>{0} << QList<Sample>{sampleAt(0.1, {{speed, -2000}})} << following << 0
+            << QCPRange(-2020, -1980);
+        QTest::newRow("steady small current: one unit either side")
+            << QList<int>{2} << QList<Sample>{sampleAt(0.1, {{Channel::FeedbackCurrent, 1.5f}})} << following << 2
+            << QCPRange(0.5, 2.5);
+        QTest::newRow("two voltages share their axis")
+            << QList<int>{3, 4}
+            << QList<Sample>{sampleAt(0.1, {{Channel::BusVoltage, 24}, {Channel::AnalogInput, 5}})} << following << 3
+            << QCPRange(4.05, 24.95);
+        QTest::newRow("a channel not ticked does not count")
+            << QList<int>{3}
+            << QList<Sample>{sampleAt(0.1, {{Channel::BusVoltage, 24}, {Channel::AnalogInput, 5}})} << following << 3
+            << QCPRange(23, 25);
+        QTest::newRow("the other speed shares the rpm axis")
+            << QList<int>{0, 1}
+            << QList<Sample>{sampleAt(0.1, {{speed, 1000}, {Channel::SpeedActual, 0}})} << following << 1
+            << QCPRange(-50, 1050);
+        QTest::newRow("only the samples in the visible window")
+            << QList<int>{0}
+            << QList<Sample>{sampleAt(1, {{speed, 5000}}), sampleAt(5, {{speed, 100}}), sampleAt(6, {{speed, 200}}),
+                             sampleAt(9, {{speed, -3000}})}
+            << QCPRange(4, 7) << 0 << QCPRange(95, 205);
+        QTest::newRow("the latest window while following")
+            << QList<int>{0}
+            << QList<Sample>{sampleAt(1, {{speed, 5000}}), sampleAt(20, {{speed, 100}}), sampleAt(25, {{speed, 200}})}
+            << following << 0 << QCPRange(95, 205);
+    }
+    void valueRangeFitsTheWindow()
+    {
+        QFETCH(QList<int>, ticked);
+        QFETCH(QList<Sample>, samples);
+        QFETCH(QCPRange, window);
+        QFETCH(int, axisOf);
+        QFETCH(QCPRange, expected);
+        MonitorRig rig;
+        showWithChannels(rig, ticked);
+        feed(rig, samples);
+        if (window != QCPRange())
+            rig.page->MonitorPlot->xAxis->setRange(window); // as a drag or the wheel does
+        const QCPRange range = rig.page->valueAxis(axisOf)->range();
+        QVERIFY2(near(range.lower, expected.lower) && near(range.upper, expected.upper), qPrintable(rangeText(range)));
+    }
+
+    // Ctrl+wheel zooms the value axes about the mouse (the one under it, or all shown
+    // over the plot) and the fit leaves them so; the plain wheel zooms time alone.
+    // "适应窗口" fits them all again.
+    void wheelZoomAndFit_data()
+    {
+        QTest::addColumn<bool>("ctrl");
+        QTest::addColumn<QString>("over"); // an axis's label, or empty for the plot
+        QTest::addColumn<QStringList>("zoomed");
+        QTest::newRow("plain wheel: time only") << false << QString() << QStringList{};
+        QTest::newRow("plain wheel over an axis: time only") << false << u"V"_s << QStringList{};
+        QTest::newRow("Ctrl+wheel over the plot: every shown value axis")
+            << true << QString() << QStringList{u"rpm"_s, u"A"_s, u"V"_s, u"%"_s};
+        QTest::newRow("Ctrl+wheel over the V axis: that one") << true << u"V"_s << QStringList{u"V"_s};
+    }
+    void wheelZoomAndFit()
+    {
+        QFETCH(bool, ctrl);
+        QFETCH(QString, over);
+        QFETCH(QStringList, zoomed);
+        MonitorRig rig;
+        showWithChannels(rig, {0, 1, 2, 3, 4, 5});
+        QCustomPlot *plot = rig.page->MonitorPlot;
+        // Samples in the middle of the time axis: a zoom of time keeps them in view.
+        const QList<Sample> samples = {
+            sampleAt(4.9, {{Channel::SpeedCommand, 1000}, {Channel::FeedbackCurrent, 2}, {Channel::BusVoltage, 24},
+                           {Channel::PwmDuty, 20}}),
+            sampleAt(5.1, {{Channel::SpeedActual, 900}, {Channel::FeedbackCurrent, -1}, {Channel::AnalogInput, 3},
+                           {Channel::PwmDuty, 60}})};
+        feed(rig, samples);
+        plot->replot(); // lays the axes out
+        QMap<QString, QCPRange> before;
+        for (int c = 0; c < ChannelCount; ++c)
+            before[rig.page->valueAxis(c)->label()] = rig.page->valueAxis(c)->range();
+        const QCPRange timeBefore = plot->xAxis->range();
+
+        QPointF at = plot->axisRect()->rect().center();
+        for (int c = 0; c < ChannelCount; ++c)
+            if (rig.page->valueAxis(c)->label() == over)
+                at.setX(plot->axisRect()->rect().right() + rig.page->valueAxis(c)->offset() + 3);
+        QWheelEvent wheel(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton,
+                          ctrl ? Qt::ControlModifier : Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &wheel);
+
+        QCOMPARE(plot->xAxis->range() != timeBefore, !ctrl);
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QCPAxis *axis = nullptr;
+            for (int c = 0; c < ChannelCount; ++c)
+                if (rig.page->valueAxis(c)->label() == it.key())
+                    axis = rig.page->valueAxis(c);
+            if (zoomed.contains(it.key())) {
+                // Zoomed in about the mouse: narrower, and still about the values.
+                QVERIFY2(axis->range().size() < it.value().size(), qPrintable(it.key()));
+                QVERIFY2(axis->range().lower > it.value().lower, qPrintable(it.key()));
+            } else {
+                QVERIFY2(axis->range() == it.value(), qPrintable(it.key() + u": "_s + rangeText(axis->range())));
+            }
+        }
+        // A sample beyond every range: a zoomed axis stays as the user left it.
+        rig.page->MonitorLatest->click();
+        QMap<QString, QCPRange> afterZoom;
+        for (int c = 0; c < ChannelCount; ++c)
+            afterZoom[rig.page->valueAxis(c)->label()] = rig.page->valueAxis(c)->range();
+        const Sample big = sampleAt(5.2, {{Channel::SpeedCommand, 3000}, {Channel::FeedbackCurrent, 9},
+                                          {Channel::BusVoltage, 48}, {Channel::PwmDuty, 100}});
+        feed(rig, {big});
+        for (int c = 0; c < ChannelCount; ++c) {
+            QCPAxis *axis = rig.page->valueAxis(c);
+            if (zoomed.contains(axis->label()))
+                QCOMPARE(axis->range(), afterZoom[axis->label()]);
+            else
+                QVERIFY2(axis->range().contains(big.values[std::size_t(c)]), qPrintable(axis->label()));
+        }
+        // "适应窗口": every axis fits the values of its unit again.
+        QCOMPARE(rig.page->MonitorFit->text(), u"适应窗口"_s);
+        rig.page->MonitorFit->click();
+        QMap<QString, QCPRange> values;
+        for (const Sample &sample : samples + QList<Sample>{big})
+            for (int c = 0; c < ChannelCount; ++c) {
+                const QString unit = QString::fromLatin1(Channels[std::size_t(c)].unit);
+                const double v = sample.values[std::size_t(c)];
+                const auto known = values.find(unit);
+                if (known == values.end())
+                    values.insert(unit, QCPRange(v, v));
+                else
+                    known->expand(v);
+            }
+        for (int c = 0; c < ChannelCount; ++c) {
+            QCPAxis *axis = rig.page->valueAxis(c);
+            const QCPRange fitted = MonitorPage::fittedRange(values[axis->label()].lower, values[axis->label()].upper);
+            QVERIFY2(axis->range() == fitted,
+                     qPrintable(axis->label() + u": "_s + rangeText(axis->range()) + u", not "_s + rangeText(fitted)));
+        }
+    }
+
+    // A write the drive acknowledges while the monitor runs gets a flag on the time
+    // axis, its caption and value in the tooltip; the monitor's polls get none, nor
+    // does a write while it is stopped.
+    void writesAreFlagged_data()
+    {
+        QTest::addColumn<bool>("monitoring");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written"); // the tooltip's line; empty: no flag
+        QTest::newRow("a setting while monitoring") << true << u"Vp"_s << u"900"_s << u"速度比例 = 900"_s;
+        QTest::newRow("a speed while monitoring") << true << u"StopVel"_s << u"60"_s << u"门限速度 = 60 rpm"_s;
+        QTest::newRow("a current while monitoring") << true << u"Ic"_s << u"2.5"_s << u"持续电流 = 2.50 A"_s;
+        QTest::newRow("a setting with the monitor stopped") << false << u"Vp"_s << u"900"_s << QString();
+    }
+    void writesAreFlagged()
+    {
+        QFETCH(bool, monitoring);
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        MonitorRig rig;
+        rig.f.form->show();
+        rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
+        rig.readDrive({});
+        rig.page->MonitorPeriod->setCurrentIndex(5); // 200 ms: the line is idle between polls
+        rig.start();
+        QVERIFY(rig.answerSample(liveWords()));
+        if (!monitoring) {
+            rig.page->MonitorStart->click();
+            rig.answered = int(rig.f.port->written.size());
+        }
+
+        QLineEdit *edit = rig.f.control<QLineEdit>(field);
+        edit->clear();
+        QTest::keyClicks(edit, typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QByteArray write;
+        QVERIFY(rig.nextRequest(write));
+        QVERIFY2(quint8(write[1]) == 0x06 || quint8(write[1]) == 0x10, write.toHex().constData());
+        rig.f.port->deliver(LinkFixture::ackOf(write));
+        if (monitoring) {
+            for (int i = 0; i < 2; ++i)
+                QVERIFY(rig.answerSample(liveWords()));
+        }
+        QVERIFY(rig.f.messages.isEmpty());
+
+        const std::vector<QCPItemText *> &flags = rig.page->writeFlags();
+        QCOMPARE(flags.size(), std::size_t(written.isEmpty() ? 0 : 1));
+        if (written.isEmpty())
+            return;
+        QCPItemText *flag = flags.front();
+        // Between the samples before and after it, on the time axis.
+        const double at = flag->position->key();
+        QVERIFY(at >= rig.monitor().ring().at(0).seconds);
+        QVERIFY(at <= rig.monitor().ring().last().seconds);
+        const QString tip = flag->property("toolTip").toString();
+        QCOMPARE(tip.split(u'\n'), (QStringList{u"写入 %1 s"_s.arg(at, 0, 'f', 3), written}));
+        // The tooltip shows where the flag stands.
+        rig.page->MonitorPlot->replot();
+        const QPoint over = flag->position->pixelPosition().toPoint() - QPoint(0, 4);
+        QHelpEvent help(QEvent::ToolTip, over, rig.page->MonitorPlot->mapToGlobal(over));
+        QApplication::sendEvent(rig.page->MonitorPlot, &help);
+        QTRY_COMPARE(QToolTip::text(), tip);
+        QToolTip::hideText();
     }
 
     // Two markers: their times, and for each shown channel the change between them.
