@@ -42,6 +42,11 @@ const QList<Command> &commands()
         {"enable", "enable", "Software enable (clears the alarms too).", {}, 0, 0, true},
         {"disable", "disable", "Software disable.", {}, 0, 0, true},
         {"clear-alarms", "clear-alarms", "Clear the drive's alarms.", {}, 0, 0, true},
+        {"journal", "journal [--since DATE] [--all]",
+         "Print the change journal of the drive at --port and --slave, newest first: every\n"
+         "parameter write a drive acknowledged, with the value before and after and its source\n"
+         "(--all: every drive's; --since 2026-12-16 or 2026-12-16T08:30: from then on).",
+         {QStringLiteral("--since"), QStringLiteral("--all")}, 0, 0, false},
         {"set", "set NAME=VALUE ...",
          "Write parameters by the window's caption or field name (Vp=800), with the window's\n"
          "conversions and limits, then read them back.",
@@ -64,7 +69,8 @@ const QStringList CommonWithValue = {QStringLiteral("--port"), QStringLiteral("-
 const QStringList CommonFlags = {QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
                                  QStringLiteral("-h"), QStringLiteral("--version")};
 const QStringList OwnWithValue = {QStringLiteral("-o"), QStringLiteral("--csv"), QStringLiteral("--from"),
-                                  QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--period")};
+                                  QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--period"),
+                                  QStringLiteral("--since")};
 
 int toInt(const QString &option, const QString &text, int low, int high)
 {
@@ -145,6 +151,13 @@ CliOptions parseCommandLine(const QStringList &arguments)
             options.seconds = toDouble(arg, value, 0.1, 366 * 86400.0);
         } else if (arg == QLatin1String("--period")) {
             options.periodMs = toInt(arg, value, 0, 3600000);
+        } else if (arg == QLatin1String("--since")) {
+            // A day means its start, in local time as the journal's table shows times.
+            options.since = QDateTime::fromString(value, Qt::ISODate);
+            if (!options.since.isValid())
+                options.since = QDate::fromString(value, Qt::ISODate).startOfDay();
+            if (!options.since.isValid())
+                throw UsageError(QStringLiteral("--since: '%1' is not a date such as 2026-12-16 or 2026-12-16T08:30").arg(value));
         } else if (arg == QLatin1String("--verify")) {
             options.verify = true;
         } else if (arg == QLatin1String("--save-eeprom")) {
@@ -183,6 +196,8 @@ CliOptions parseCommandLine(const QStringList &arguments)
         throw UsageError(QStringLiteral("usage: espconfig-cli %1").arg(QLatin1String(command->synopsis)));
     if (command->needsPort && !portGiven)
         throw UsageError(QStringLiteral("%1 needs --port PATH|SIM").arg(options.command));
+    if (options.command == QLatin1String("journal") && !options.all && !portGiven)
+        throw UsageError(QStringLiteral("journal needs --port PATH|SIM, or --all"));
     if (options.from > options.to)
         throw UsageError(QStringLiteral("--from %1 is above --to %2").arg(options.from).arg(options.to));
     if (options.command == QLatin1String("monitor") && (options.seconds <= 0 || options.csv.isEmpty()))

@@ -1,6 +1,7 @@
 #pragma once
 // The command line: a command, its arguments and the options, checked before anything
 // is opened or sent.
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,7 @@ struct CliOptions {
     int to = 247;
     double seconds = 0; // monitor
     int periodMs = 0;
+    QDateTime since;    // journal: only changes from then on, when valid
 };
 
 // "1,3,5-8": the addresses in the order given, each once, all within 1..247.

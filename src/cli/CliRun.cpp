@@ -4,6 +4,7 @@
 #include "cli/ScaledWatchdog.h"
 #include "commands/BusScan.h"
 #include "commands/Compare.h"
+#include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "commands/ParameterRows.h"
 #include "link/PortScan.h"
@@ -155,6 +156,8 @@ ExitStatus CliRun::run()
 {
     if (options_.command == QLatin1String("ports"))
         return listPorts();
+    if (options_.command == QLatin1String("journal"))
+        return printJournal();
     if (const ExitStatus status = checkFiles(); status != ExitStatus::Success)
         return status;
 
@@ -166,6 +169,10 @@ ExitStatus CliRun::run()
     connect(session_.get(), &DriveSession::messageRequested, this,
             [this](const QString &text) { fail(statusOfMessage(text), text); });
     connect(session_.get(), &DriveSession::gaugeChanged, this, &CliRun::progress);
+    // A journal that cannot be opened leaves the command working, as in the window.
+    if (journal_.open(Journal::defaultPath()))
+        session_->setJournal(&journal_);
+    session_->setWriteSource(QStringLiteral("命令行"));
 
     session_->setTerminalNumberText(QString::number(options_.slaves.front()));
     session_->setChosenPortName(options_.port);
@@ -521,6 +528,30 @@ void CliRun::monitorCommand()
 }
 
 // ---- Without a drive of its own ----
+
+ExitStatus CliRun::printJournal()
+{
+    if (!journal_.open(Journal::defaultPath())) {
+        err_ << "espconfig-cli: the change journal is off: " << journal_.failure() << '\n';
+        return ExitStatus::UsageOrFile;
+    }
+    JournalQuery query;
+    query.since = options_.since;
+    QJsonArray changes;
+    for (const JournalChange &change : journal_.changes(query)) {
+        // The drive at --port and --slave, whatever its type: a journal command reads
+        // no drive, and the port and address are what the user names.
+        if (!options_.all && (change.drive.port != options_.port || !options_.slaves.contains(change.drive.slave)))
+            continue;
+        changes.append(change.toJson());
+        QStringList texts = journalRowTexts(change);
+        texts.insert(1, QStringLiteral("%1 #%2").arg(change.drive.port).arg(change.drive.slave));
+        result(texts.join(QLatin1Char('\t')));
+    }
+    if (options_.json)
+        out_ << QJsonDocument(QJsonObject{{QStringLiteral("changes"), changes}}).toJson(QJsonDocument::Compact) << '\n';
+    return ExitStatus::Success;
+}
 
 ExitStatus CliRun::listPorts()
 {

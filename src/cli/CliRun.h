@@ -6,6 +6,7 @@
 // per drive; progress to standard error.
 #include "cli/CliOptions.h"
 #include "cli/ExitStatus.h"
+#include "journal/Journal.h"
 #include "session/DriveSession.h"
 
 #include <QJsonObject>
@@ -31,6 +32,7 @@ private:
     // stops the run before anything is sent.
     ExitStatus checkFiles();
     ExitStatus listPorts();
+    ExitStatus printJournal();
     ExitStatus scan();
     // The command for the drive at the session's terminal number.
     void runOnDrive();
@@ -54,6 +56,9 @@ private:
     CliOptions options_;
     QTextStream &out_;
     QTextStream &err_;
+    // Every write the drive acknowledges is kept there, as the window keeps it; declared
+    // before the session, which writes its last rows when it goes.
+    Journal journal_;
     std::unique_ptr<DriveSession> session_;
     ParameterImage fileImage_;
     bool interrupted_ = false;

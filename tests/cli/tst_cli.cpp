@@ -10,11 +10,13 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -67,9 +69,21 @@ struct Run {
     QString err;
 };
 
+// The program's data (the change journal, the simulated drive's store) in a folder of
+// the test run's own, never in the home folder; a test may give it a folder of its own.
+QString &dataHome()
+{
+    static QTemporaryDir dir;
+    static QString path = dir.path();
+    return path;
+}
+
 Run cli(const QString &port, const QStringList &arguments)
 {
     QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"XDG_DATA_HOME"_s, dataHome());
+    process.setProcessEnvironment(environment);
     QStringList all = arguments;
     if (!port.isEmpty())
         all << u"--port"_s << port;
@@ -136,6 +150,7 @@ private slots:
     void jsonCarriesTheText();
     void slaveListGoesOn();
     void portCannotOpen();
+    void writesAreJournaled();
 };
 
 void CliTest::linksNoWidgets()
@@ -531,6 +546,41 @@ void CliTest::portCannotOpen()
     QCOMPARE(objects.size(), 2);
     for (const QJsonObject &object : objects)
         QCOMPARE(object[u"status"_s].toInt(), 3);
+}
+
+// Every write the drive acknowledged to the command line is in the journal with its
+// source, and `journal` prints that drive's changes, as text and as JSON.
+void CliTest::writesAreJournaled()
+{
+    // A journal of this test's own: pseudo-terminal names come back in later runs.
+    QTemporaryDir own;
+    const QString shared = std::exchange(dataHome(), own.path());
+    const auto restore = qScopeGuard([&] { dataHome() = shared; });
+    SimProcess sim({u"--slave"_s, u"1,2"_s});
+    QVERIFY(!sim.path().isEmpty());
+    QCOMPARE(cli(sim.path(), {u"set"_s, u"--slave"_s, u"2"_s, u"Vp=654"_s}).status, 0);
+
+    const Run json = cli(sim.path(), {u"journal"_s, u"--slave"_s, u"2"_s, u"--json"_s});
+    QCOMPARE(json.status, 0);
+    const QList<QJsonObject> objects = jsonLines(json.out);
+    QCOMPARE(objects.size(), 1);
+    const QJsonArray changes = objects.first().value(u"changes"_s).toArray();
+    QCOMPARE(changes.size(), 1);
+    const QJsonObject change = changes.first().toObject();
+    QCOMPARE(change.value(u"register"_s).toString(), u"0x8008"_s);
+    QCOMPARE(change.value(u"afterRaw"_s).toInteger(), 654);
+    QCOMPARE(change.value(u"before"_s).toString(), u"800"_s); // the drive's factory gain
+    QCOMPARE(change.value(u"source"_s).toString(), u"命令行"_s);
+
+    // Another address on the same line has a history of its own; --all shows both.
+    const QJsonArray other = jsonLines(cli(sim.path(), {u"journal"_s, u"--slave"_s, u"1"_s, u"--json"_s}).out)
+                                 .value(0).value(u"changes"_s).toArray();
+    QCOMPARE(other.size(), 0);
+    const Run text = cli({}, {u"journal"_s, u"--all"_s});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(u"速度比例\t800 → 654\t命令行"_s), qPrintable(text.out));
+    QCOMPARE(cli({}, {u"journal"_s, u"--since"_s, u"2999-01-01"_s, u"--all"_s, u"--json"_s}).out.count(u"0x8008"_s), 0);
+    QCOMPARE(cli({}, {u"journal"_s}).status, 2); // which drive?
 }
 
 QTEST_GUILESS_MAIN(CliTest)
