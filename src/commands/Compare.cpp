@@ -2,11 +2,10 @@
 
 #include "commands/ParameterRows.h"
 #include "params/Conversions.h"
-#include "params/SystemReason.h"
+#include "params/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QStringList>
 
 namespace {
@@ -53,21 +52,6 @@ QByteArray csvDocument(const QList<QStringList> &rows)
         lines << fields.join(QLatin1Char(','));
     }
     return QByteArrayLiteral("\xEF\xBB\xBF") + lines.join(QStringLiteral("\r\n")).toUtf8() + QByteArrayLiteral("\r\n");
-}
-
-QString writeWholeFile(const QByteArray &bytes, const QString &fileName)
-{
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return systemReason(file);
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = systemReason(file);
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit())
-        return systemReason(file);
-    return {};
 }
 
 Comparison compareWithDrive(const QString &fileName, const ParameterImage &file, const ParameterImage &drive)

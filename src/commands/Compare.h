@@ -40,9 +40,6 @@ QString csvField(const QString &text);
 // CSV of these rows, the first one the header: UTF-8 with a byte-order mark
 // (spreadsheets take the file as Chinese then), CRLF line ends.
 QByteArray csvDocument(const QList<QStringList> &rows);
-// Writes the bytes through a temporary file renamed into place when complete. Empty
-// on success, otherwise the reason.
-QString writeWholeFile(const QByteArray &bytes, const QString &fileName);
 // The comparison as CSV: a header line, then every row; UTF-8 with a byte-order
 // mark (spreadsheets take the file as Chinese then), CRLF line ends.
 QByteArray comparisonCsv(const Comparison &comparison);

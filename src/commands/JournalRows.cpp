@@ -1,6 +1,7 @@
 #include "commands/JournalRows.h"
 
 #include "commands/Compare.h"
+#include "params/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "commands/ParameterFile.h"
 
 #include "params/SystemReason.h"
+#include "params/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -24,21 +24,8 @@ QString failure(const char *what, const QString &fileName, const QString &reason
 QString writeParameterFile(const ParameterImage &image, const QString &fileName)
 {
     const char *const what = QT_TRANSLATE_NOOP("ParameterFile", "参数文件 %1 保存失败：%2");
-    QSaveFile file(fileName);
-    // Unbuffered, so a short write (disk full, file-size limit) shows in write()'s
-    // count: a buffered QSaveFile can lose that error in its final flush and then
-    // commit a truncated file over the good one.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return failure(what, fileName, systemReason(file));
-    const QByteArray bytes = image.toFileBytes();
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = systemReason(file);
-        file.cancelWriting();
-        return failure(what, fileName, reason);
-    }
-    if (!file.commit())
-        return failure(what, fileName, systemReason(file));
-    return {};
+    const QString reason = writeWholeFile(image.toFileBytes(), fileName);
+    return reason.isEmpty() ? QString() : failure(what, fileName, reason);
 }
 
 QString readParameterFile(ParameterImage &image, const QString &fileName)
