@@ -225,6 +225,13 @@ QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
     return IntegerForm(word);
 }
 
+QString rowTextWithUnit(const ParameterRow &row, const ParameterImage &image, quint16 k)
+{
+    const QString value = rowText(row, image, k);
+    const QString unit = rowUnit(row);
+    return unit.isEmpty() || value.endsWith(unit) ? value : value + QLatin1Char(' ') + unit;
+}
+
 bool rowDiffers(const ParameterRow &row, const ParameterImage &a, const ParameterImage &b)
 {
     if (row.words == 2)

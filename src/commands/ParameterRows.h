@@ -57,6 +57,8 @@ QString rowUnit(const ParameterRow &row);
 // fields, rpm at the scale k for speed counts), without the unit. A speed count at
 // k = 0 has no rpm: its raw count is shown then.
 QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k);
+// The same followed by the unit, unless the form carries it already (a duty "50.00%").
+QString rowTextWithUnit(const ParameterRow &row, const ParameterImage &image, quint16 k);
 
 // Whether the row's bits differ between two images. Speeds compare their counts, bit
 // fields only their own bits.

@@ -34,13 +34,6 @@ QString table(const QStringList &header, const QString &rows)
         + rows + QStringLiteral("</table>\n");
 }
 
-QString valueWithUnit(const ParameterRow &row, const ParameterImage &image, quint16 k)
-{
-    const QString value = rowText(row, image, k);
-    // Some forms carry their unit already (a duty "50.00%").
-    return *row.unit && !value.endsWith(rowUnit(row)) ? value + QLatin1Char(' ') + rowUnit(row) : value;
-}
-
 const ParameterRow &rowAt(quint16 reg, RowValue value, int bit = 0)
 {
     for (const ParameterRow &row : ParameterRows)
@@ -114,7 +107,7 @@ QString reportHtml(const ReportInputs &in)
     for (const quint16 reg : configuredRegisters(mode))
         for (const ParameterRow &row : ParameterRows)
             if (row.reg == reg)
-                rows += tableRow({rowCaption(row), valueWithUnit(row, image, k)});
+                rows += tableRow({rowCaption(row), rowTextWithUnit(row, image, k)});
     html += heading(ReportText::tr("输入方式")) + table(nameValue, rows);
 
     // ---- Polarity and motor ----
@@ -128,7 +121,7 @@ QString reportHtml(const ReportInputs &in)
     rows = tableRow({ReportText::tr("报警信息"), rowText(rowAt(RegAlarm, RowValue::Alarms), image, k)});
     for (const ParameterRow &row : ParameterRows)
         if (!row.setting && row.value != RowValue::Alarms && row.value != RowValue::Identity)
-            rows += tableRow({rowCaption(row), valueWithUnit(row, image, k)});
+            rows += tableRow({rowCaption(row), rowTextWithUnit(row, image, k)});
     html += heading(ReportText::tr("报警与运行状态")) + table(nameValue, rows);
 
     // ---- EEPROM ----

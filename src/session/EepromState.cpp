@@ -34,10 +34,8 @@ QStringList EepromState::changes(const ParameterImage &image) const
             written = written || sent_.count(static_cast<quint16>(row.reg + i));
         if (!written)
             continue;
-        QString value = rowText(row, sent, k);
-        if (*row.unit && !value.endsWith(rowUnit(row)))
-            value += QLatin1Char(' ') + rowUnit(row);
-        lines << QCoreApplication::translate("EepromState", "%1：%2").arg(rowCaption(row), value);
+        lines << QCoreApplication::translate("EepromState", "%1：%2")
+                     .arg(rowCaption(row), rowTextWithUnit(row, sent, k));
     }
     // A register no row names (none the tool writes today) still counts.
     for (const auto &[reg, value] : sent_) {
