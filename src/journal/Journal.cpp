@@ -262,20 +262,25 @@ bool Journal::recordEvent(JournalEvent event)
     return true;
 }
 
+QSqlQuery Journal::select(const char *columnsFromTable, const JournalQuery &query) const
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
+    if (!open_)
+        return q;
+    const Filter f = filterOf(query);
+    q.prepare(QStringLiteral("SELECT ") + QLatin1String(columnsFromTable) + f.where + QStringLiteral(" ORDER BY id DESC"));
+    for (const QVariant &v : f.values)
+        q.addBindValue(v);
+    q.exec();
+    return q;
+}
+
 QList<JournalChange> Journal::changes(const JournalQuery &query) const
 {
     QList<JournalChange> rows;
-    if (!open_)
-        return rows;
-    const Filter f = filterOf(query);
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral("SELECT id, time, connection, port, slave, drive_type, revision, reg, words, caption,"
-                             " before_raw, after_raw, before_shown, after_shown, source, saved FROM changes")
-              + f.where + QStringLiteral(" ORDER BY id DESC"));
-    for (const QVariant &v : f.values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return rows;
+    QSqlQuery q = select("id, time, connection, port, slave, drive_type, revision, reg, words, caption,"
+                         " before_raw, after_raw, before_shown, after_shown, source, saved FROM changes",
+                         query);
     while (q.next()) {
         JournalChange c;
         c.id = q.value(0).toLongLong();
@@ -300,16 +305,7 @@ QList<JournalChange> Journal::changes(const JournalQuery &query) const
 QList<JournalEvent> Journal::events(const JournalQuery &query) const
 {
     QList<JournalEvent> rows;
-    if (!open_)
-        return rows;
-    const Filter f = filterOf(query);
-    QSqlQuery q(QSqlDatabase::database(connectionName_, false));
-    q.prepare(QStringLiteral("SELECT id, time, connection, port, slave, drive_type, revision, name, save FROM events")
-              + f.where + QStringLiteral(" ORDER BY id DESC"));
-    for (const QVariant &v : f.values)
-        q.addBindValue(v);
-    if (!q.exec())
-        return rows;
+    QSqlQuery q = select("id, time, connection, port, slave, drive_type, revision, name, save FROM events", query);
     while (q.next()) {
         JournalEvent e;
         e.id = q.value(0).toLongLong();

@@ -15,6 +15,8 @@
 #include <QString>
 #include <optional>
 
+class QSqlQuery;
+
 struct JournalDrive {
     QString port;
     int slave = 0;
@@ -98,6 +100,9 @@ signals:
     void stateChanged();
 
 private:
+    // Runs "SELECT columns FROM table" narrowed to the query, newest first; the
+    // result is inactive when the journal is off or the database refused.
+    QSqlQuery select(const char *columnsFromTable, const JournalQuery &query) const;
     void turnOff(const QString &reason);
 
     QString connectionName_;
