@@ -240,7 +240,8 @@ void ModbusLink::send(quint64 ticket, Request request)
 void ModbusLink::endTransaction()
 {
     pending_ = false;
-    if (current_.lane == Lane::Background) {
+    endedBackground_ = current_.lane == Lane::Background;
+    if (endedBackground_) {
         // A background request is over once: nothing of it runs on a later frame.
         current_ = Request{};
     }
@@ -635,6 +636,12 @@ void ModbusLink::dispatchException()
     const quint8 code = replyBuffer_[2];
     if (pending_ && current_.lane == Lane::Background) {
         failBackground({LinkFailure::Kind::Refused, refusalText(code), code});
+        return;
+    }
+    if (!pending_ && endedBackground_) {
+        // A poll's refusal after the poll was counted as missed: nothing to tell.
+        replyLength_ = 0;
+        schedule();
         return;
     }
     const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();

@@ -164,6 +164,9 @@ private:
     Request current_;
     quint64 currentTicket_ = 0;
     bool pending_ = false;
+    // The transaction ended last was a background request's: a refusal that comes
+    // after its timeout is its, late, and no message of the user's.
+    bool endedBackground_ = false;
     quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
     int periodFloorMs_ = DefaultWatchdogPeriodMs; // the least period of a request's watchdog
     int readRetries_ = 0;

@@ -112,6 +112,9 @@ struct Script {
                 if (!unanswered.empty())
                     unanswered.pop_front();
                 f.watchdog.tick();
+            } else if (step == QLatin1String("stall")) { // the oldest frame's reply comes late
+                collectSent();
+                f.watchdog.tick();
             } else if (step == QLatin1String("close"))
                 f.link.abandon();
             collectSent();
@@ -153,6 +156,10 @@ private slots:
             << l("U1 P1 U2 reply reply reply") << l("U1 U2 P1") << l("U2:reply U2:reply P1:reply") << none;
         QTest::newRow("a sample's next block waits behind the user")
             << l("P1+ U1 reply reply reply") << l("P1 U1 P2") << l("P1:reply U1:reply P2:reply") << none;
+        QTest::newRow("a poll's refusal after its timeout tells nobody")
+            << l("P1 stall refuse") << l("P1") << l("P1:missed") << none;
+        QTest::newRow("a user request's refusal after its timeout is still shown")
+            << l("U1 stall refuse") << l("U1") << l("U1:timeout") << QStringList{QStringLiteral("通信超时"), QStringLiteral("驱动器拒绝了请求：非法数据地址 (异常码 02)")};
         QTest::newRow("port closed with requests queued")
             << l("P1 U1 U2 P2 close tick") << l("P1") << l("P1:dropped U1:dropped U2:dropped P2:dropped") << none;
         QTest::newRow("port closed with a user request out")
