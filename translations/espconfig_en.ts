@@ -2,6 +2,73 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
+    <name>BusScanDialog</name>
+    <message>
+        <source>扫描总线</source>
+        <translation>Bus scan</translation>
+    </message>
+    <message>
+        <source>站号</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>开始扫描</source>
+        <translation>Start scan</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>站号 %1：类型 %2，电流等级 %3，版本 %4</source>
+        <translation>Address %1: type %2, current class %3, revision %4</translation>
+    </message>
+    <message>
+        <source>站号 %1：电流等级 %2（类型与版本未读出）</source>
+        <translation>Address %1: current class %2 (type and revision not read)</translation>
+    </message>
+    <message>
+        <source>正在扫描站号 %1（%2/%3）…</source>
+        <translation>Scanning address %1 (%2/%3)…</translation>
+    </message>
+    <message>
+        <source>选择站号范围，按“开始扫描”。</source>
+        <translation>Choose the address range and press &quot;Start scan&quot;.</translation>
+    </message>
+    <message>
+        <source>扫描完成，找到 %1 台驱动器</source>
+        <translation>Scan complete, %1 drive(s) found</translation>
+    </message>
+    <message>
+        <source>扫描已停止于站号 %1，找到 %2 台驱动器</source>
+        <translation>Scan stopped at address %1, %2 drive(s) found</translation>
+    </message>
+    <message>
+        <source>串口已关闭，扫描未完成，找到 %1 台驱动器</source>
+        <translation>The port closed before the scan was complete, %1 drive(s) found</translation>
+    </message>
+    <message>
+        <source>校验错</source>
+        <translation>bad CRC</translation>
+    </message>
+    <message>
+        <source>异常应答</source>
+        <translation>exception</translation>
+    </message>
+    <message>
+        <source>其他站号应答</source>
+        <translation>reply from another address</translation>
+    </message>
+    <message>
+        <source>；%1：%2</source>
+        <translation>; %1: %2</translation>
+    </message>
+    <message>
+        <source>。双击一台驱动器，设为终端号。</source>
+        <translation>. Double-click a drive to make it the terminal number.</translation>
+    </message>
+</context>
+<context>
     <name>Compare</name>
     <message>
         <source>未能读取驱动器</source>
@@ -1670,6 +1737,10 @@ at 5 V input:</translation>
     <message>
         <source>没有可导出的比较结果</source>
         <translation>There is no comparison result to export</translation>
+    </message>
+    <message>
+        <source>扫描总线…</source>
+        <translation>Scan bus…</translation>
     </message>
 </context>
 </TS>

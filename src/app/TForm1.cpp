@@ -129,7 +129,9 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     auto *monitor = new MonitorPage(s, prompts_);
     connect(monitor, &MonitorPage::liveValuesDue, this, [this] { paintLiveValues(session_->monitor().live()); });
     addPage(monitor);
-    addPage(new ToolsPage(s, prompts_));
+    auto *tools = new ToolsPage(s, prompts_);
+    connect(tools, &ToolsPage::addressChosen, this, [this](int address) { Edit1->setText(QString::number(address)); });
+    addPage(tools);
 }
 
 TForm1::~TForm1() = default;

@@ -1,5 +1,6 @@
 #include "app/ToolsPage.h"
 
+#include "app/BusScanDialog.h"
 #include "app/Prompts.h"
 #include "app/ReportWriter.h"
 #include "commands/JournalRows.h"
@@ -53,6 +54,7 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     CompareDownload = button("CompareDownload", QT_TR_NOOP("下载此文件"), 130, 90);
     CompareExport = button("CompareExport", QT_TR_NOOP("导出比较结果…"), 228, 110);
     ReportButton = button("ReportButton", QT_TR_NOOP("生成调试报告…"), 632, 116);
+    BusScan = button("BusScan", QT_TR_NOOP("扫描总线…"), 508, 116);
     CompareDownload->setEnabled(false);
     CompareExport->setEnabled(false);
 
@@ -128,6 +130,7 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     connect(CompareDownload, &QPushButton::clicked, this, &ToolsPage::CompareDownloadClick);
     connect(CompareExport, &QPushButton::clicked, this, &ToolsPage::CompareExportClick);
     connect(ReportButton, &QPushButton::clicked, this, &ToolsPage::ReportButtonClick);
+    connect(BusScan, &QPushButton::clicked, this, &ToolsPage::BusScanClick);
     connect(CompareOnlyDifferences, &QCheckBox::toggled, this, &ToolsPage::showComparison);
 
     // A comparison waits for the read it started: its reply, or whatever ends it
@@ -144,6 +147,17 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
         if (waiting_ && !open)
             driveNotRead();
     });
+}
+
+void ToolsPage::BusScanClick()
+{
+    if (!session_.requirePortOpen())
+        return;
+    if (!busScan_) {
+        busScan_ = new BusScanDialog(session_, this);
+        connect(busScan_, &BusScanDialog::addressChosen, this, &ToolsPage::addressChosen);
+    }
+    busScan_->open();
 }
 
 void ToolsPage::awaitDrive()

@@ -1,7 +1,7 @@
 #pragma once
 // The page "工具" of the main window: comparing a parameter file with the drive,
 // downloading that file, exporting the comparison, the commissioning report, and the
-// change journal of the drive with its undo.
+// change journal of the drive with its undo, and the scan of the bus.
 // Nothing on it sends anything by itself: every read or write starts from a button.
 #include "commands/Compare.h"
 #include "journal/Journal.h"
@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class BusScanDialog;
 class DriveSession;
 class Prompts;
 class QCheckBox;
@@ -30,6 +31,8 @@ public:
     void JournalUndoClick();
     void JournalUndoAllClick();
     void JournalExportClick();
+    // "扫描总线…": the scan's dialog, kept between scans with its last result.
+    void BusScanClick();
     // Shows the journal again: the rows of this drive, or of this connection.
     void refreshJournal();
     // The changes the journal table shows, in its order.
@@ -44,6 +47,7 @@ public:
     QPushButton *CompareDownload = nullptr;
     QPushButton *CompareExport = nullptr;
     QPushButton *ReportButton = nullptr;
+    QPushButton *BusScan = nullptr;
     QCheckBox *CompareOnlyDifferences = nullptr;
     QLabel *CompareSource = nullptr; // the file compared
     QLabel *CompareCount = nullptr;  // the count of differences
@@ -55,6 +59,10 @@ public:
     QPushButton *JournalExport = nullptr;
     QLabel *JournalState = nullptr; // the drive the table is of, or why the journal is off
     QTableWidget *JournalTable = nullptr;
+
+signals:
+    // A drive of the scan's list was double-clicked: its address is the terminal number.
+    void addressChosen(int address);
 
 protected:
     // QEvent::LanguageChange: the title, the table's header and the file and count
@@ -76,5 +84,6 @@ private:
     bool waiting_ = false;
     std::optional<Comparison> comparison_;
     Journal *watchedJournal_ = nullptr;
+    BusScanDialog *busScan_ = nullptr;
     QList<JournalChange> journalShown_;
 };

@@ -75,6 +75,8 @@ void CliRun::interrupt()
     interrupted_ = true;
     if (session_ && session_->monitor().isRunning())
         session_->stopMonitor();
+    if (scan_)
+        scan_->stop();
 }
 
 void CliRun::result(const QString &line)
@@ -578,6 +580,7 @@ ExitStatus CliRun::listPorts()
 ExitStatus CliRun::scan()
 {
     BusScan scan(session_->link());
+    scan_ = &scan;
     QEventLoop loop;
     ScanResult found;
     const int span = options_.to - options_.from + 1;
@@ -590,9 +593,12 @@ ExitStatus CliRun::scan()
         });
     if (scan.isRunning())
         loop.exec();
-    progress(100);
+    scan_ = nullptr;
+    if (!found.stopped)
+        progress(100);
     endProgress();
-    session_->setTerminalNumberText(QString::number(options_.slaves.front()));
+    if (found.stopped && !options_.quiet)
+        err_ << QStringLiteral("scan stopped after address %1").arg(found.lastAddress) << '\n';
 
     QJsonArray drives;
     for (const ScanHit &hit : found.drives) {
@@ -631,7 +637,8 @@ ExitStatus CliRun::scan()
                        {QStringLiteral("from"), options_.from},
                        {QStringLiteral("to"), options_.to},
                        {QStringLiteral("drives"), drives},
-                       {QStringLiteral("complete"), found.complete}};
+                       {QStringLiteral("complete"), found.complete},
+                       {QStringLiteral("stopped"), found.stopped}};
     ExitStatus status = ExitStatus::Success;
     for (const Fault &fault : faults) {
         QJsonArray list;
@@ -649,7 +656,7 @@ ExitStatus CliRun::scan()
     if (options_.json)
         out_ << QJsonDocument(record).toJson(QJsonDocument::Compact) << '\n';
     out_.flush();
-    if (!found.complete) // the port went away midway
+    if (!found.complete && !found.stopped) // the port went away midway
         status = worse(status, ExitStatus::PortFailed);
     return status;
 }

@@ -14,6 +14,8 @@
 #include <QTextStream>
 #include <memory>
 
+class BusScan;
+
 class CliRun : public QObject {
     Q_OBJECT
 public:
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<DriveSession> session_;
     ParameterImage fileImage_;
     bool interrupted_ = false;
+    BusScan *scan_ = nullptr; // the scan under way: an interrupt stops it
     bool progressShown_ = false;
     int lastGauge_ = -1;
     bool terminal_ = false; // standard error is a terminal: a bar instead of lines

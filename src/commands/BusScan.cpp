@@ -9,6 +9,12 @@ namespace {
 constexpr quint16 DetailCount = RegRevision - RegDriveType + 1;
 } // namespace
 
+BusScan::~BusScan()
+{
+    if (running_)
+        link_.cancel(ticket_);
+}
+
 int BusScan::probePeriodMs(quint32 baud) { return int(std::ceil(exchangeMs(baud, readLengths(1)))) + MarginMs; }
 
 int BusScan::detailPeriodMs(quint32 baud)
@@ -25,6 +31,7 @@ void BusScan::start(int from, int to, std::function<void(int)> progress, std::fu
     progress_ = std::move(progress);
     done_ = std::move(done);
     running_ = true;
+    stopping_ = false;
     probe();
 }
 
@@ -35,6 +42,7 @@ Request BusScan::read(quint16 reg, quint16 count, int periodMs)
     request.address = reg;
     request.count = count;
     request.lane = Lane::Background;
+    request.slave = quint8(address_);
     request.periodMs = periodMs;
     request.onDropped = [this] { finish(false); };
     return request;
@@ -42,13 +50,14 @@ Request BusScan::read(quint16 reg, quint16 count, int periodMs)
 
 void BusScan::probe()
 {
-    if (address_ > to_) {
-        finish(true);
+    if (address_ > to_ || stopping_) {
+        result_.stopped = stopping_;
+        finish(!stopping_);
         return;
     }
     if (progress_)
         progress_(address_);
-    link_.setTerminalNumber(QString::number(address_));
+    result_.lastAddress = address_;
     // The first exchange after the port opens is the slowest (the adapter, the program
     // warming up): the first address gets the link's usual wait, so that a drive there
     // is not missed and its late reply not taken for the next address's.
@@ -76,7 +85,7 @@ void BusScan::probe()
         }
         next();
     };
-    link_.submit(std::move(request));
+    ticket_ = link_.submit(std::move(request));
 }
 
 void BusScan::detail()
@@ -90,7 +99,7 @@ void BusScan::detail()
         next();
     };
     request.onFailure = [this](const LinkFailure &) { next(); };
-    link_.submit(std::move(request));
+    ticket_ = link_.submit(std::move(request));
 }
 
 void BusScan::next()

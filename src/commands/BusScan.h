@@ -5,8 +5,8 @@
 // requests of the link, so nothing else shares the line with them and no message is
 // shown for a silent address; a bad CRC, a refusal or another address's reply is
 // counted instead (on an RS-485 bus a wiring or termination fault shows there).
-// The scan sets the link's terminal number to each address in turn: its owner sets
-// its own back afterwards.
+// Each read names its own address: the terminal number the user typed stays as it
+// is, and the user's own requests may go between the scan's.
 #include "link/ModbusLink.h"
 
 #include <QList>
@@ -26,7 +26,9 @@ struct ScanResult {
     QList<int> badCrc;       // addresses whose reply failed its CRC
     QList<int> refused;      // addresses that answered with an exception
     QList<int> otherAddress; // a valid reply from another address came instead
-    bool complete = false;   // false: the port closed before the end
+    bool complete = false;   // false: the port closed or the scan was stopped before the end
+    bool stopped = false;    // stopped by its owner
+    int lastAddress = 0;     // the last address read
 };
 
 class BusScan {
@@ -41,6 +43,8 @@ public:
     static int detailPeriodMs(quint32 baud);
 
     explicit BusScan(ModbusLink &link) : link_(link) {}
+    // A scan that still has a read out takes it back: its reply finds no scan.
+    ~BusScan();
     BusScan(const BusScan &) = delete;
     BusScan &operator=(const BusScan &) = delete;
 
@@ -48,6 +52,8 @@ public:
     void start(int from, int to, std::function<void(int address)> progress,
                std::function<void(const ScanResult &)> done);
     bool isRunning() const { return running_; }
+    // Ends the scan after the read that is out: done follows with what was found.
+    void stop() { stopping_ = running_; }
 
 private:
     void probe();
@@ -58,6 +64,8 @@ private:
 
     ModbusLink &link_;
     bool running_ = false;
+    bool stopping_ = false;
+    quint64 ticket_ = 0; // the read out or waiting
     int from_ = 0;
     int address_ = 0;
     int to_ = 0;

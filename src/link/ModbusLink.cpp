@@ -123,9 +123,11 @@ const char *ModbusLink::ackName() const
 
 quint64 ModbusLink::submit(Request request)
 {
-    if (request.lane == Lane::User && request.function != RawBytes)
-        requireTerminalNumber();
-    request.slave = terminalAddress_;
+    if (request.slave == 0) {
+        if (request.lane == Lane::User && request.function != RawBytes)
+            requireTerminalNumber();
+        request.slave = terminalAddress_;
+    }
     const quint64 ticket = nextTicket_++;
     const bool backgroundOut = pending_ && current_.lane == Lane::Background;
     if (request.lane == Lane::User && !backgroundOut) {

@@ -98,7 +98,10 @@ struct Request {
     // Neither answered nor timed out: the port closed while it waited or was out.
     std::function<void()> onDropped;
 
-    quint8 slave = 0; // set by the link when the request is submitted
+    // The drive asked: 0 for the terminal number's, which the link sets when the
+    // request is submitted. A bus scan names each address itself, so the terminal
+    // number the user typed is never touched.
+    quint8 slave = 0;
 };
 
 // An acknowledgement that only runs a continuation.

@@ -1,0 +1,55 @@
+#pragma once
+// "扫描总线": the drives on the bus, found by reading the identity word at each
+// address of a range. A double click on a drive makes its address the terminal
+// number. The scan's reads name their own addresses, so the terminal number and the
+// monitor are left as they are while it runs.
+#include "commands/BusScan.h"
+
+#include <QDialog>
+
+class DriveSession;
+class Prompts;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+
+class BusScanDialog : public QDialog {
+    Q_OBJECT
+public:
+    BusScanDialog(DriveSession &session, QWidget *parent = nullptr);
+
+    // BusScanStart: starts a scan of the range, or stops the one under way.
+    void BusScanStartClick();
+
+signals:
+    void addressChosen(int address);
+
+protected:
+    // Closing the dialog stops the scan; the read that is out still ends first.
+    void done(int result) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void progress(int address);
+    void finished(const ScanResult &result);
+    void chosen(QListWidgetItem *item);
+    void showDrives();
+    void showState();
+
+    DriveSession &session_;
+    BusScan scan_;
+    ScanResult result_;
+    int first_ = 0;
+    int last_ = 0;
+    int address_ = 0; // the address being read while a scan runs
+
+    QSpinBox *BusScanFrom = nullptr;
+    QSpinBox *BusScanTo = nullptr;
+    QPushButton *BusScanStart = nullptr;
+    QProgressBar *BusScanProgress = nullptr;
+    QLabel *BusScanState = nullptr;
+    QListWidget *BusScanList = nullptr;
+};

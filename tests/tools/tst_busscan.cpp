@@ -1,0 +1,174 @@
+// The tools page's bus scan over a bus of fakes: drives found with their type, class
+// and revision, a garbled reply and a refusal counted at their addresses, the typed
+// terminal number untouched until a drive is double-clicked, a stop midway, a closed
+// port, and a window closed while a read is out.
+#include "MainWindowFixture.h"
+#include "app/ToolsPage.h"
+#include "link/ModbusFrames.h"
+#include "params/ParameterImage.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+namespace {
+
+QString u(const char *text) { return QString::fromUtf8(text); }
+
+enum class Answer { Registers, BadCrc, Refusal };
+
+struct Bus {
+    MainWindowFixture f;
+    QHash<int, Answer> stations; // an address not here is silent
+    ParameterImage regs;
+    int answered = 0;
+
+    Bus()
+    {
+        regs.setWord(RegCommand, 0x0203); // class 2
+        regs.setWord(RegDriveType, 0x0441);
+        regs.setWord(RegRevision, 0x0105);
+    }
+
+    ToolsPage *page() const { return f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4")); }
+    QDialog *dialog() const { return f.form->findChild<QDialog *>(QStringLiteral("BusScanDialog")); }
+    template <typename T>
+    T *in(const char *name) const
+    {
+        return dialog()->findChild<T *>(QLatin1String(name));
+    }
+
+    void scan(int from, int to)
+    {
+        page()->BusScan->click();
+        QVERIFY(dialog());
+        in<QSpinBox>("BusScanFrom")->setValue(from);
+        in<QSpinBox>("BusScanTo")->setValue(to);
+        in<QPushButton>("BusScanStart")->click();
+    }
+
+    // Answers (or lets time out) the frames sent since the last call, each answer
+    // bringing the next frame; at most `frames` of them.
+    void answer(int frames = 1000)
+    {
+        for (; frames > 0 && answered < f.port->written.size(); --frames) {
+            const QByteArray request = f.port->written.at(answered++);
+            const int address = quint8(request[0]);
+            if (!stations.contains(address)) {
+                f.watchdog->tick();
+                continue;
+            }
+            QByteArray body;
+            body.append(char(address));
+            if (stations[address] == Answer::Refusal) {
+                body.append(char(0x83));
+                body.append(char(0x02));
+                f.port->deliver(LinkFixture::reply(body));
+                continue;
+            }
+            const quint16 reg = quint16(quint8(request[2]) << 8 | quint8(request[3]));
+            const int count = quint8(request[5]);
+            body.append(char(FnReadHolding));
+            body.append(char(2 * count));
+            for (int i = 0; i < count; ++i) {
+                const quint16 v = regs.word(quint16(reg + i));
+                body.append(char(v >> 8));
+                body.append(char(v & 0xFF));
+            }
+            QByteArray frame = LinkFixture::reply(body);
+            if (stations[address] == Answer::BadCrc) {
+                frame[frame.size() - 1] = char(frame.back() ^ 0x55);
+                f.port->deliver(frame);
+                f.watchdog->tick(); // the garbled reply is not taken: its wait runs out
+            } else {
+                f.port->deliver(frame);
+            }
+        }
+    }
+
+    QList<int> addressesSent() const
+    {
+        QList<int> addresses;
+        for (const QByteArray &frame : f.port->written)
+            addresses << quint8(frame[0]);
+        return addresses;
+    }
+};
+
+} // namespace
+
+class BusScanTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void findsTheDrivesAndSetsTheChosenAddress()
+    {
+        Bus bus;
+        bus.stations = {{2, Answer::Registers}, {5, Answer::Registers}, {6, Answer::BadCrc}, {7, Answer::Refusal}};
+        bus.scan(1, 8);
+        bus.answer();
+
+        // One identity read per address, the type and revision read after each answer.
+        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 2, 3, 4, 5, 5, 6, 7, 8}));
+        auto *list = bus.in<QListWidget>("BusScanList");
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(0)->text(), u("站号 2：类型 0441，电流等级 2，版本 0105"));
+        QCOMPARE(list->item(1)->text(), u("站号 5：类型 0441，电流等级 2，版本 0105"));
+        QCOMPARE(bus.in<QLabel>("BusScanState")->text(),
+                 u("扫描完成，找到 2 台驱动器；校验错：6；异常应答：7。双击一台驱动器，设为终端号。"));
+        QVERIFY(bus.f.messages.isEmpty()); // a refusal during a scan is a finding, not a box
+        QCOMPARE(bus.f.control<QLineEdit>("Edit1")->text(), u("1"));
+
+        emit list->itemDoubleClicked(list->item(1));
+        QCOMPARE(bus.f.control<QLineEdit>("Edit1")->text(), u("5"));
+        QVERIFY(!bus.dialog()->isVisible());
+        bus.f.session().readAll();
+        QCOMPARE(quint8(bus.f.port->written.last()[0]), quint8(5));
+    }
+
+    void stopEndsAfterTheReadThatIsOut()
+    {
+        Bus bus; // nobody answers
+        bus.scan(1, 247);
+        bus.answer(3);
+        auto *start = bus.in<QPushButton>("BusScanStart");
+        QCOMPARE(start->text(), u("停止"));
+        start->click();
+        QVERIFY(!start->isEnabled());
+        bus.answer();
+        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 3, 4}));
+        QCOMPARE(bus.in<QLabel>("BusScanState")->text(), u("扫描已停止于站号 4，找到 0 台驱动器"));
+        QVERIFY(start->isEnabled());
+        QCOMPARE(start->text(), u("开始扫描"));
+        QVERIFY(bus.f.session().link().lineIdle());
+    }
+
+    void needsAnOpenPort()
+    {
+        Bus bus;
+        bus.f.control<QPushButton>("Button13")->click(); // closes it
+        bus.f.messages.clear();
+        bus.page()->BusScan->click();
+        QCOMPARE(bus.f.messages, QStringList{u("请连接伺服驱动器，并选择与之相连的串口打开!")});
+        QVERIFY(!bus.dialog());
+    }
+
+    // The window goes while the scan's read is out: its late reply finds nothing.
+    void windowClosedMidScan()
+    {
+        Bus bus;
+        bus.stations = {{1, Answer::Registers}};
+        bus.scan(1, 3);
+        bus.f.form.reset();
+        bus.answer();
+        QVERIFY(bus.f.session().link().lineIdle());
+        QVERIFY(bus.f.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(BusScanTest)
+#include "tst_busscan.moc"
