@@ -264,6 +264,32 @@ private slots:
         QCOMPARE(server->requestCount(), std::size_t(0));
     }
 
+    // "保存后关闭" on a real line to a drive that has fallen silent: the save's timeout
+    // says so and the window stays open with the change still unsaved.
+    void saveAtCloseToASilentDrive()
+    {
+        readTheDrive();
+        auto *vp = control<QLineEdit>("Vp");
+        vp->setText(QStringLiteral("120"));
+        QTest::keyClick(vp, Qt::Key_Return);
+        settle(1);
+        QVERIFY(form->session().eepromState().unsaved());
+        server->clearRequests();
+        server->setFault(ServerFault::NoReply);
+        prompts.answer = [](const QString &, const QStringList &) { return 0; }; // 保存后关闭
+        form->show();
+        QVERIFY(!form->close());
+        settle(1);
+        watchdog->tick();
+        QTRY_COMPARE_WITH_TIMEOUT(messages.size(), 2, 5000);
+        QCOMPARE(messages, (QStringList{QStringLiteral("通信超时"), QStringLiteral("保存EEPROM失败，参数尚未保存")}));
+        QTest::qWait(100);
+        QVERIFY(form->isVisible());
+        QVERIFY(form->session().eepromState().unsaved());
+        QCOMPARE(prompts.questions.size(), 1);
+        QCOMPARE(server->requestCount(), std::size_t(1));
+    }
+
     // Closing the port ends a watched read that got no answer: nothing of it later.
     void closingEndsAnUnansweredRead()
     {
