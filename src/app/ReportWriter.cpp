@@ -11,7 +11,13 @@
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+#include <limits>
 
 namespace {
 
@@ -53,6 +59,72 @@ QString reportHtmlPath(const QString &pdfPath)
     return info.dir().filePath(info.completeBaseName() + QStringLiteral(".html"));
 }
 
+namespace {
+
+// Around the text of every page, as printing an unpaginated document would give it.
+constexpr double PageMarginPt = 2 / 2.54 * 72; // 2 cm
+
+// The top and bottom of a table row as laid out; bottom < 0 for a row with no text.
+std::pair<double, double> rowExtent(QAbstractTextDocumentLayout &layout, const QTextTable &table, int row)
+{
+    double top = std::numeric_limits<double>::max();
+    double bottom = -1;
+    for (int c = 0; c < table.columns(); ++c) {
+        const QTextTableCell cell = table.cellAt(row, c);
+        for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+            const QRectF box = layout.blockBoundingRect(it.currentBlock());
+            top = std::min(top, box.top());
+            bottom = std::max(bottom, box.bottom());
+        }
+    }
+    return {top, bottom};
+}
+
+// Qt breaks a page between the lines of a table cell, so a row of several lines can
+// start at the bottom of one page and end at the top of the next. Such a row starts
+// the next page instead: the document is laid out, the first row that crosses a
+// page's bottom edge gets a page break before it, and again until none is left. A
+// row taller than a page is left to be cut.
+void keepRowsTogether(QTextDocument &document)
+{
+    const double pageHeight = document.pageSize().height();
+    QAbstractTextDocumentLayout &layout = *document.documentLayout();
+    const auto pageOf = [pageHeight](double y) { return int(y / pageHeight); };
+    for (;;) {
+        bool moved = false;
+        for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            for (int r = 0; table && !moved && r < table->rows(); ++r) {
+                const auto [top, bottom] = rowExtent(layout, *table, r);
+                if (bottom < 0 || bottom - top >= pageHeight || pageOf(top) == pageOf(bottom - 0.01))
+                    continue;
+                for (int c = 0; c < table->columns(); ++c) {
+                    QTextCursor cursor = table->cellAt(r, c).firstCursorPosition();
+                    QTextBlockFormat format = cursor.blockFormat();
+                    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+                    cursor.setBlockFormat(format);
+                }
+                moved = true;
+            }
+            if (moved)
+                break;
+        }
+        if (!moved)
+            return;
+    }
+}
+
+} // namespace
+
+void setReportDocument(QTextDocument &document, const QString &html, const QSizeF &pageSize)
+{
+    document.setDefaultFont(reportFont());
+    document.setHtml(html);
+    document.setDocumentMargin(PageMarginPt);
+    document.setPageSize(pageSize);
+    keepRowsTogether(document);
+}
+
 QString writeReportFiles(const QString &html, const QString &pdfPath)
 {
     const auto failure = [&](const QString &file, const QString &reason) {
@@ -73,8 +145,7 @@ QString writeReportFiles(const QString &html, const QString &pdfPath)
         writer.setTitle(ReportWriterText::tr("调试报告"));
         writer.setCreator(QCoreApplication::applicationName());
         QTextDocument document;
-        document.setDefaultFont(reportFont());
-        document.setHtml(html);
+        setReportDocument(document, html, QPageSize(QPageSize::A4).size(QPageSize::Point));
         document.print(&writer);
     } // the writer finishes the PDF when it goes
     if (pdfFile.error() != QFileDevice::NoError)

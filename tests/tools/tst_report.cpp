@@ -12,6 +12,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QAbstractTextDocumentLayout>
+#include <QTextDocument>
+#include <QTextTable>
 #include <QtTest>
 
 namespace {
@@ -163,6 +166,51 @@ private slots:
         }
         // Only the report itself is left in the folder: no temporaries.
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), (QStringList{QStringLiteral("report.html"), QStringLiteral("report.pdf")}));
+    }
+
+    // Laid out on pages, no table row crosses a page's bottom edge: every cell of a
+    // row lies on one page, for several page heights (rows fall at every place). A
+    // row taller than a page's text cannot be kept whole.
+    void rowsAreNotSplitAcrossPages_data()
+    {
+        QTest::addColumn<double>("pageHeight");
+        for (const double h : {300.0, 421.0, 600.0, 842.0})
+            QTest::newRow(qPrintable(QString::number(h))) << h;
+    }
+    void rowsAreNotSplitAcrossPages()
+    {
+        QFETCH(double, pageHeight);
+        QTextDocument document;
+        // Narrow: captions wrap, and rows are of several lines.
+        setReportDocument(document, reportHtml(fixedInputs()), QSizeF(380, pageHeight));
+        QAbstractTextDocumentLayout *layout = document.documentLayout();
+        int tables = 0;
+        int rowsChecked = 0;
+        for (QTextFrame *frame : document.rootFrame()->childFrames()) {
+            auto *table = qobject_cast<QTextTable *>(frame);
+            if (!table)
+                continue;
+            ++tables;
+            for (int r = 0; r < table->rows(); ++r) {
+                double top = 1e12;
+                double bottom = -1;
+                for (int c = 0; c < table->columns(); ++c) {
+                    const QTextTableCell cell = table->cellAt(r, c);
+                    for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                        const QRectF box = layout->blockBoundingRect(it.currentBlock());
+                        top = std::min(top, box.top());
+                        bottom = std::max(bottom, box.bottom());
+                    }
+                }
+                if (bottom < 0 || bottom - top > pageHeight / 2)
+                    continue; // no text, or too tall to move whole
+                ++rowsChecked;
+                QVERIFY2(int(top / pageHeight) == int((bottom - 0.01) / pageHeight),
+                         qPrintable(QStringLiteral("table %1 row %2: %3..%4").arg(tables).arg(r).arg(top).arg(bottom)));
+            }
+        }
+        QVERIFY(tables >= 3);
+        QVERIFY(rowsChecked > 60);
     }
 
     // A report that cannot be written: the message names the file and why, and
