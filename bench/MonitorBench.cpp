@@ -3,6 +3,7 @@
 #include "BenchPrompts.h"
 #include "BenchStats.h"
 #include "DriveServer.h"
+#include "app/Language.h"
 #include "app/MonitorPage.h"
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"
@@ -476,9 +477,11 @@ struct ReadDrive {
 
 } // namespace
 
-int saveMonitorScreenshot(const QString &path)
+int saveMonitorScreenshot(const QString &path, bool english)
 {
     ReadDrive drive;
+    if (english) // after the window has applied the language of its settings
+        applyLanguage(Language::English);
     DriveModel &model = drive.model;
     DriveServer &server = drive.server;
     MonitorWindow &window = drive.window;

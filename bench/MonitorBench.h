@@ -25,8 +25,8 @@ void runMonitorBench(const MonitorBenchOptions &options);
 void runMonitorCpuPerSample(const MonitorBenchOptions &options);
 
 // The main window on the monitor page after ten seconds of a simulated drive,
-// saved as an image (the README's screenshot).
-int saveMonitorScreenshot(const QString &path);
+// saved as an image (the README's screenshot), in Chinese or in English.
+int saveMonitorScreenshot(const QString &path, bool english = false);
 
 // Prints the soak's counts; returns 0 when nothing went wrong, 1 otherwise.
 int runMonitorSoak(double minutes);

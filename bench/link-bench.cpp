@@ -16,7 +16,7 @@
 //                              downloads and saves; not part of the default run)
 //   link-bench --cpu-per-sample [--monitor-seconds N] (the monitor's CPU per sample
 //              against libmodbus only)
-//   link-bench --screenshot PATH (the monitor page after ten seconds, as a PNG)
+//   link-bench --screenshot PATH [--english] (the monitor page after ten seconds, as a PNG)
 #include "BenchStats.h"
 #include "MonitorBench.h"
 #include "OurMaster.h"
@@ -292,7 +292,10 @@ int main(int argc, char *argv[])
             if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
                 QApplication app(argc, argv);
                 applyProgramFont();
-                return saveMonitorScreenshot(QString::fromLocal8Bit(argv[i + 1]));
+                bool english = false;
+                for (int j = 1; j < argc; ++j)
+                    english = english || std::strcmp(argv[j], "--english") == 0;
+                return saveMonitorScreenshot(QString::fromLocal8Bit(argv[i + 1]), english);
             }
         }
         bool monitor = true;

@@ -15,11 +15,14 @@ BusScan::~BusScan()
         link_.cancel(ticket_);
 }
 
-int BusScan::probePeriodMs(quint32 baud) { return int(std::ceil(exchangeMs(baud, readLengths(1)))) + MarginMs; }
-
-int BusScan::detailPeriodMs(quint32 baud)
+int BusScan::probePeriodMs(quint32 baud, int marginMs)
 {
-    return int(std::ceil(exchangeMs(baud, readLengths(DetailCount)))) + MarginMs;
+    return int(std::ceil(exchangeMs(baud, readLengths(1)))) + marginMs;
+}
+
+int BusScan::detailPeriodMs(quint32 baud, int marginMs)
+{
+    return int(std::ceil(exchangeMs(baud, readLengths(DetailCount)))) + marginMs;
 }
 
 void BusScan::start(int from, int to, std::function<void(int)> progress, std::function<void(const ScanResult &)> done)
@@ -32,6 +35,7 @@ void BusScan::start(int from, int to, std::function<void(int)> progress, std::fu
     done_ = std::move(done);
     running_ = true;
     stopping_ = false;
+    marginMs_ = MarginMs;
     probe();
 }
 
@@ -61,7 +65,7 @@ void BusScan::probe()
     // The first exchange after the port opens is the slowest (the adapter, the program
     // warming up): the first address gets the link's usual wait, so that a drive there
     // is not missed and its late reply not taken for the next address's.
-    Request request = read(RegCommand, 1, address_ == from_ ? 0 : probePeriodMs(link_.port().baudRate()));
+    Request request = read(RegCommand, 1, address_ == from_ ? 0 : probePeriodMs(link_.port().baudRate(), marginMs_));
     request.onReply = [this](const Reply &reply) {
         ScanHit hit;
         hit.address = address_;
@@ -80,6 +84,8 @@ void BusScan::probe()
             result_.refused << address_;
             break;
         case LinkFailure::Kind::OtherSlave:
+            if (answeredLate(failure.otherAddress))
+                return;
             result_.otherAddress << address_;
             break;
         }
@@ -90,7 +96,7 @@ void BusScan::probe()
 
 void BusScan::detail()
 {
-    Request request = read(RegDriveType, DetailCount, detailPeriodMs(link_.port().baudRate()));
+    Request request = read(RegDriveType, DetailCount, detailPeriodMs(link_.port().baudRate(), marginMs_));
     request.onReply = [this](const Reply &reply) {
         ScanHit &hit = result_.drives.last();
         hit.detailRead = true;
@@ -100,6 +106,23 @@ void BusScan::detail()
     };
     request.onFailure = [this](const LinkFailure &) { next(); };
     ticket_ = link_.submit(std::move(request));
+}
+
+bool BusScan::answeredLate(int address)
+{
+    const bool passed = address >= from_ && address < address_;
+    if (!passed || marginMs_ >= MaxMarginMs)
+        return false;
+    for (const ScanHit &hit : result_.drives)
+        if (hit.address == address)
+            return false; // it answered in time: this is no late reply of it
+    marginMs_ = std::min(2 * marginMs_, MaxMarginMs);
+    // The addresses from there on are read again: what they gave counts anew.
+    for (QList<int> *list : {&result_.badCrc, &result_.refused, &result_.otherAddress})
+        list->removeIf([address](int a) { return a >= address; });
+    address_ = address;
+    probe();
+    return true;
 }
 
 void BusScan::next()

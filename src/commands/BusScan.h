@@ -34,13 +34,17 @@ struct ScanResult {
 class BusScan {
 public:
     // Silence on the line beyond the exchange's wire time before an address counts as
-    // empty: a drive starts its reply within a few milliseconds, and a loaded PC or a
-    // USB adapter adds a few more. Shorter, and a drive's late reply lands in the next
-    // address's wait, where it counts as another address's.
-    static constexpr int MarginMs = 10;
-    // The wait for the identity read, and for the type and revision read, at a rate.
-    static int probePeriodMs(quint32 baud);
-    static int detailPeriodMs(quint32 baud);
+    // empty, at the start of a scan: a drive starts its reply within a few
+    // milliseconds. A USB adapter or a loaded PC can hold a reply back longer; it then
+    // lands in a later address's wait, as a valid reply from an earlier address. The
+    // scan takes that as its sign: it doubles the margin, up to MaxMarginMs, and goes
+    // back to the address that answered late.
+    static constexpr int MarginMs = 4;
+    static constexpr int MaxMarginMs = 128;
+    // The wait for the identity read, and for the type and revision read, at a rate
+    // with a margin.
+    static int probePeriodMs(quint32 baud, int marginMs = MarginMs);
+    static int detailPeriodMs(quint32 baud, int marginMs = MarginMs);
 
     explicit BusScan(ModbusLink &link) : link_(link) {}
     // A scan that still has a read out takes it back: its reply finds no scan.
@@ -52,6 +56,8 @@ public:
     void start(int from, int to, std::function<void(int address)> progress,
                std::function<void(const ScanResult &)> done);
     bool isRunning() const { return running_; }
+    // The margin the scan has come to.
+    int marginMs() const { return marginMs_; }
     // Ends the scan after the read that is out: done follows with what was found.
     void stop() { stopping_ = running_; }
 
@@ -59,12 +65,16 @@ private:
     void probe();
     void detail();
     void next();
+    // A reply from an address already passed: it answered late. True when the scan
+    // has gone back to it with a wider margin.
+    bool answeredLate(int address);
     void finish(bool complete);
     Request read(quint16 reg, quint16 count, int periodMs);
 
     ModbusLink &link_;
     bool running_ = false;
     bool stopping_ = false;
+    int marginMs_ = MarginMs;
     quint64 ticket_ = 0; // the read out or waiting
     int from_ = 0;
     int address_ = 0;

@@ -359,10 +359,11 @@ void ModbusLink::Timer1Timer()
         return;
     }
     if (current_.lane == Lane::Background) {
-        failBackground({otherSlaveReplied() ? LinkFailure::Kind::OtherSlave
-                            : garbledSeen_      ? LinkFailure::Kind::BadCrc
-                                                : LinkFailure::Kind::NoReply,
-                        {}});
+        const quint8 other = otherSlaveReplied();
+        failBackground({other              ? LinkFailure::Kind::OtherSlave
+                        : garbledSeen_     ? LinkFailure::Kind::BadCrc
+                                           : LinkFailure::Kind::NoReply,
+                        {}, 0, other});
         return;
     }
     // A copy: the continuation may install another one while it runs.
@@ -458,19 +459,19 @@ bool ModbusLink::awaitingOwnReply() const
     return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
 }
 
-bool ModbusLink::otherSlaveReplied() const
+quint8 ModbusLink::otherSlaveReplied() const
 {
     if (current_.function != FnReadHolding)
-        return false;
+        return 0;
     const qsizetype length = 5 + 2 * qsizetype(current_.count);
     const auto *bytes = reinterpret_cast<const quint8 *>(backgroundBytes_.constData());
     for (qsizetype at = 0; at + length <= backgroundBytes_.size(); ++at) {
         const quint8 *frame = bytes + at;
         if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * current_.count
             && ModbusCrc16(frame, length) == 0)
-            return true;
+            return frame[0];
     }
-    return false;
+    return 0;
 }
 
 void ModbusLink::feed(quint8 byte)

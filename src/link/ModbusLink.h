@@ -142,9 +142,9 @@ private:
     // The request in flight waits for a reply of its own length only (a block read):
     // other frames neither end it nor disarm its watchdog.
     bool awaitingOwnReply() const;
-    // Whether the bytes of the background request's time hold a whole reply of its
-    // shape with a valid CRC from another slave address.
-    bool otherSlaveReplied() const;
+    // The address of a whole reply of the background request's shape, with a valid
+    // CRC, from another slave among the bytes of the request's time; 0 for none.
+    quint8 otherSlaveReplied() const;
     void feed(quint8 byte);
     void DispatchReply();
     void dispatchException();

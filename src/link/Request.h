@@ -57,6 +57,7 @@ struct LinkFailure {
     Kind kind = Kind::NoReply;
     QString text; // the refusal's meaning and code; empty otherwise
     quint8 code = 0; // the refusal's exception code
+    quint8 otherAddress = 0; // OtherSlave: the address that replied
 };
 
 // What an acknowledgement stores into the image before its handler runs: the word

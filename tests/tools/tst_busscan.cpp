@@ -19,13 +19,15 @@ namespace {
 
 QString u(const char *text) { return QString::fromUtf8(text); }
 
-enum class Answer { Registers, BadCrc, Refusal };
+// Late: the first reply comes only in the next address's wait, later ones in time.
+enum class Answer { Registers, BadCrc, Refusal, Late };
 
 struct Bus {
     MainWindowFixture f;
     QHash<int, Answer> stations; // an address not here is silent
     ParameterImage regs;
     int answered = 0;
+    QByteArray lateReply; // delivered in the next address's wait
 
     Bus()
     {
@@ -58,6 +60,10 @@ struct Bus {
         for (; frames > 0 && answered < f.port->written.size(); --frames) {
             const QByteArray request = f.port->written.at(answered++);
             const int address = quint8(request[0]);
+            if (!lateReply.isEmpty()) {
+                f.port->deliver(lateReply);
+                lateReply.clear();
+            }
             if (!stations.contains(address)) {
                 f.watchdog->tick();
                 continue;
@@ -80,7 +86,11 @@ struct Bus {
                 body.append(char(v & 0xFF));
             }
             QByteArray frame = LinkFixture::reply(body);
-            if (stations[address] == Answer::BadCrc) {
+            if (stations[address] == Answer::Late) {
+                lateReply = frame;
+                stations[address] = Answer::Registers;
+                f.watchdog->tick();
+            } else if (stations[address] == Answer::BadCrc) {
                 frame[frame.size() - 1] = char(frame.back() ^ 0x55);
                 f.port->deliver(frame);
                 f.watchdog->tick(); // the garbled reply is not taken: its wait runs out
@@ -128,6 +138,21 @@ private slots:
         QVERIFY(!bus.dialog()->isVisible());
         bus.f.session().readAll();
         QCOMPARE(quint8(bus.f.port->written.last()[0]), quint8(5));
+    }
+
+    // A reply that lands in the next address's wait is a drive answering late: the
+    // scan goes back to it with a wider margin instead of counting a stranger.
+    void lateReplyIsFoundAgain()
+    {
+        Bus bus;
+        bus.stations = {{3, Answer::Late}};
+        bus.scan(1, 5);
+        bus.answer();
+        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 3, 4, 3, 3, 4, 5}));
+        auto *list = bus.in<QListWidget>("BusScanList");
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(list->item(0)->text(), u("站号 3：类型 0441，电流等级 2，版本 0105"));
+        QCOMPARE(bus.in<QLabel>("BusScanState")->text(), u("扫描完成，找到 1 台驱动器。双击一台驱动器，设为终端号。"));
     }
 
     void stopEndsAfterTheReadThatIsOut()
