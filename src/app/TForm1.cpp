@@ -41,7 +41,7 @@ TForm1Options withDefaults(TForm1Options options)
     if (options.iniPath.isEmpty())
         options.iniPath = programSettingsFilePath();
     if (!options.portCandidates)
-        options.portCandidates = systemPortCandidates;
+        options.portCandidates = [] { return systemPortCandidates(); };
     return options;
 }
 

@@ -22,7 +22,6 @@
 #include <QEventLoop>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSerialPortInfo>
 #include <QStandardPaths>
 #include <QTimer>
 
@@ -560,11 +559,11 @@ ExitStatus CliRun::listPorts()
     // As the window's list: the machine's ports that open or are held by another
     // program, adapters first, then SIM.
     QtSerialPort probe;
-    QStringList names = scanPorts(probe, systemPortCandidates());
+    QHash<QString, QString> descriptions;
+    const QStringList names = scanPorts(probe, systemPortCandidates(&descriptions));
     QJsonArray ports;
     for (const QString &name : names) {
-        const QSerialPortInfo info(name);
-        const QString description = QStringList{info.description(), info.manufacturer()}.join(QLatin1Char(' ')).trimmed();
+        const QString description = descriptions.value(name);
         result(QStringLiteral("%1\t%2").arg(name, description));
         ports.append(QJsonObject{{QStringLiteral("name"), name}, {QStringLiteral("description"), description}});
     }

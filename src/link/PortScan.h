@@ -2,11 +2,14 @@
 // The list of ports offered at start-up.
 #include "link/SerialPort.h"
 
+#include <QHash>
 #include <QStringList>
 
 // Serial devices the system reports: USB adapters (ttyUSB*, ttyACM*) and on-board
 // UARTs (ttyS*) that have hardware behind them, by device name, in portListOrder.
-QStringList systemPortCandidates();
+// With descriptions, each one's description and maker as the system gives them, from
+// the same walk of the system's devices (each walk costs tens of milliseconds).
+QStringList systemPortCandidates(QHash<QString, QString> *descriptions = nullptr);
 
 // Names ordered as people count: ttyS2 before ttyS10.
 QStringList naturalPortOrder(QStringList names);

@@ -24,12 +24,16 @@ bool isCandidate(const QString &name)
 
 } // namespace
 
-QStringList systemPortCandidates()
+QStringList systemPortCandidates(QHash<QString, QString> *descriptions)
 {
     QStringList names;
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        if (isCandidate(info.portName()))
-            names << info.portName();
+        if (!isCandidate(info.portName()))
+            continue;
+        names << info.portName();
+        if (descriptions)
+            descriptions->insert(info.portName(),
+                                 QStringList{info.description(), info.manufacturer()}.join(QLatin1Char(' ')).trimmed());
     }
     names.removeDuplicates();
     return portListOrder(names);
