@@ -7,6 +7,14 @@
 namespace {
 // The type and revision with everything between them: one read, 39 registers.
 constexpr quint16 DetailCount = RegRevision - RegDriveType + 1;
+
+// From the request's first byte on the wire to the reply's last: the request, the
+// silence the drive keeps before it answers, and the reply. The silence before the
+// request is over by the time it is sent.
+int replyDueMs(quint32 baud, FrameLengths lengths)
+{
+    return int(std::ceil(exchangeMs(baud, lengths) - frameGapMs(baud)));
+}
 } // namespace
 
 BusScan::~BusScan()
@@ -17,12 +25,12 @@ BusScan::~BusScan()
 
 int BusScan::probePeriodMs(quint32 baud, int marginMs)
 {
-    return int(std::ceil(exchangeMs(baud, readLengths(1)))) + marginMs;
+    return replyDueMs(baud, readLengths(1)) + marginMs;
 }
 
 int BusScan::detailPeriodMs(quint32 baud, int marginMs)
 {
-    return int(std::ceil(exchangeMs(baud, readLengths(DetailCount)))) + marginMs;
+    return replyDueMs(baud, readLengths(DetailCount)) + marginMs;
 }
 
 void BusScan::start(int from, int to, std::function<void(int)> progress, std::function<void(const ScanResult &)> done)
@@ -78,6 +86,10 @@ void BusScan::probe()
         case LinkFailure::Kind::NoReply:
             break;
         case LinkFailure::Kind::BadCrc:
+            // Part of a late reply of the address before, cut by this read's start,
+            // looks the same as a garbled one: that address is read again first.
+            if (answeredLate(address_ - 1))
+                return;
             result_.badCrc << address_;
             break;
         case LinkFailure::Kind::Refused:

@@ -36,10 +36,11 @@ public:
     // Silence on the line beyond the exchange's wire time before an address counts as
     // empty, at the start of a scan: a drive starts its reply within a few
     // milliseconds. A USB adapter or a loaded PC can hold a reply back longer; it then
-    // lands in a later address's wait, as a valid reply from an earlier address. The
-    // scan takes that as its sign: it doubles the margin, up to MaxMarginMs, and goes
-    // back to the address that answered late.
-    static constexpr int MarginMs = 4;
+    // lands in a later address's wait, as a valid reply from an earlier address, or
+    // cut by that read's start as a garbled one. The scan takes either as its sign: it
+    // doubles the margin, up to MaxMarginMs, and goes back to the address that
+    // answered late (for a garbled reply, the silent address before it).
+    static constexpr int MarginMs = 3;
     static constexpr int MaxMarginMs = 128;
     // The wait for the identity read, and for the type and revision read, at a rate
     // with a margin.

@@ -4,6 +4,7 @@
 // port, and a window closed while a read is out.
 #include "MainWindowFixture.h"
 #include "app/ToolsPage.h"
+#include "commands/BusScan.h"
 #include "link/ModbusFrames.h"
 #include "params/ParameterImage.h"
 
@@ -153,6 +154,23 @@ private slots:
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), u("站号 3：类型 0441，电流等级 2，版本 0105"));
         QCOMPARE(bus.in<QLabel>("BusScanState")->text(), u("扫描完成，找到 1 台驱动器。双击一台驱动器，设为终端号。"));
+    }
+
+    // A garbled reply behind a silent address may be that address's reply cut short:
+    // it is read again with a wider margin each time, and the garble counts once
+    // the margin is at its largest.
+    void garbleBehindASilentAddressCountsAtTheLargestMargin()
+    {
+        Bus bus;
+        bus.stations = {{3, Answer::BadCrc}};
+        bus.scan(1, 4);
+        bus.answer();
+        QList<int> expected{1, 2, 3};
+        for (int margin = BusScan::MarginMs; margin < BusScan::MaxMarginMs; margin *= 2)
+            expected << 2 << 3;
+        expected << 4;
+        QCOMPARE(bus.addressesSent(), expected);
+        QCOMPARE(bus.in<QLabel>("BusScanState")->text(), u("扫描完成，找到 0 台驱动器；校验错：3"));
     }
 
     void stopEndsAfterTheReadThatIsOut()
