@@ -7,6 +7,7 @@
 #include "app/MonitorPage.h"
 #include "app/SerialSettings.h"
 #include "app/SettingsLocation.h"
+#include "app/StepPage.h"
 #include "app/TForm1Bindings.h"
 #include "app/ToolsPage.h"
 #include "link/PortScan.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     connect(monitor, &MonitorPage::liveValuesDue, this, [this] { paintLiveValues(session_->monitor().live()); });
     addPage(monitor);
     addPage(new ToolsPage(s, prompts_));
+    addPage(new StepPage(s, prompts_));
 }
 
 TForm1::~TForm1() = default;

@@ -1,24 +1,24 @@
 #pragma once
-// The simulated drive's model answering a session's fake port frame by frame, with
+// The simulated drive's model answering a fake port frame by frame, with
 // the model's time moved on by each exchange's time on a 115200-baud line: a whole
 // step test runs in a moment, deterministic, on the drive's own clock.
 #include "DriveModel.h"
-#include "SessionFixture.h"
+#include "FakeSerialPort.h"
 #include "link/ModbusFrames.h"
 
 #include <QCoreApplication>
 #include <functional>
 
 struct ModelLine {
-    SessionFixture &fixture;
+    FakeSerialPort &port;
     DriveModel model;
     double nowMs = 0;     // the drive's time
-    int served = 0;       // frames of fixture.port->written answered or dropped
+    int served = 0;       // frames of port.written answered or dropped
     bool silent = false;  // the drive no longer answers
     // Requests it holds true for are answered with exception 04.
     std::function<bool(const QByteArray &frame)> refuse;
 
-    explicit ModelLine(SessionFixture &f) : fixture(f) {}
+    explicit ModelLine(FakeSerialPort &p) : port(p) {}
 
     static quint16 word(const QByteArray &frame, int at) { return quint16(quint8(frame[at]) << 8 | quint8(frame[at + 1])); }
 
@@ -80,18 +80,18 @@ struct ModelLine {
             QCoreApplication::processEvents();
             if (done())
                 return;
-            if (served >= fixture.port->written.size()) {
+            if (served >= port.written.size()) {
                 QCoreApplication::processEvents();
-                if (served >= fixture.port->written.size())
+                if (served >= port.written.size())
                     return;
             }
-            const QByteArray frame = fixture.port->written.at(served++);
+            const QByteArray frame = port.written.at(served++);
             pass(wireMs(frame.size()));
             if (silent)
                 continue;
             const QByteArray reply = answer(frame);
             pass(wireMs(reply.size()));
-            fixture.port->deliver(reply);
+            port.deliver(reply);
         }
     }
 
@@ -100,7 +100,7 @@ struct ModelLine {
     QStringList frames(int from = 0, bool collapsePolls = true) const
     {
         QStringList list;
-        const auto &written = fixture.port->written;
+        const auto &written = port.written;
         for (int i = from; i < written.size(); ++i) {
             const QByteArray &f = written[i];
             const quint8 function = quint8(f[1]);

@@ -28,7 +28,7 @@ void atRest(DriveModel &m, quint16 vi)
 // A session that has read the drive, the model answering it, and a step test.
 struct Bench {
     SessionFixture f;
-    ModelLine line{f};
+    ModelLine line{*f.port};
     StepTest test{*f.session};
 
     // inSpeedMode: the drive already at rest in the internal-setpoint mode, as
