@@ -54,14 +54,14 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
         s->setValue(value);
         return s;
     };
-    label(QT_TR_NOOP("起始 (rpm)"), 12, 62);
-    StepFrom = spin("StepFrom", 74, -100000, 100000, 0);
-    label(QT_TR_NOOP("目标 (rpm)"), 146, 62);
-    StepTo = spin("StepTo", 208, -100000, 100000, 1000);
-    label(QT_TR_NOOP("保持 (ms)"), 280, 58);
-    StepHold = spin("StepHold", 338, StepTest::MinHoldMs, StepTest::MaxHoldMs, 1000);
-    label(QT_TR_NOOP("心跳 (ms)"), 410, 58);
-    StepHeartbeat = spin("StepHeartbeat", 468, 0, StepTest::MaxHeartbeatMs, 500);
+    label(QT_TR_NOOP("起始 (rpm)"), 12, 76);
+    StepFrom = spin("StepFrom", 90, -100000, 100000, 0);
+    label(QT_TR_NOOP("目标 (rpm)"), 166, 76);
+    StepTo = spin("StepTo", 244, -100000, 100000, 1000);
+    label(QT_TR_NOOP("保持 (ms)"), 320, 76);
+    StepHold = spin("StepHold", 398, StepTest::MinHoldMs, StepTest::MaxHoldMs, 1000);
+    label(QT_TR_NOOP("心跳 (ms)"), 474, 100);
+    StepHeartbeat = spin("StepHeartbeat", 576, 0, StepTest::MaxHeartbeatMs, 500);
 
     const auto button = [this](const char *name, const char *source, int x, int y, int w) {
         auto *b = new QPushButton(this);
@@ -70,15 +70,15 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
         setTranslatedText(b, "StepPage", source);
         return b;
     };
-    StepStart = button("StepStart", QT_TR_NOOP("开始阶跃测试"), 544, 12, 110);
-    StepAbort = button("StepAbort", QT_TR_NOOP("停止"), 660, 12, 88);
+    StepStart = button("StepStart", QT_TR_NOOP("开始阶跃测试"), 12, 40, 140);
+    StepAbort = button("StepAbort", QT_TR_NOOP("停止"), 160, 40, 80);
     StepStatus = new QLabel(this);
     StepStatus->setObjectName(QStringLiteral("StepStatus"));
-    StepStatus->setGeometry(12, 40, 736, 17);
+    StepStatus->setGeometry(250, 43, 498, 17);
 
     StepPlot = new QCustomPlot(this);
     StepPlot->setObjectName(QStringLiteral("StepPlot"));
-    StepPlot->setGeometry(12, 60, 736, 250);
+    StepPlot->setGeometry(12, 68, 736, 244);
     StepPlot->xAxis->setLabel(tr("阶跃后时间 (ms)"));
     StepPlot->yAxis->setLabel(QStringLiteral("rpm"));
     StepPlot->yAxis2->setLabel(QStringLiteral("A"));
@@ -96,8 +96,8 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepRuns->verticalHeader()->setVisible(false);
     StepRuns->verticalHeader()->setDefaultSectionSize(20);
 
-    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 12, 432, 110);
-    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 130, 432, 88);
+    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 12, 432, 150);
+    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 170, 432, 90);
 
     connect(StepStart, &QPushButton::clicked, this, &StepPage::StepStartClick);
     connect(StepAbort, &QPushButton::clicked, this, &StepPage::StepAbortClick);
@@ -109,7 +109,7 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
 
     connect(&test_, &StepTest::phaseChanged, this, &StepPage::paintState);
     connect(&test_, &StepTest::sampleArrived, this, &StepPage::addSample);
-    connect(&test_, &StepTest::runFinished, this, &StepPage::showRuns);
+    connect(&test_, &StepTest::runFinished, this, &StepPage::runFinished);
     connect(&session_, &DriveSession::fullReadApplied, this, &StepPage::limitSpeeds);
     connect(StepRuns, &QTableWidget::itemSelectionChanged, this, &StepPage::paintState);
     // StepApply writes its second gain once the drive has taken the first.
@@ -205,14 +205,19 @@ void StepPage::addSample(bool back, const StepSample &sample)
     StepPlot->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void StepPage::showRuns()
+void StepPage::runFinished()
 {
+    // The run keeps the colour it was drawn in; the oldest run's goes with it.
     liveActual_ = liveSetpoint_ = liveCurrent_ = nullptr;
     runColours_.push_back(nextColour_);
     nextColour_ = (nextColour_ + 1) % int(RunColours.size());
     while (runColours_.size() > test_.runs().size())
         runColours_.pop_front();
+    showRuns();
+}
 
+void StepPage::showRuns()
+{
     StepPlot->clearGraphs();
     StepRuns->setRowCount(0);
     std::size_t i = 0;
@@ -245,6 +250,9 @@ void StepPage::paintState()
     StepApply->setEnabled(!running && StepRuns->currentRow() >= 0);
     StepExport->setEnabled(!running && !test_.runs().empty());
     StepStatus->setText(test_.status());
+    // The gains are known once the run has read them.
+    if (liveActual_ && test_.current())
+        liveActual_->setName(stepRunLegend(*test_.current()));
 }
 
 void StepPage::StepApplyClick()
@@ -299,7 +307,10 @@ void StepPage::changeEvent(QEvent *event)
         setWindowTitle(tr("调试"));
         StepPlot->xAxis->setLabel(tr("阶跃后时间 (ms)"));
         StepRuns->setHorizontalHeaderLabels(stepRunHeader());
-        showRuns();
+        // The cells of the runs kept say "完成" or "已中止" in the new language; while a
+        // run is drawn, its graphs stay as they are.
+        if (!test_.isRunning())
+            showRuns();
     }
     QWidget::changeEvent(event);
 }

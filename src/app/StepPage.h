@@ -51,6 +51,7 @@ private:
     // The speed fields' range: ±the drive's speed limit, once one is read.
     void limitSpeeds();
     void paintState();
+    void runFinished();
     // The plot and the table again from the runs kept.
     void showRuns();
     // The graphs of one run: actual speed (in the legend), setpoint, current.

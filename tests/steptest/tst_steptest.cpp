@@ -2,6 +2,7 @@
 // of a whole run, the figures against the model's own response, every way out (the
 // user, silence, a refusal, the port), the EEPROM mark and the preconditions.
 #include "ModelLine.h"
+#include "ModelStep.h"
 #include "SessionFixture.h"
 #include "params/Conversions.h"
 #include "session/StepTest.h"
@@ -12,18 +13,6 @@ namespace {
 
 constexpr quint16 ModeBefore = 12; // speed from the analog input, at 0 V: at rest
 constexpr qint32 SetpointBefore = 66667; // 1000 rpm
-
-// A drive at rest in the internal-setpoint mode, its speed loop with no history: no
-// ramp, setpoint 0 for a second.
-void atRest(DriveModel &m, quint16 vi)
-{
-    m.setWord(RegAccelTime, 0);
-    m.setWord(RegDecelTime, 0);
-    m.setWord(RegSpeedIntegral, vi);
-    m.setWord(RegInputMode, StepTest::InternalSpeedMode);
-    m.writeRegisters(RegInternalSpeed, {0, 0});
-    m.advance(1.0);
-}
 
 // A session that has read the drive, the model answering it, and a step test.
 struct Bench {
@@ -67,25 +56,6 @@ struct Bench {
 };
 
 const StepPlan Plan{0, 1000, 300, 500};
-
-// The model's own step response, sampled every inner step: a model like the bench's
-// at rest in the internal-setpoint mode, its setpoint stepped to toRpm.
-StepFigures modelFigures(quint16 vi, int toRpm, double holdMs)
-{
-    DriveModel m;
-    atRest(m, vi);
-    const qint32 count = RpmToCount(toRpm, 1000);
-    m.writeRegisters(RegInternalSpeed, {quint16(count & 0xFFFF), quint16(quint32(count) >> 16)});
-    StepResponse response;
-    response.toRpm = toRpm;
-    response.holdMs = holdMs;
-    for (double t = 0; t <= holdMs; t += DriveModel::InnerStep * 1000) {
-        const qint32 actual = qint32(quint32(m.word(RegSpeedActual)) | quint32(m.word(RegSpeedActual + 1)) << 16);
-        response.samples.push_back({t, double(toRpm), double(CountToRpm(actual, 1000)), 0});
-        m.advance(DriveModel::InnerStep);
-    }
-    return *stepFigures(response);
-}
 
 } // namespace
 
