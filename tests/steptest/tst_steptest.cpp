@@ -68,6 +68,7 @@ private slots:
     void silentDriveIsLeftToTheHeartbeat();
     void refusedStepRestores();
     void portClosedDuringRun();
+    void destroyedDuringRun();
     void eepromMarkClearsAfterRestore();
     void speedThatWillNotSettle();
     void preconditions_data();
@@ -223,6 +224,25 @@ void TestStepTest::portClosedDuringRun()
     QVERIFY(run.aborted);
     QVERIFY2(run.note.contains(QStringLiteral("500 ms")), qPrintable(run.note));
     QVERIFY(!run.up.samples.empty());
+}
+
+void TestStepTest::destroyedDuringRun()
+{
+    // The page goes with the window while the motor turns: the setpoint 0 and the
+    // remembered values still go out, in that order, with nothing left to hear of them.
+    Bench b;
+    auto test = std::make_unique<StepTest>(*b.f.session);
+    test->setClock([&] { return b.line.nowMs; });
+    QVERIFY(test->start(Plan));
+    b.line.run([&] { return test->phase() == StepTest::Phase::StepUp; });
+    const int mark = b.f.port->written.size();
+    test.reset();
+    b.line.run();
+    QStringList after = b.line.frames(mark);
+    const QStringList expected = {QStringLiteral("10 8013 0"), QStringLiteral("10 8013 66667"),
+                                  QStringLiteral("06 8024 0"), QStringLiteral("06 8016 12")};
+    QCOMPARE(after, expected);
+    b.verifyRestored();
 }
 
 void TestStepTest::eepromMarkClearsAfterRestore()
