@@ -52,6 +52,7 @@ private slots:
     void askFirstAndCancel();
     void runFillsTableAndPlot();
     void escapeStops();
+    void leavingThePageStops();
     void applyWritesTheGainsAsEntries();
     void exportWritesCsvAndPicture();
 };
@@ -175,6 +176,22 @@ void TestStepPage::escapeStops()
     QCOMPARE(b.line.frames(mark).value(0), QStringLiteral("10 8013 0"));
     QCOMPARE(b.page->StepRuns->item(0, 3)->text(), QStringLiteral("已中止"));
     QVERIFY(b.page->StepStatus->text().startsWith(QStringLiteral("已中止")));
+}
+
+void TestStepPage::leavingThePageStops()
+{
+    PageBench b;
+    auto *tabs = b.w.control<QTabWidget>("PageControl1");
+    tabs->setCurrentWidget(b.page);
+    b.w.form->show();
+    b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
+    b.page->StepStart->click();
+    b.line.run([&] { return b.page->test().phase() == StepTest::Phase::StepUp; });
+    const int mark = b.w.port->written.size();
+    tabs->setCurrentIndex(0); // the main page: nobody watches the run any more
+    QCOMPARE(b.line.frames(mark), QStringList{QStringLiteral("10 8013 0")});
+    b.line.run([&] { return !b.page->test().isRunning(); });
+    QVERIFY(b.page->test().runs().back().aborted);
 }
 
 void TestStepPage::applyWritesTheGainsAsEntries()
