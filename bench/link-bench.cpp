@@ -17,10 +17,12 @@
 //   link-bench --cpu-per-sample [--monitor-seconds N] (the monitor's CPU per sample
 //              against libmodbus only)
 //   link-bench --screenshot PATH [--english] (the monitor page after ten seconds, as a PNG)
+//   link-bench --step [HOLD_MS] (only the step test's figures; they also end the run above)
 #include "BenchStats.h"
 #include "MonitorBench.h"
 #include "OurMaster.h"
 #include "PeerMaster.h"
+#include "StepBench.h"
 
 #include "DriveServer.h"
 #include "app/DialogPrompts.h"
@@ -253,6 +255,7 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
         monitor.ringCapacity = MonitorBenchRing;
         runMonitorBench(monitor);
     }
+    runStepBench(2000);
     return 0;
 }
 
@@ -287,6 +290,11 @@ int main(int argc, char *argv[])
                 monitor.driveSim = QStringLiteral(ESP_DRIVE_SIM);
                 monitor.cpuSeconds = std::max(1, intOption(argc, argv, "--monitor-seconds", 5));
                 runMonitorCpuPerSample(monitor);
+                return 0;
+            }
+            if (std::strcmp(argv[i], "--step") == 0) {
+                QApplication app(argc, argv);
+                runStepBench(i + 1 < argc ? std::max(100, std::atoi(argv[i + 1])) : 2000);
                 return 0;
             }
             if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {

@@ -325,6 +325,10 @@
         <source>修改记录 %1 保存失败：%2</source>
         <translation>Saving the change journal to %1 failed: %2</translation>
     </message>
+    <message>
+        <source>阶跃测试</source>
+        <translation>step test</translation>
+    </message>
 </context>
 <context>
     <name>LiveMonitor</name>
@@ -1058,6 +1062,283 @@
     <message>
         <source>调试报告</source>
         <translation>Commissioning report</translation>
+    </message>
+</context>
+<context>
+    <name>StepPage</name>
+    <message>
+        <source>调试</source>
+        <translation>Tuning</translation>
+    </message>
+    <message>
+        <source>起始 (rpm)</source>
+        <translation>From (rpm)</translation>
+    </message>
+    <message>
+        <source>目标 (rpm)</source>
+        <translation>To (rpm)</translation>
+    </message>
+    <message>
+        <source>保持 (ms)</source>
+        <translation>Hold (ms)</translation>
+    </message>
+    <message>
+        <source>心跳 (ms)</source>
+        <translation>Heartbeat (ms)</translation>
+    </message>
+    <message>
+        <source>开始阶跃测试</source>
+        <translation>Start step test</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>阶跃后时间 (ms)</source>
+        <translation>Time since the step (ms)</translation>
+    </message>
+    <message>
+        <source>应用此组增益</source>
+        <translation>Apply these gains</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>StepRunText</name>
+    <message>
+        <source>上升时间 (ms)</source>
+        <translation>rise time (ms)</translation>
+    </message>
+    <message>
+        <source>超调 (%)</source>
+        <translation>overshoot (%)</translation>
+    </message>
+    <message>
+        <source>调节时间 (ms)</source>
+        <translation>settling time (ms)</translation>
+    </message>
+    <message>
+        <source>稳态误差 (rpm)</source>
+        <translation>steady-state error (rpm)</translation>
+    </message>
+    <message>
+        <source>峰值电流 (A)</source>
+        <translation>peak current (A)</translation>
+    </message>
+    <message>
+        <source>采样率 (次/秒)</source>
+        <translation>samples per second</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>Aborted</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>未稳定</source>
+        <translation>not settled</translation>
+    </message>
+    <message>
+        <source>%1 ±%2</source>
+        <translation>%1 ±%2</translation>
+    </message>
+    <message>
+        <source>Vp=%1  Vi=%2  (%3)</source>
+        <translation>Vp=%1  Vi=%2  (%3)</translation>
+    </message>
+    <message>
+        <source>时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>次</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>起始速度 (rpm)</source>
+        <translation>From (rpm)</translation>
+    </message>
+    <message>
+        <source>目标速度 (rpm)</source>
+        <translation>To (rpm)</translation>
+    </message>
+    <message>
+        <source>保持 (ms)</source>
+        <translation>Hold (ms)</translation>
+    </message>
+    <message>
+        <source>说明</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>分辨率 (ms)</source>
+        <translation>resolution (ms)</translation>
+    </message>
+    <message>
+        <source>阶跃</source>
+        <translation>Step</translation>
+    </message>
+    <message>
+        <source>时间 (ms)</source>
+        <translation>Time (ms)</translation>
+    </message>
+    <message>
+        <source>给定速度 (rpm)</source>
+        <translation>Speed command (rpm)</translation>
+    </message>
+    <message>
+        <source>实际速度 (rpm)</source>
+        <translation>Actual speed (rpm)</translation>
+    </message>
+    <message>
+        <source>电流 (A)</source>
+        <translation>Current (A)</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>up</translation>
+    </message>
+    <message>
+        <source>回</source>
+        <translation>back</translation>
+    </message>
+</context>
+<context>
+    <name>StepTest</name>
+    <message>
+        <source>请先停止监视：阶跃测试需要独占串口的后台通道</source>
+        <translation>Stop the monitor first: the step test needs the line&apos;s background lane to itself</translation>
+    </message>
+    <message>
+        <source>阶跃速度须在 ±%1 rpm（最高转速）之内</source>
+        <translation>The step speeds must be within ±%1 rpm (the speed limit)</translation>
+    </message>
+    <message>
+        <source>起始速度与目标速度相同，没有阶跃可测</source>
+        <translation>The start and target speeds are the same: there is no step to measure</translation>
+    </message>
+    <message>
+        <source>保持时间须在 %1..%2 ms 之间</source>
+        <translation>The hold time must be within %1..%2 ms</translation>
+    </message>
+    <message>
+        <source>心跳时间须在 0..%1 ms 之间</source>
+        <translation>The heartbeat time must be within 0..%1 ms</translation>
+    </message>
+    <message>
+        <source>阶跃测试将向驱动器写入：
+输入模式 → 速度内部给定 (%1)
+心跳时间 → %2 ms
+内部给定速度 → %3 rpm，然后 %4 rpm，保持 %5 ms，再回到 %3 rpm
+结束时写回原来的内部给定速度、心跳时间和输入模式，不保存到 EEPROM。
+
+电机将会转动。</source>
+        <translation>The step test will write to the drive:
+Input mode → internal speed setpoint (%1)
+Heartbeat time → %2 ms
+Internal speed setpoint → %3 rpm, then %4 rpm, held %5 ms, then back to %3 rpm
+At the end the former internal setpoint, heartbeat time and input mode are written back; nothing is saved to EEPROM.
+
+The motor will turn.</translation>
+    </message>
+    <message>
+        <source>已中止</source>
+        <translation>Aborted</translation>
+    </message>
+    <message>
+        <source>站号无效</source>
+        <translation>Invalid terminal number</translation>
+    </message>
+    <message>
+        <source>驱动器的应答不完整</source>
+        <translation>The drive&apos;s reply was incomplete</translation>
+    </message>
+    <message>
+        <source>速度未能稳定</source>
+        <translation>The speed did not settle</translation>
+    </message>
+    <message>
+        <source>驱动器拒绝了读取：%1</source>
+        <translation>The drive refused the read: %1</translation>
+    </message>
+    <message>
+        <source>驱动器无应答</source>
+        <translation>The drive does not answer</translation>
+    </message>
+    <message>
+        <source>通信中断</source>
+        <translation>Communication lost</translation>
+    </message>
+    <message>
+        <source>阶跃测试已中止：内部给定置 0，写回原值</source>
+        <translation>Step test aborted: internal setpoint to 0, former values written back</translation>
+    </message>
+    <message>
+        <source>阶跃测试已中止</source>
+        <translation>Step test aborted</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>The port was closed</translation>
+    </message>
+    <message>
+        <source>%1：原值未能写回，心跳时间为 0，驱动器不会自行停下</source>
+        <translation>%1: the former values could not be written back; with a heartbeat time of 0 the drive will not stop by itself</translation>
+    </message>
+    <message>
+        <source>%1：原值未能写回，驱动器收不到请求 %2 ms 后由心跳把内部给定置 0</source>
+        <translation>%1: the former values could not be written back; after %2 ms without a request the heartbeat sets the internal setpoint to 0</translation>
+    </message>
+    <message>
+        <source>已中止：%1</source>
+        <translation>Aborted: %1</translation>
+    </message>
+    <message>
+        <source>测试完成，原值已写回</source>
+        <translation>Test done, former values written back</translation>
+    </message>
+    <message>
+        <source>读取驱动器的原值…</source>
+        <translation>Reading the drive&apos;s present values…</translation>
+    </message>
+    <message>
+        <source>写入测试设置…</source>
+        <translation>Writing the test settings…</translation>
+    </message>
+    <message>
+        <source>等待速度稳定在 %1 rpm…</source>
+        <translation>Waiting for the speed to settle at %1 rpm…</translation>
+    </message>
+    <message>
+        <source>阶跃：%1 → %2 rpm</source>
+        <translation>Step: %1 → %2 rpm</translation>
+    </message>
+    <message>
+        <source>写回原值…</source>
+        <translation>Writing the former values back…</translation>
     </message>
 </context>
 <context>

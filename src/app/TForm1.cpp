@@ -7,6 +7,7 @@
 #include "app/MonitorPage.h"
 #include "app/SerialSettings.h"
 #include "app/SettingsLocation.h"
+#include "app/StepPage.h"
 #include "app/TForm1Bindings.h"
 #include "app/ToolsPage.h"
 #include "link/PortScan.h"
@@ -132,6 +133,7 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     auto *tools = new ToolsPage(s, prompts_);
     connect(tools, &ToolsPage::addressChosen, this, [this](int address) { Edit1->setText(QString::number(address)); });
     addPage(tools);
+    addPage(new StepPage(s, prompts_));
 }
 
 TForm1::~TForm1() = default;

@@ -18,6 +18,7 @@ const char *const Sources[] = {
     QT_TRANSLATE_NOOP("JournalRows", "配置对话框"),
     QT_TRANSLATE_NOOP("JournalRows", "撤销"),
     QT_TRANSLATE_NOOP("JournalRows", "命令行"),
+    QT_TRANSLATE_NOOP("JournalRows", "阶跃测试"),
 };
 const char *const DownloadPrefix = QT_TRANSLATE_NOOP("JournalRows", "下载 %1");
 

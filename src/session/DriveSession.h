@@ -37,6 +37,10 @@
 
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
+    // The step test names the source of its writes and clears the EEPROM mark of
+    // what it put back.
+    friend class StepTest;
+
 public:
     struct Options {
         // The opening sequence's waits and the read button's pause block the thread;

@@ -21,6 +21,11 @@ public:
     void noteWrite(quint16 reg, quint16 value);
     // The drive acknowledged the restore-defaults command: every parameter changed.
     void noteDefaultsRestored();
+    // Whether a write to reg is on the list, and taking it off again: a register
+    // written back to what the drive held before a write of this connection holds its
+    // EEPROM's value again, when the list did not name it before.
+    bool noted(quint16 reg) const { return sent_.count(reg) > 0; }
+    void forget(quint16 reg) { sent_.erase(reg); }
 
     // One line per changed parameter, in register order: "caption：value unit". A
     // speed count written in halves takes the other half from the image.

@@ -322,7 +322,7 @@ void FitTest::languageSwitchesEveryWindow()
     auto *pages = h.control<QTabWidget>("PageControl1");
     for (int i = 0; i < pages->count(); ++i)
         tabs << pages->tabText(i);
-    QCOMPARE(tabs, (QStringList{u"Parameters"_s, u"Monitor"_s, u"Tools"_s, u"Help"_s}));
+    QCOMPARE(tabs, (QStringList{u"Parameters"_s, u"Monitor"_s, u"Tools"_s, u"Tuning"_s, u"Help"_s}));
     // The pages' captions too, fixed and state-dependent.
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"Start"_s);
     QCOMPARE(w.findChild<QPushButton *>(u"MonitorPause"_s)->text(), u"Pause"_s);

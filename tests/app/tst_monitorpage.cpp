@@ -225,7 +225,7 @@ private slots:
         QCOMPARE(rig.page->objectName(), u"TabSheet3"_s);
         QCOMPARE(tabs->tabText(1), u"监视"_s);
         QCOMPARE(tabs->widget(0), rig.f.control<QWidget>("TabSheet1"));
-        QCOMPARE(tabs->widget(3), rig.f.control<QWidget>("TabSheet2"));
+        QCOMPARE(tabs->widget(tabs->count() - 1), rig.f.control<QWidget>("TabSheet2"));
         QCOMPARE(tabs->currentIndex(), 0);
         QCOMPARE(rig.f.form->size(), QSize(771, 503));
     }

@@ -308,7 +308,7 @@ void WindowTest::window()
     QStringList tabs;
     for (int i = 0; i < pages->count(); ++i)
         tabs << pages->tabText(i);
-    QCOMPARE(tabs, (QStringList{u"参数设置"_s, u"监视"_s, u"工具"_s, u"帮助"_s}));
+    QCOMPARE(tabs, (QStringList{u"参数设置"_s, u"监视"_s, u"工具"_s, u"调试"_s, u"帮助"_s}));
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(pages->cursor().shape(), Qt::BusyCursor);
 

@@ -1,0 +1,316 @@
+#include "app/StepPage.h"
+
+#include "app/Prompts.h"
+#include "params/Conversions.h"
+#include "params/TranslatedTextView.h"
+#include "params/WholeFile.h"
+#include "params/WindowFields.h"
+#include "session/DriveSession.h"
+#include "session/StepRunText.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <qcustomplot.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+// One colour per run kept, reused as runs are dropped.
+const std::array<QColor, StepTest::MaxRuns> RunColours = {
+    QColor(0, 90, 200), QColor(220, 60, 30), QColor(30, 150, 60), QColor(150, 60, 170),
+    QColor(230, 150, 0), QColor(0, 160, 170), QColor(120, 90, 40), QColor(90, 90, 90),
+};
+
+} // namespace
+
+StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
+    : QWidget(parent)
+    , session_(session)
+    , prompts_(prompts)
+    , test_(session)
+{
+    setObjectName(QStringLiteral("TabSheet5"));
+    setWindowTitle(tr("调试"));
+
+    const auto label = [this](const char *source, int x, int w) {
+        auto *l = new QLabel(this);
+        l->setGeometry(x, 14, w, 19);
+        setTranslatedText(l, "StepPage", source);
+    };
+    const auto spin = [this](const char *name, int x, int low, int high, int value) {
+        auto *s = new QSpinBox(this);
+        s->setObjectName(QLatin1String(name));
+        s->setGeometry(x, 12, 64, 23);
+        s->setRange(low, high);
+        s->setValue(value);
+        return s;
+    };
+    label(QT_TR_NOOP("起始 (rpm)"), 12, 76);
+    StepFrom = spin("StepFrom", 90, -100000, 100000, 0);
+    label(QT_TR_NOOP("目标 (rpm)"), 166, 76);
+    StepTo = spin("StepTo", 244, -100000, 100000, 1000);
+    label(QT_TR_NOOP("保持 (ms)"), 320, 76);
+    StepHold = spin("StepHold", 398, StepTest::MinHoldMs, StepTest::MaxHoldMs, 1000);
+    label(QT_TR_NOOP("心跳 (ms)"), 474, 100);
+    StepHeartbeat = spin("StepHeartbeat", 576, 0, StepTest::MaxHeartbeatMs, 500);
+
+    const auto button = [this](const char *name, const char *source, int x, int y, int w) {
+        auto *b = new QPushButton(this);
+        b->setObjectName(QLatin1String(name));
+        b->setGeometry(x, y, w, 23);
+        setTranslatedText(b, "StepPage", source);
+        return b;
+    };
+    StepStart = button("StepStart", QT_TR_NOOP("开始阶跃测试"), 12, 40, 140);
+    StepAbort = button("StepAbort", QT_TR_NOOP("停止"), 160, 40, 80);
+    StepStatus = new QLabel(this);
+    StepStatus->setObjectName(QStringLiteral("StepStatus"));
+    StepStatus->setGeometry(250, 43, 498, 17);
+
+    StepPlot = new QCustomPlot(this);
+    StepPlot->setObjectName(QStringLiteral("StepPlot"));
+    StepPlot->setGeometry(12, 68, 736, 244);
+    StepPlot->xAxis->setLabel(tr("阶跃后时间 (ms)"));
+    StepPlot->yAxis->setLabel(QStringLiteral("rpm"));
+    StepPlot->yAxis2->setLabel(QStringLiteral("A"));
+    StepPlot->yAxis2->setVisible(true);
+    StepPlot->legend->setVisible(true);
+    StepPlot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+
+    StepRuns = new QTableWidget(0, int(stepRunHeader().size()), this);
+    StepRuns->setObjectName(QStringLiteral("StepRuns"));
+    StepRuns->setGeometry(12, 316, 736, 110);
+    StepRuns->setHorizontalHeaderLabels(stepRunHeader());
+    StepRuns->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StepRuns->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StepRuns->setSelectionMode(QAbstractItemView::SingleSelection);
+    StepRuns->verticalHeader()->setVisible(false);
+    StepRuns->verticalHeader()->setDefaultSectionSize(20);
+
+    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 12, 432, 150);
+    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 170, 432, 90);
+
+    connect(StepStart, &QPushButton::clicked, this, &StepPage::StepStartClick);
+    connect(StepAbort, &QPushButton::clicked, this, &StepPage::StepAbortClick);
+    connect(StepApply, &QPushButton::clicked, this, &StepPage::StepApplyClick);
+    connect(StepExport, &QPushButton::clicked, this, &StepPage::StepExportClick);
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &StepPage::StepAbortClick);
+
+    connect(&test_, &StepTest::phaseChanged, this, &StepPage::paintState);
+    connect(&test_, &StepTest::sampleArrived, this, &StepPage::addSample);
+    connect(&test_, &StepTest::runFinished, this, &StepPage::runFinished);
+    connect(&session_, &DriveSession::fullReadApplied, this, &StepPage::limitSpeeds);
+    connect(StepRuns, &QTableWidget::itemSelectionChanged, this, &StepPage::paintState);
+    // StepApply writes its second gain once the drive has taken the first.
+    connect(&session_, &DriveSession::writeAcknowledged, this, [this](quint16 address, const std::vector<quint16> &, bool) {
+        if (!applyPending_.empty() && address == windowField(applyPending_.front().first).reg) {
+            applyPending_.erase(applyPending_.begin());
+            sendApplyStep();
+        }
+    });
+    connect(&session_, &DriveSession::messageRequested, this, [this] { applyPending_.clear(); });
+    paintState();
+}
+
+StepPlan StepPage::plan() const
+{
+    return StepPlan{StepFrom->value(), StepTo->value(), StepHold->value(), StepHeartbeat->value()};
+}
+
+void StepPage::limitSpeeds()
+{
+    const ParameterImage &image = session_.image();
+    if (!session_.displayValid() || image.speedScale() == 0)
+        return;
+    const int limit = int(std::min<qint64>(100000, std::abs(CountToRpm(image.count(RegSpeedLimit), image.speedScale()))));
+    for (QSpinBox *speed : {StepFrom, StepTo})
+        speed->setRange(-limit, limit);
+}
+
+void StepPage::StepStartClick()
+{
+    if (test_.isRunning())
+        return;
+    const StepPlan p = plan();
+    const QString refused = test_.refusal(p);
+    if (!refused.isEmpty()) {
+        prompts_.message(refused);
+        return;
+    }
+    if (prompts_.question(test_.question(p), {tr("开始"), tr("取消")}) != 0)
+        return;
+    if (!test_.start(p))
+        return;
+    // The run under way in a colour of its own, drawn as its samples come.
+    const StepRun &run = *test_.current();
+    addRunGraphs(run, nextColour_);
+    const int count = StepPlot->graphCount();
+    liveActual_ = StepPlot->graph(count - 3);
+    liveSetpoint_ = StepPlot->graph(count - 2);
+    liveCurrent_ = StepPlot->graph(count - 1);
+    StepPlot->xAxis->setRange(0, 2.0 * p.holdMs);
+    StepPlot->replot();
+}
+
+void StepPage::StepAbortClick() { test_.abort(); }
+
+void StepPage::hideEvent(QHideEvent *event)
+{
+    test_.abort();
+    QWidget::hideEvent(event);
+}
+
+void StepPage::addRunGraphs(const StepRun &run, int colour)
+{
+    const QColor c = RunColours[std::size_t(colour) % RunColours.size()];
+    QCPGraph *actual = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
+    actual->setPen(QPen(c, 1.5));
+    actual->setName(stepRunLegend(run));
+    QCPGraph *setpoint = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
+    setpoint->setPen(QPen(c, 1, Qt::DashLine));
+    setpoint->removeFromLegend();
+    QCPGraph *current = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis2);
+    current->setPen(QPen(c.lighter(140), 1, Qt::DotLine));
+    current->removeFromLegend();
+    // The step back is drawn after the hold, on the same time axis.
+    for (const StepResponse *response : {&run.up, &run.back}) {
+        const double offset = response == &run.up ? 0 : run.plan.holdMs;
+        for (const StepSample &s : response->samples) {
+            actual->addData(offset + s.ms, s.actual);
+            setpoint->addData(offset + s.ms, s.setpoint);
+            current->addData(offset + s.ms, s.current);
+        }
+    }
+}
+
+void StepPage::addSample(bool back, const StepSample &sample)
+{
+    if (!liveActual_)
+        return;
+    const double x = (back ? double(test_.current()->plan.holdMs) : 0.0) + sample.ms;
+    liveActual_->addData(x, sample.actual);
+    liveSetpoint_->addData(x, sample.setpoint);
+    liveCurrent_->addData(x, sample.current);
+    StepPlot->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void StepPage::runFinished()
+{
+    // The run keeps the colour it was drawn in; the oldest run's goes with it.
+    liveActual_ = liveSetpoint_ = liveCurrent_ = nullptr;
+    runColours_.push_back(nextColour_);
+    nextColour_ = (nextColour_ + 1) % int(RunColours.size());
+    while (runColours_.size() > test_.runs().size())
+        runColours_.pop_front();
+    showRuns();
+}
+
+void StepPage::showRuns()
+{
+    StepPlot->clearGraphs();
+    StepRuns->setRowCount(0);
+    std::size_t i = 0;
+    for (const StepRun &run : test_.runs()) {
+        addRunGraphs(run, runColours_[i]);
+        const QStringList cells = stepRunCells(run);
+        const int row = StepRuns->rowCount();
+        StepRuns->insertRow(row);
+        for (int c = 0; c < cells.size(); ++c) {
+            auto *item = new QTableWidgetItem(cells[c]);
+            item->setForeground(RunColours[std::size_t(runColours_[i]) % RunColours.size()]);
+            StepRuns->setItem(row, c, item);
+        }
+        ++i;
+    }
+    StepPlot->rescaleAxes();
+    StepPlot->replot();
+    if (StepRuns->rowCount() > 0)
+        StepRuns->selectRow(StepRuns->rowCount() - 1);
+    paintState();
+}
+
+void StepPage::paintState()
+{
+    const bool running = test_.isRunning();
+    StepStart->setEnabled(!running);
+    StepAbort->setEnabled(running);
+    for (QSpinBox *field : {StepFrom, StepTo, StepHold, StepHeartbeat})
+        field->setEnabled(!running);
+    StepApply->setEnabled(!running && StepRuns->currentRow() >= 0);
+    StepExport->setEnabled(!running && !test_.runs().empty());
+    StepStatus->setText(test_.status());
+    // The gains are known once the run has read them.
+    if (liveActual_ && test_.current())
+        liveActual_->setName(stepRunLegend(*test_.current()));
+}
+
+void StepPage::StepApplyClick()
+{
+    const int row = StepRuns->currentRow();
+    if (test_.isRunning() || row < 0 || std::size_t(row) >= test_.runs().size())
+        return;
+    const StepRun &run = test_.runs()[std::size_t(row)];
+    applyPending_ = {{"Vp", run.vp}, {"Vi", run.vi}};
+    sendApplyStep();
+}
+
+void StepPage::sendApplyStep()
+{
+    if (applyPending_.empty()) {
+        // Both taken: the drive's values, read back, fill the window's fields.
+        session_.readAll();
+        return;
+    }
+    const auto &[name, value] = applyPending_.front();
+    // As typing the value into its field and pressing Enter would.
+    session_.enterField(windowField(name), QString::number(value));
+}
+
+void StepPage::StepExportClick()
+{
+    if (test_.runs().empty())
+        return;
+    FileChoice choice;
+    choice.filter = QStringLiteral("*.csv");
+    const QString fileName = prompts_.fileToSave(choice);
+    if (fileName.isEmpty())
+        return;
+    QString failure = writeWholeFile(stepRunsCsv(test_.runs()), fileName);
+    if (failure.isEmpty()) {
+        // The plot beside the figures, as a picture of the same name.
+        const QFileInfo info(fileName);
+        const QString picture = info.dir().filePath(info.completeBaseName() + QStringLiteral(".png"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        StepPlot->toPixmap(StepPlot->width(), StepPlot->height()).save(&buffer, "PNG");
+        failure = writeWholeFile(png, picture);
+    }
+    if (!failure.isEmpty())
+        prompts_.message(failure);
+}
+
+void StepPage::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && StepRuns) {
+        setWindowTitle(tr("调试"));
+        StepPlot->xAxis->setLabel(tr("阶跃后时间 (ms)"));
+        StepRuns->setHorizontalHeaderLabels(stepRunHeader());
+        // The cells of the runs kept say "完成" or "已中止" in the new language; while a
+        // run is drawn, its graphs stay as they are.
+        if (!test_.isRunning())
+            showRuns();
+    }
+    QWidget::changeEvent(event);
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The page "调试" of the main window: the step test of the speed loop. The engineer
+// steps the internal setpoint, sees the response against the earlier runs with the
+// gains that made them, reads their figures side by side, and writes the gains of
+// the run that suits with one click. The run itself is the session's StepTest.
+#include "session/StepTest.h"
+
+#include <QWidget>
+
+class DriveSession;
+class Prompts;
+class QCustomPlot;
+class QCPGraph;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+
+class StepPage : public QWidget {
+    Q_OBJECT
+public:
+    // TabSheet5; its window title, "调试", is its tab's text.
+    StepPage(DriveSession &session, Prompts &prompts, QWidget *parent = nullptr);
+
+    StepTest &test() { return test_; }
+
+    void StepStartClick();
+    void StepAbortClick();
+    void StepApplyClick();
+    void StepExportClick();
+
+    QSpinBox *StepFrom = nullptr;
+    QSpinBox *StepTo = nullptr;
+    QSpinBox *StepHold = nullptr;
+    QSpinBox *StepHeartbeat = nullptr;
+    QPushButton *StepStart = nullptr;
+    QPushButton *StepAbort = nullptr;
+    QPushButton *StepApply = nullptr;
+    QPushButton *StepExport = nullptr;
+    QLabel *StepStatus = nullptr;
+    QCustomPlot *StepPlot = nullptr;
+    QTableWidget *StepRuns = nullptr;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    // The page leaves the screen (another tab, the window closing): a run stops.
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    StepPlan plan() const;
+    // The speed fields' range: ±the drive's speed limit, once one is read.
+    void limitSpeeds();
+    void paintState();
+    void runFinished();
+    // The plot and the table again from the runs kept.
+    void showRuns();
+    // The graphs of one run: actual speed (in the legend), setpoint, current.
+    void addRunGraphs(const StepRun &run, int colour);
+    void addSample(bool back, const StepSample &sample);
+    void sendApplyStep();
+
+    DriveSession &session_;
+    Prompts &prompts_;
+    StepTest test_;
+    int nextColour_ = 0;
+    std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
+    QCPGraph *liveActual_ = nullptr;
+    QCPGraph *liveSetpoint_ = nullptr;
+    QCPGraph *liveCurrent_ = nullptr;
+    // StepApply: the gains still to write and acknowledge, then the read back.
+    std::vector<std::pair<const char *, quint16>> applyPending_;
+};
