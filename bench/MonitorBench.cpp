@@ -2,6 +2,7 @@
 
 #include "BenchPrompts.h"
 #include "BenchStats.h"
+#include "PeerMaster.h"
 #include "DriveServer.h"
 #include "app/Language.h"
 #include "app/MonitorPage.h"
@@ -215,15 +216,9 @@ struct PollingFigures {
 // A plain libmodbus master polling the same blocks back to back.
 PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &plan, int measure)
 {
-    const QByteArray path = device.toLocal8Bit();
-    modbus_t *ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
-    if (!ctx)
-        throw std::runtime_error("modbus_new_rtu failed");
-    modbus_set_slave(ctx, 1);
-    if (modbus_connect(ctx) != 0) {
-        modbus_free(ctx);
-        throw std::runtime_error("libmodbus cannot open " + path.toStdString());
-    }
+    PeerMaster peer;
+    peer.open(device, baud);
+    modbus_t *ctx = peer.context();
     QThread::msleep(SettleMs);
     quint16 words[64];
     std::string failure;
@@ -255,8 +250,6 @@ PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &p
     figures.cpuPerSampleUs = samples > 0 ? 1e6 * (processCpuSeconds() - cpu0) / double(samples) : 0;
     if (!failure.empty())
         std::printf("  (libmodbus met an error and resynchronised: %s)\n", failure.c_str());
-    modbus_close(ctx);
-    modbus_free(ctx);
     return figures;
 }
 

@@ -21,11 +21,11 @@ double microseconds(Clock::time_point from, Clock::time_point to)
 
 PeerMaster::~PeerMaster() { close(); }
 
-void PeerMaster::open(const QString &device)
+void PeerMaster::open(const QString &device, int baud)
 {
     close();
     const QByteArray path = device.toLocal8Bit();
-    ctx_ = modbus_new_rtu(path.constData(), 9600, 'N', 8, 1);
+    ctx_ = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
     if (!ctx_)
         throw std::runtime_error("modbus_new_rtu failed");
     modbus_set_slave(ctx_, 1);

@@ -15,8 +15,10 @@ public:
     PeerMaster &operator=(const PeerMaster &) = delete;
 
     // Throws std::runtime_error when the device cannot be opened.
-    void open(const QString &device);
+    void open(const QString &device, int baud = 9600);
     void close();
+    // The connection, for a yardstick of requests of its own (monitor polls, step polls).
+    _modbus *context() const { return ctx_; }
 
     // Microseconds per sequence, negative when a request failed.
     double fullRead();

@@ -1,6 +1,7 @@
 #include "StepBench.h"
 
 #include "DriveServer.h"
+#include "PeerMaster.h"
 #include "ModelStep.h"
 #include "app/ProgramSetup.h"
 #include "link/LineTiming.h"
@@ -77,15 +78,9 @@ StepRun ourRun(const QString &device, int baud, int holdMs)
 // A plain libmodbus master reading the step test's block back to back for as long.
 double peerRate(const QString &device, int baud, int ms)
 {
-    const QByteArray path = device.toLocal8Bit();
-    modbus_t *ctx = modbus_new_rtu(path.constData(), baud, 'N', 8, 1);
-    if (!ctx)
-        throw std::runtime_error("modbus_new_rtu failed");
-    modbus_set_slave(ctx, 1);
-    if (modbus_connect(ctx) != 0) {
-        modbus_free(ctx);
-        throw std::runtime_error("libmodbus cannot open " + path.toStdString());
-    }
+    PeerMaster peer;
+    peer.open(device, baud);
+    modbus_t *ctx = peer.context();
     quint16 words[StepTest::PollCount];
     quint64 samples = 0;
     const auto t0 = Clock::now();
@@ -94,8 +89,6 @@ double peerRate(const QString &device, int baud, int ms)
         if (modbus_read_registers(ctx, StepTest::PollAddress, StepTest::PollCount, words) == StepTest::PollCount)
             ++samples;
     const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
-    modbus_close(ctx);
-    modbus_free(ctx);
     return double(samples) / seconds;
 }
 
