@@ -8,10 +8,12 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace {
 
@@ -45,6 +47,23 @@ QFont reportFont()
     return font;
 }
 
+// The report's pictures are inside its HTML as data URLs, so the HTML file stands on its
+// own; the PDF's document decodes them itself.
+class ReportDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QString url = name.toString();
+        const QLatin1String png("data:image/png;base64,");
+        if (type == QTextDocument::ImageResource && url.startsWith(png)) {
+            QImage image;
+            if (image.loadFromData(QByteArray::fromBase64(url.mid(png.size()).toLatin1()), "PNG"))
+                return image;
+        }
+        return QTextDocument::loadResource(type, name);
+    }
+};
+
 } // namespace
 
 QString reportHtmlPath(const QString &pdfPath)
@@ -72,7 +91,7 @@ QString writeReportFiles(const QString &html, const QString &pdfPath)
         writer.setResolution(300);
         writer.setTitle(ReportWriterText::tr("调试报告"));
         writer.setCreator(QCoreApplication::applicationName());
-        QTextDocument document;
+        ReportDocument document;
         document.setDefaultFont(reportFont());
         document.setHtml(html);
         document.print(&writer);

@@ -1,5 +1,6 @@
 #include "app/ToolsPage.h"
 
+#include "app/MonitorPage.h"
 #include "app/Prompts.h"
 #include "app/ReportWriter.h"
 #include "commands/JournalRows.h"
@@ -294,6 +295,7 @@ void ToolsPage::ReportButtonClick()
     in.frameLog = session_.frameLogStamped();
     if (session_.journal() && session_.journal()->isOpen())
         in.journalChanges = session_.connectionChanges();
+    MonitorPage::addCapturesTo(in, session_.monitor());
     const QString failure = writeReportFiles(reportHtml(in), fileName);
     if (!failure.isEmpty())
         prompts_.message(failure);
