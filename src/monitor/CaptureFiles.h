@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class LiveMonitor;
+
 // ~/.local/share/espconfig/captures: the program's data folder.
 QString defaultCaptureFolder();
 // "2026-12-16_22-10-05.123_报警-过流": no character a file system refuses.
@@ -27,7 +29,7 @@ class CaptureSaver : public QObject {
     Q_OBJECT
 public:
     // meta: what the run's CSV files say about it, asked for at each capture.
-    CaptureSaver(class LiveMonitor &monitor, std::function<CsvMeta()> meta, QObject *parent = nullptr);
+    CaptureSaver(LiveMonitor &monitor, std::function<CsvMeta()> meta, QObject *parent = nullptr);
 
     void setFolder(const QString &folder) { folder_ = folder; }
     // The folder chosen, or the default when none is.
