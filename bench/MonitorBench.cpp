@@ -515,6 +515,35 @@ int saveMonitorScreenshot(const QString &path)
     return saved ? 0 : 1;
 }
 
+int saveCaptureScreenshot(const QString &path)
+{
+    ReadDrive drive;
+    DriveModel &model = drive.model;
+    MonitorWindow &window = drive.window;
+    MonitorPage &page = *window.page;
+    // The motor running, then a trip: the over-current's spike and the motor coasting
+    // down while the drive is disabled by it.
+    const quint16 polarity = model.word(RegSignalPolarity);
+    model.setInputLevels(quint16(((polarity & 1) ? 0 : 1) | (((polarity >> 1) & 1) ? 0 : 2)));
+    page.MonitorPeriod->setCurrentIndex(0);
+    page.TriggerArmClick();
+    if (!window.monitor().trigger().armed())
+        throw std::runtime_error("the trigger could not be armed: " + window.messages.join(QLatin1Char('|')).toStdString());
+    model.scheduleAlarm({model.modelSeconds() + 4, DriveModel::OverCurrentBit, 0.4});
+    if (!runUntil([&] { return !window.monitor().captures().empty(); }, 20000))
+        throw std::runtime_error("no capture was made");
+    page.CaptureList->setCurrentIndex(0);
+    page.CaptureListSelect();
+    page.paintFrame();
+    runFor(200);
+    const bool saved = window.form->grab().save(path);
+    window.stop();
+    window.close();
+    drive.server.stop();
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved ? 0 : 1;
+}
+
 // ---- Soak ----
 
 namespace {

@@ -17,6 +17,7 @@
 //   link-bench --cpu-per-sample [--monitor-seconds N] (the monitor's CPU per sample
 //              against libmodbus only)
 //   link-bench --screenshot PATH (the monitor page after ten seconds, as a PNG)
+//   link-bench --capture-screenshot PATH (the monitor page showing the capture of a trip)
 #include "BenchStats.h"
 #include "MonitorBench.h"
 #include "OurMaster.h"
@@ -288,6 +289,11 @@ int main(int argc, char *argv[])
                 monitor.cpuSeconds = std::max(1, intOption(argc, argv, "--monitor-seconds", 5));
                 runMonitorCpuPerSample(monitor);
                 return 0;
+            }
+            if (std::strcmp(argv[i], "--capture-screenshot") == 0 && i + 1 < argc) {
+                QApplication app(argc, argv);
+                applyProgramFont();
+                return saveCaptureScreenshot(QString::fromLocal8Bit(argv[i + 1]));
             }
             if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
                 QApplication app(argc, argv);
