@@ -530,7 +530,7 @@ int saveCaptureScreenshot(const QString &path)
     if (!window.monitor().trigger().armed())
         throw std::runtime_error("the trigger could not be armed: " + window.messages.join(QLatin1Char('|')).toStdString());
     model.scheduleAlarm({model.modelSeconds() + 4, DriveModel::OverCurrentBit, 0.4});
-    if (!runUntil([&] { return !window.monitor().captures().empty(); }, 20000))
+    if (!runUntil([&] { return page.CaptureList->count() > 0; }, 20000)) // saved and listed
         throw std::runtime_error("no capture was made");
     page.CaptureList->setCurrentIndex(0);
     page.CaptureListSelect();
@@ -578,7 +578,7 @@ int runMonitorSoak(double minutes)
     constexpr double AlarmEverySeconds = 20;
     const double alarmsFrom = drive.model.modelSeconds();
     for (double t = AlarmEverySeconds; t < minutes * 60; t += AlarmEverySeconds)
-        drive.model.scheduleAlarm({alarmsFrom + t, DriveModel::OverCurrentBit, 1.0});
+        drive.model.scheduleAlarm({alarmsFrom + t, DriveModel::OverCurrentBit, 3.0});
     TriggerSettings trigger;
     trigger.mode = TriggerMode::Continuous;
     int captures = 0, capturesCut = 0;

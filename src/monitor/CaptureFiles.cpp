@@ -88,7 +88,9 @@ CaptureSaver::CaptureSaver(LiveMonitor &monitor, std::function<CsvMeta()> meta, 
     : QObject(parent)
     , meta_(std::move(meta))
 {
-    connect(&monitor, &LiveMonitor::captureCompleted, this, &CaptureSaver::save);
+    // Not from inside the sample's delivery: the files (and the page's picture after
+    // them) would hold up the link's handling of the reply, and the next poll.
+    connect(&monitor, &LiveMonitor::captureCompleted, this, &CaptureSaver::save, Qt::QueuedConnection);
 }
 
 void CaptureSaver::save(const std::shared_ptr<const Capture> &capture)

@@ -24,7 +24,8 @@ QByteArray captureCsv(const Capture &capture, CsvMeta meta);
 // folder. Empty on success, else the message.
 QString saveCaptureCsv(const Capture &capture, const CsvMeta &meta, const QString &path);
 
-// Saves every capture the monitor completes into a folder, at once.
+// Saves every capture the monitor completes into a folder, at once (once the event
+// loop is back from the sample that completed it).
 class CaptureSaver : public QObject {
     Q_OBJECT
 public:

@@ -229,7 +229,7 @@ private slots:
         QVERIFY(rig.sampleUntilCaptured(1u << 3));
         QVERIFY(!rig.monitor().trigger().armed()); // single
         QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
-        QCOMPARE(p.CaptureList->count(), 1);
+        QTRY_COMPARE(p.CaptureList->count(), 1);
         QVERIFY2(p.CaptureList->itemText(0).contains(u"报警：过流  前 2 / 后 "_s), qPrintable(p.CaptureList->itemText(0)));
         const QString csv = p.captureEntries().front().csvPath;
         QCOMPARE(QFileInfo(csv).absolutePath(), QDir(dir.path()).absolutePath());
@@ -272,6 +272,7 @@ private slots:
         QVERIFY(rig.answerSample(0));
         QVERIFY(rig.answerSample(1u << 3));
         QVERIFY(rig.sampleUntilCaptured(1u << 3));
+        QTRY_COMPARE(p.CaptureList->count(), 1);
         QVERIFY2(p.TriggerStatus->text().contains(u"保存失败"_s), qPrintable(p.TriggerStatus->text()));
         QVERIFY(p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
         QVERIFY(p.captureEntries().front().csvPath.isEmpty());

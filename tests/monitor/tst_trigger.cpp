@@ -392,7 +392,7 @@ private slots:
         QVERIFY(capture.fewerBefore);
         QCOMPARE(capture.planBlocks.size(), monitor.plan().blocks.size() * 2);
         // Saved at once, into a folder made for it.
-        QCOMPARE(saved.count(), 1);
+        QTRY_COMPARE(saved.count(), 1);
         const QString path = saved.first().at(1).toString();
         QVERIFY(path.startsWith(saver.folder()));
         QVERIFY(QFileInfo(path).fileName().endsWith(u"_报警-过流.csv"_s));

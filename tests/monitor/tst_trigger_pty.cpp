@@ -126,6 +126,7 @@ private slots:
         drive.model->scheduleAlarm({now + 0.8, DriveModel::OverCurrentBit, 0.2});
         drive.model->scheduleAlarm({now + 2.0, DriveModel::OverCurrentBit, 0.2});
         QTRY_COMPARE_WITH_TIMEOUT(int(monitor.captures().size()), 2, 10000);
+        QTRY_COMPARE(page->CaptureList->count(), 2);
         QVERIFY(monitor.trigger().armed());
         for (const auto &capture : monitor.captures())
             checkCapture(*capture, 0.3, 0.4, monitor.plan().sampleMs);
