@@ -135,6 +135,7 @@ struct MonitorWindow {
         page = form->findChild<MonitorPage *>();
         if (!page)
             throw std::runtime_error("the window has no monitor page");
+        page->setCaptureFolder(dir.filePath(QStringLiteral("captures"))); // never the user's data folder
         form->show();
         QCoreApplication::processEvents();
     }
@@ -253,11 +254,14 @@ PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &p
     return figures;
 }
 
-// Ours polling back to back with the page shown or hidden.
-PollingFigures ourPolling(MonitorWindow &window, bool pageShown, int measure)
+// Ours polling back to back with the page shown or hidden, the trigger armed or not
+// (armed on any alarm, which the drive never raises: it waits all along).
+PollingFigures ourPolling(MonitorWindow &window, bool pageShown, int measure, bool armed = false)
 {
     window.showPage(pageShown);
     window.startFastest();
+    if (armed && !window.monitor().armTrigger(TriggerSettings{}))
+        throw std::runtime_error("the trigger could not be armed");
     runFor(1000);
     const double cpu0 = processCpuSeconds();
     const quint64 s0 = window.monitor().samples();
@@ -280,12 +284,13 @@ void cpuPerSample(const MonitorBenchOptions &options)
                 options.cpuSeconds);
     for (int baud : {19200, 115200}) {
         DriveSimProcess drive(options.driveSim, baud);
-        PollingFigures hidden, shown;
+        PollingFigures hidden, shown, armed;
         MonitorPlan plan;
         {
             MonitorWindow window;
             window.open(drive.path, baud);
             hidden = ourPolling(window, false, options.cpuSeconds);
+            armed = ourPolling(window, false, options.cpuSeconds, true);
             shown = ourPolling(window, true, options.cpuSeconds);
             plan = window.monitor().plan();
             window.close();
@@ -301,6 +306,9 @@ void cpuPerSample(const MonitorBenchOptions &options)
         printGoal(("  CPU/sample shown / libmodbus at " + tag).constData(), shown.cpuPerSampleUs / peer.cpuPerSampleUs,
                   "", 1.5, false);
         printGoal(("  rate shown / libmodbus at " + tag).constData(), shown.rate / peer.rate, "", 0.98, true);
+        std::printf("  %-6d CPU per sample with the trigger armed (page hidden): %.0f us\n", baud, armed.cpuPerSampleUs);
+        printGoal(("  CPU/sample armed / unarmed at " + tag).constData(), armed.cpuPerSampleUs / hidden.cpuPerSampleUs,
+                  "", 1.05, false);
     }
 }
 
@@ -503,6 +511,35 @@ int saveMonitorScreenshot(const QString &path, bool english)
     return saved ? 0 : 1;
 }
 
+int saveCaptureScreenshot(const QString &path)
+{
+    ReadDrive drive;
+    DriveModel &model = drive.model;
+    MonitorWindow &window = drive.window;
+    MonitorPage &page = *window.page;
+    // The motor running, then a trip: the over-current's spike and the motor coasting
+    // down while the drive is disabled by it.
+    const quint16 polarity = model.word(RegSignalPolarity);
+    model.setInputLevels(quint16(((polarity & 1) ? 0 : 1) | (((polarity >> 1) & 1) ? 0 : 2)));
+    page.MonitorPeriod->setCurrentIndex(0);
+    page.TriggerArmClick();
+    if (!window.monitor().trigger().armed())
+        throw std::runtime_error("the trigger could not be armed: " + window.messages.join(QLatin1Char('|')).toStdString());
+    model.scheduleAlarm({model.modelSeconds() + 4, DriveModel::OverCurrentBit, 0.4});
+    if (!runUntil([&] { return page.CaptureList->count() > 0; }, 20000)) // saved and listed
+        throw std::runtime_error("no capture was made");
+    page.CaptureList->setCurrentIndex(0);
+    page.CaptureListSelect();
+    page.paintFrame();
+    runFor(200);
+    const bool saved = window.form->grab().save(path);
+    window.stop();
+    window.close();
+    drive.server.stop();
+    std::printf("%s %s\n", saved ? "saved" : "could not save", qPrintable(path));
+    return saved ? 0 : 1;
+}
+
 // ---- Soak ----
 
 namespace {
@@ -531,6 +568,18 @@ int runMonitorSoak(double minutes)
         throw std::runtime_error("cannot write the parameter file");
     window.prompts.file = parameterFile;
     window.messages.clear();
+
+    // The trigger armed in "连续" all along, and an over-current every 20 s: each one
+    // should give exactly one capture.
+    constexpr double AlarmEverySeconds = 20;
+    const double alarmsFrom = drive.model.modelSeconds();
+    for (double t = AlarmEverySeconds; t < minutes * 60; t += AlarmEverySeconds)
+        drive.model.scheduleAlarm({alarmsFrom + t, DriveModel::OverCurrentBit, 3.0});
+    TriggerSettings trigger;
+    trigger.mode = TriggerMode::Continuous;
+    int captures = 0, capturesCut = 0;
+    QObject::connect(&window.monitor(), &LiveMonitor::captureCompleted,
+                     [&](const std::shared_ptr<const Capture> &c) { ++(c->cutShort ? capturesCut : captures); });
 
     QMap<QString, int> faults;
     QMap<QString, int> counts;
@@ -608,6 +657,7 @@ int runMonitorSoak(double minutes)
             ++counts[window.page->MonitorStatus->text()];
             ++monitorRestarts;
             window.startFastest();
+            monitor.armTrigger(trigger);
             return;
         }
         // Quiet while a user transaction runs (a download's watched read retries for
@@ -621,6 +671,7 @@ int runMonitorSoak(double minutes)
     watch.start(1000);
 
     window.startFastest();
+    window.monitor().armTrigger(trigger);
     runFor(10000);
     const long rssEarly = residentKb();
     const auto t0 = Clock::now();
@@ -639,6 +690,8 @@ int runMonitorSoak(double minutes)
     const quint64 samples = monitor.samples();
     const quint64 missed = monitor.missed();
     const bool running = monitor.isRunning();
+    const int alarms = int((drive.model.modelSeconds() - alarmsFrom - 3.5) / AlarmEverySeconds); // complete ones
+    const std::size_t capturesKept = monitor.captures().size();
     window.stop();
 
     for (const QString &message : window.messages)
@@ -654,6 +707,9 @@ int runMonitorSoak(double minutes)
                 "timed out %d, answered more than once %d\n",
                 editsSent, editsCommitted, downloadsStarted, downloadsFinished, savesSent, savesAcked, savesTimedOut,
                 saveCallbacksTooMany);
+    std::printf("  trigger armed in \"连续\": over-currents %d (one every %.0f s), captures %d complete, %d cut short "
+                "by a stop; %zu kept in memory\n",
+                alarms, AlarmEverySeconds, captures, capturesCut, capturesKept);
     std::printf("  messages and stop reasons:");
     for (auto it = counts.begin(); it != counts.end(); ++it)
         std::printf(" \"%s\" %d;", qPrintable(it.key().isEmpty() ? QStringLiteral("(none)") : it.key()), it.value());
@@ -661,8 +717,9 @@ int runMonitorSoak(double minutes)
                 double(rssEnd - rssEarly) / 1024);
     // A save whose answer a later request took over never calls back (by design), so
     // fewer answers than saves is no fault; more is.
-    const bool ok = running && stuck == 0 && saveCallbacksTooMany == 0 && savesAcked + savesTimedOut <= savesSent;
-    std::printf("  %s\n", ok ? "no crash, no stuck state, no save answered twice"
+    const bool ok = running && stuck == 0 && saveCallbacksTooMany == 0 && savesAcked + savesTimedOut <= savesSent
+        && captures + capturesCut >= alarms && captures + capturesCut <= alarms + 1;
+    std::printf("  %s\n", ok ? "no crash, no stuck state, no save answered twice, one capture per over-current"
                              : "PROBLEM: see the counts above");
     server.stop();
     return ok ? 0 : 1;

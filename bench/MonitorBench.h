@@ -27,6 +27,8 @@ void runMonitorCpuPerSample(const MonitorBenchOptions &options);
 // The main window on the monitor page after ten seconds of a simulated drive,
 // saved as an image (the README's screenshot), in Chinese or in English.
 int saveMonitorScreenshot(const QString &path, bool english = false);
+// The page showing the capture of a trip of the simulated drive (the README's picture).
+int saveCaptureScreenshot(const QString &path);
 
 // Prints the soak's counts; returns 0 when nothing went wrong, 1 otherwise.
 int runMonitorSoak(double minutes);

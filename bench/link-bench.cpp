@@ -18,6 +18,7 @@
 //              against libmodbus only)
 //   link-bench --screenshot PATH [--english] (the monitor page after ten seconds, as a PNG)
 //   link-bench --step [HOLD_MS] (only the step test's figures; they also end the run above)
+//   link-bench --capture-screenshot PATH (the monitor page showing the capture of a trip)
 #include "BenchStats.h"
 #include "MonitorBench.h"
 #include "OurMaster.h"
@@ -296,6 +297,11 @@ int main(int argc, char *argv[])
                 QApplication app(argc, argv);
                 runStepBench(i + 1 < argc ? std::max(100, std::atoi(argv[i + 1])) : 2000);
                 return 0;
+            }
+            if (std::strcmp(argv[i], "--capture-screenshot") == 0 && i + 1 < argc) {
+                QApplication app(argc, argv);
+                applyProgramFont();
+                return saveCaptureScreenshot(QString::fromLocal8Bit(argv[i + 1]));
             }
             if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc) {
                 QApplication app(argc, argv);

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -376,7 +377,9 @@ void DriveModel::advance(double seconds)
     const bool enabled = motorEnabled();
     regs_.setCount(RegSpeedCommand, enabled ? speedSetpoint() : 0);
     regs_.setCount(RegSpeedActual, qint32(std::lround(speed_)));
-    const long current = std::lround(current_ * 100) + (enabled ? noise(2, NoiseCurrent) : 0);
+    long current = std::lround(current_ * 100) + (enabled ? noise(2, NoiseCurrent) : 0);
+    if (regs_.word(RegAlarm) & OverCurrentBit)
+        current += std::lround(OverCurrentSpike * 100);
     regs_.setWord(RegFeedbackCurrent, quint16(qint16(current)));
 
     // The supply sags a little under load.
@@ -406,6 +409,8 @@ void DriveModel::advance(double seconds)
 void DriveModel::step()
 {
     ++steps_;
+    if (!schedule_.empty())
+        runSchedule();
     const quint16 heartbeat = regs_.word(RegHeartbeat);
     if (heartbeat && (regs_.word(RegInputMode) & 0xFF) == ModeSpeedInternal
         && steps_ * InnerStepNs - lastRequestNs_ >= qint64(heartbeat) * 1000000 && regs_.count(RegInternalSpeed) != 0)
@@ -511,6 +516,60 @@ void DriveModel::raiseAlarm(quint16 bits)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     regs_.setWord(RegAlarm, quint16(regs_.word(RegAlarm) | (bits & AlarmFaultBits)));
+}
+
+void DriveModel::scheduleAlarm(const ScheduledAlarm &alarm)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    schedule_.push_back({alarm, false});
+}
+
+double DriveModel::modelSeconds() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return double(steps_ * InnerStepNs) / 1e9;
+}
+
+void DriveModel::runSchedule()
+{
+    const qint64 nowNs = steps_ * InnerStepNs;
+    const auto due = [nowNs](double seconds) { return nowNs >= std::llround(seconds * 1e9); };
+    for (Pending &p : schedule_) {
+        if (!p.raised && due(p.alarm.atSeconds)) {
+            regs_.setWord(RegAlarm, quint16(regs_.word(RegAlarm) | (p.alarm.bits & AlarmFaultBits)));
+            p.raised = true;
+        }
+        if (p.raised && p.alarm.durationSeconds > 0 && due(p.alarm.atSeconds + p.alarm.durationSeconds)) {
+            regs_.setWord(RegAlarm, quint16(regs_.word(RegAlarm) & ~(p.alarm.bits & AlarmFaultBits)));
+            p.alarm.durationSeconds = 0; // done
+        }
+    }
+    schedule_.erase(std::remove_if(schedule_.begin(), schedule_.end(),
+                                   [](const Pending &p) { return p.raised && p.alarm.durationSeconds <= 0; }),
+                    schedule_.end());
+}
+
+bool DriveModel::parseAlarmAt(const QString &text, ScheduledAlarm &alarm)
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() < 2 || parts.size() > 3)
+        return false;
+    bool ok = false;
+    ScheduledAlarm parsed;
+    parsed.atSeconds = parts[0].toDouble(&ok);
+    if (!ok || !(parsed.atSeconds >= 0))
+        return false;
+    const uint bits = parts[1].toUInt(&ok, 0);
+    if (!ok || bits == 0 || (bits & ~uint(AlarmFaultBits)) != 0)
+        return false;
+    parsed.bits = quint16(bits);
+    if (parts.size() == 3) {
+        parsed.durationSeconds = parts[2].toDouble(&ok);
+        if (!ok || !(parsed.durationSeconds > 0))
+            return false;
+    }
+    alarm = parsed;
+    return true;
 }
 
 DriveModel::Words DriveModel::snapshot() const

@@ -75,6 +75,23 @@ public:
     void setLoadCurrent(quint16 hundredthsOfAmpere);
     void raiseAlarm(quint16 bits);
 
+    // Faults raised on a schedule, for demonstrations and tests: at a time since
+    // power-up (the model's own clock, moved by advance()), for a while or, with a
+    // duration of 0, latched until the master clears them (0 to RegAlarm). While the
+    // over-current bit is set the feedback current shows a spike.
+    struct ScheduledAlarm {
+        double atSeconds = 0;
+        quint16 bits = 0;       // RegAlarm bits 0..5
+        double durationSeconds = 0;
+    };
+    static constexpr quint16 OverCurrentBit = 0x0008;
+    static constexpr double OverCurrentSpike = 30.0; // A on top of the motor's current
+    void scheduleAlarm(const ScheduledAlarm &alarm);
+    // "SECONDS:BITS[:DURATION]" (BITS decimal or 0x..); false for anything else.
+    static bool parseAlarmAt(const QString &text, ScheduledAlarm &alarm);
+    // Seconds since power-up on the model's clock.
+    double modelSeconds() const;
+
     // Whole register set, and direct setting of it (no checks, no commands).
     Words snapshot() const;
     void setSnapshot(const Words &words);
@@ -98,6 +115,7 @@ private:
     int noise(int amplitude, int channel) const;
     void noteRequest() const;
     void step();
+    void runSchedule();
     void rampReference(qint32 command);
     void runSpeedLoop(double countsPerRadian);
     void turnRotor(double countsPerRadian);
@@ -124,5 +142,10 @@ private:
     double rotorTurns_ = 0;  // mechanical revolutions since power-up
     qint64 steps_ = 0;       // inner steps since power-up
     qint64 carryNs_ = 0;     // time given to advance() not yet stepped
+    struct Pending {
+        ScheduledAlarm alarm;
+        bool raised = false;
+    };
+    std::vector<Pending> schedule_; // alarms still to raise, or to clear
     mutable qint64 lastRequestNs_ = 0; // model time of the last request
 };

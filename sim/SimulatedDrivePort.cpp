@@ -43,6 +43,8 @@ void SimulatedDrivePort::startComm()
         if (!storePath_.isEmpty())
             QDir().mkpath(QFileInfo(storePath_).absolutePath());
         auto model = std::make_unique<DriveModel>(storePath_);
+        for (const DriveModel::ScheduledAlarm &alarm : alarms_)
+            model->scheduleAlarm(alarm);
         auto server = std::make_unique<DriveServer>(*model);
         if (!server->start())
             throw ECommsError::opening(ECommsError::Reason::Other, server->errorString());

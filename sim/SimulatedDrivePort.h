@@ -5,9 +5,11 @@
 // real port.
 #include "link/SerialPort.h"
 
-#include <memory>
+#include "DriveModel.h"
 
-class DriveModel;
+#include <memory>
+#include <vector>
+
 class DriveServer;
 
 class SimulatedDrivePort : public SerialPort {
@@ -29,6 +31,10 @@ public:
     // "SIM", whatever the machine's ports are.
     QStringList builtInNames() const override { return {simName()}; }
 
+    // Alarms the simulated drive raises on a schedule, from its start at the first
+    // opening of "SIM" (set before that).
+    void setAlarmSchedule(std::vector<DriveModel::ScheduledAlarm> alarms) { alarms_ = std::move(alarms); }
+
     // The simulated drive, once "SIM" has been opened; null before.
     DriveModel *model() const { return model_.get(); }
     DriveServer *server() const { return server_.get(); }
@@ -37,6 +43,7 @@ private:
     std::unique_ptr<SerialPort> real_;
     QString storePath_;
     QString name_;
+    std::vector<DriveModel::ScheduledAlarm> alarms_;
     // Started at the first opening of "SIM" and kept for the whole run, so the drive
     // keeps its registers when the port is closed and opened again.
     std::unique_ptr<DriveModel> model_;

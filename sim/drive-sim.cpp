@@ -20,11 +20,14 @@ void usage(const char *program)
     std::fprintf(stderr,
                  "usage: %s [--device PATH [--baud N]] [--slave N|LIST] [--delay MS] [--line-rate BAUD]\n"
                  "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage [--fault-after N]]\n"
-                 "          [--store FILE]\n"
+                 "          [--store FILE] [--alarm-at SECONDS:BITS[:DURATION]]...\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n"
                  "--fault-after N serves N requests well before the fault begins.\n"
                  "A list of addresses (1,2,5 or 3-6) serves a drive at each; with --store each\n"
                  "keeps its store in FILE.N.\n"
+                 "--alarm-at raises the alarm bits BITS (0x8010 bits 0..5, e.g. 8 or 0x8: over-current)\n"
+                 "SECONDS after the start, for DURATION seconds or, without it, until the master clears\n"
+                 "them; repeatable. While the over-current bit is set the current shows a spike.\n"
                  "The motor: the setpoint passes the accel/decel ramp (0: a step) into a PI speed loop\n"
                  "whose current, limited to Ip (0x8003), turns a rotor against its load. Vp (0x8008) 1 is\n"
                  "1/160 A per 1000 rpm of error, Vi (0x8009) 1 is 1 A/s per 1000 rpm; the factory 800/40\n"
@@ -84,6 +87,8 @@ int main(int argc, char **argv)
     long faultAfter = 0;
     QString store;
     std::vector<quint8> slaves;
+    std::vector<DriveModel::ScheduledAlarm> alarms;
+    DriveModel::ScheduledAlarm alarm;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -111,6 +116,8 @@ int main(int argc, char **argv)
             options.lineRate = int(n);
         } else if (arg == "--fault-after" && toInt(value, 0, 1000000, faultAfter)) {
             // taken by toInt
+        } else if (arg == "--alarm-at" && DriveModel::parseAlarmAt(QString::fromLocal8Bit(value), alarm)) {
+            alarms.push_back(alarm);
         } else if (arg == "--fault" && faults.count(value)) {
             fault = faults.at(value);
         } else {
@@ -134,6 +141,8 @@ int main(int argc, char **argv)
     for (const quint8 slave : slaves) {
         const QString path = store.isEmpty() || slaves.size() == 1 ? store : store + QStringLiteral(".%1").arg(slave);
         models.push_back(std::make_unique<DriveModel>(path, slaves.size() == 1 ? 1u : quint32(slave)));
+        for (const DriveModel::ScheduledAlarm &scheduled : alarms)
+            models.back()->scheduleAlarm(scheduled);
     }
     DriveServer server(*models.front());
     for (std::size_t i = 1; i < slaves.size(); ++i)

@@ -69,6 +69,25 @@
     </message>
 </context>
 <context>
+    <name>CaptureFiles</name>
+    <message>
+        <source>单次</source>
+        <translation>single</translation>
+    </message>
+    <message>
+        <source>连续</source>
+        <translation>continuous</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹</source>
+        <translation>the folder cannot be created</translation>
+    </message>
+    <message>
+        <source>触发记录 %1 保存失败：%2</source>
+        <translation>Capture %1 not saved: %2</translation>
+    </message>
+</context>
+<context>
     <name>Compare</name>
     <message>
         <source>未能读取驱动器</source>
@@ -621,6 +640,201 @@
         <source>写入 %1 s</source>
         <translation>Written at %1 s</translation>
     </message>
+    <message>
+        <source>任一报警</source>
+        <translation>Any alarm</translation>
+    </message>
+    <message>
+        <source>报警位…</source>
+        <translation>Alarm bit…</translation>
+    </message>
+    <message>
+        <source>输入变化…</source>
+        <translation>Input edge…</translation>
+    </message>
+    <message>
+        <source>通道越限…</source>
+        <translation>Level…</translation>
+    </message>
+    <message>
+        <source>上升</source>
+        <translation>Rising</translation>
+    </message>
+    <message>
+        <source>下降</source>
+        <translation>Falling</translation>
+    </message>
+    <message>
+        <source>任一</source>
+        <translation>Either</translation>
+    </message>
+    <message>
+        <source>触发前</source>
+        <translation>Pre</translation>
+    </message>
+    <message>
+        <source>触发后</source>
+        <translation>Post</translation>
+    </message>
+    <message>
+        <source>单次</source>
+        <translation>Single</translation>
+    </message>
+    <message>
+        <source>连续</source>
+        <translation>Continuous</translation>
+    </message>
+    <message>
+        <source>保存位置…</source>
+        <translation>Save to…</translation>
+    </message>
+    <message>
+        <source>触发记录</source>
+        <translation>Captures</translation>
+    </message>
+    <message>
+        <source>另存为…</source>
+        <translation>Save as…</translation>
+    </message>
+    <message>
+        <source>取消触发</source>
+        <translation>Disarm</translation>
+    </message>
+    <message>
+        <source>准备触发</source>
+        <translation>Arm</translation>
+    </message>
+    <message>
+        <source>触发于 %1（%2），%3 s 后完成</source>
+        <translation>Triggered at %1 (%2), complete in %3 s</translation>
+    </message>
+    <message>
+        <source>等待触发…</source>
+        <translation>Waiting for trigger…</translation>
+    </message>
+    <message>
+        <source>触发记录的保存位置</source>
+        <translation>Folder for captures</translation>
+    </message>
+    <message>
+        <source>已保存 %1</source>
+        <translation>Saved %1</translation>
+    </message>
+    <message>
+        <source>图片 %1 保存失败：%2</source>
+        <translation>Picture %1 not saved: %2</translation>
+    </message>
+    <message>
+        <source>%1  %2  前 %3 / 后 %4</source>
+        <translation>%1  %2  before %3 / after %4</translation>
+    </message>
+    <message>
+        <source>（未保存）</source>
+        <translation> (not saved)</translation>
+    </message>
+    <message>
+        <source>另存触发记录</source>
+        <translation>Save capture as</translation>
+    </message>
+    <message>
+        <source>触发后时间 (s)</source>
+        <translation>Time after trigger (s)</translation>
+    </message>
+    <message>
+        <source>无法生成图片</source>
+        <translation>the picture cannot be drawn</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorTrigger</name>
+    <message>
+        <source>短路</source>
+        <translation>Short circuit</translation>
+    </message>
+    <message>
+        <source>霍尔值异常</source>
+        <translation>Hall value fault</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常</source>
+        <translation>Hall phase fault</translation>
+    </message>
+    <message>
+        <source>过流</source>
+        <translation>Overcurrent</translation>
+    </message>
+    <message>
+        <source>母线电压过低</source>
+        <translation>Bus undervoltage</translation>
+    </message>
+    <message>
+        <source>母线电压过高</source>
+        <translation>Bus overvoltage</translation>
+    </message>
+    <message>
+        <source>软件禁能</source>
+        <translation>Software disable</translation>
+    </message>
+    <message>
+        <source>使能信号</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>刹车信号</source>
+        <translation>Brake</translation>
+    </message>
+    <message>
+        <source>方向信号</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>位%1</source>
+        <translation>bit %1</translation>
+    </message>
+    <message>
+        <source>上升</source>
+        <translation>rising</translation>
+    </message>
+    <message>
+        <source>下降</source>
+        <translation>falling</translation>
+    </message>
+    <message>
+        <source>任一</source>
+        <translation>either</translation>
+    </message>
+    <message>
+        <source>任一报警</source>
+        <translation>Any alarm</translation>
+    </message>
+    <message>
+        <source>报警位 %1</source>
+        <translation>Alarm bit %1</translation>
+    </message>
+    <message>
+        <source>输入变化 %1 %2</source>
+        <translation>Input change %1 %2</translation>
+    </message>
+    <message>
+        <source>通道越限 %1 %2 %3</source>
+        <translation>Channel level %1 %2 %3</translation>
+    </message>
+    <message>
+        <source>报警：%1</source>
+        <translation>Alarm: %1</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>输入：%1 %2</source>
+        <translation>Input: %1 %2</translation>
+    </message>
+    <message>
+        <source>越限：%1 %2 %3</source>
+        <translation>Level: %1 %2 %3</translation>
+    </message>
 </context>
 <context>
     <name>ParameterFile</name>
@@ -1051,6 +1265,34 @@
     <message>
         <source>本次连接没有修改参数</source>
         <translation>No parameter was changed in this connection</translation>
+    </message>
+    <message>
+        <source>触发记录</source>
+        <translation>Triggered captures</translation>
+    </message>
+    <message>
+        <source>本次运行没有触发记录</source>
+        <translation>No triggered capture in this run</translation>
+    </message>
+    <message>
+        <source>触发时间</source>
+        <translation>Time zero</translation>
+    </message>
+    <message>
+        <source>原因</source>
+        <translation>Cause</translation>
+    </message>
+    <message>
+        <source>触发条件</source>
+        <translation>Trigger</translation>
+    </message>
+    <message>
+        <source>触发前/后样本</source>
+        <translation>Samples before / after</translation>
+    </message>
+    <message>
+        <source>最新一次触发记录：</source>
+        <translation>The newest capture:</translation>
     </message>
 </context>
 <context>

@@ -82,6 +82,13 @@ int DialogPrompts::question(const QString &text, const QStringList &buttons)
 QString DialogPrompts::fileToSave(const FileChoice &choice) { return chosen(choice, QFileDialog::AcceptSave); }
 QString DialogPrompts::fileToOpen(const FileChoice &choice) { return chosen(choice, QFileDialog::AcceptOpen); }
 
+QString DialogPrompts::folderToUse(const QString &caption, const QString &start)
+{
+    if (closing_)
+        return {};
+    return QFileDialog::getExistingDirectory(window_, caption, start);
+}
+
 QString DialogPrompts::chosen(const FileChoice &choice, QFileDialog::AcceptMode mode)
 {
     if (closing_)

@@ -21,6 +21,7 @@ public:
     int question(const QString &text, const QStringList &buttons) override;
     QString fileToSave(const FileChoice &choice) override;
     QString fileToOpen(const FileChoice &choice) override;
+    QString folderToUse(const QString &caption, const QString &start) override;
 
     // The kept dialog of a choice (keptAs), made when first needed: each one's file
     // system model reads the working directory and follows its changes for as long

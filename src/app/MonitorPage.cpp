@@ -4,12 +4,17 @@
 #include "app/Prompts.h"
 #include "app/Shape.h"
 #include "commands/ParameterRows.h"
+#include "commands/Report.h"
 #include "params/Conversions.h"
 #include "params/TranslatedTextView.h"
+#include "params/WholeFile.h"
 #include "session/DriveSession.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -57,6 +62,11 @@ const std::array<const char *, LevelBits.size()> LevelNames = {
     QT_TRANSLATE_NOOP("MonitorPage", "方向信号"),
 };
 
+// The trigger's two rows lie between the buttons and the plot; the channels' column
+// beside the plot starts with it.
+constexpr int PlotTop = 90;
+constexpr int LeftColumnTop = PlotTop + 6;
+
 // Graph points beyond PlotPoints are dropped in batches: QCustomPlot's container
 // takes removals at the front cheaply, but not one per sample.
 constexpr int PlotSlack = 4096;
@@ -76,12 +86,15 @@ MonitorPage::MonitorPage(DriveSession &session, Prompts &prompts, QWidget *paren
     : QWidget(parent)
     , session_(session)
     , prompts_(prompts)
+    , saver_(session.monitor(), [this] { return csvMeta(); })
 {
     setObjectName(QStringLiteral("TabSheet3"));
     setWindowTitle(tr("监视"));
     buildControls();
+    buildTriggerRow();
     buildPlot();
     connectMonitor();
+    connectTrigger();
 
     frame_.setSingleShot(true);
     connect(&frame_, &QTimer::timeout, this, &MonitorPage::frameDue);
@@ -122,7 +135,7 @@ void MonitorPage::buildControls()
     for (int c = 0; c < ChannelCount; ++c) {
         auto *box = new QCheckBox(QStringLiteral("%1 (%2)").arg(channelName(c), channelUnit(c)), this);
         box->setObjectName(QStringLiteral("MonitorChannel%1").arg(c));
-        box->setGeometry(8, 44 + 36 * c, 148, 18);
+        box->setGeometry(8, LeftColumnTop + 36 * c, 148, 18);
         box->setChecked(true);
         QPalette colored = box->palette();
         colored.setColor(QPalette::WindowText, ChannelColors[std::size_t(c)]);
@@ -131,14 +144,14 @@ void MonitorPage::buildControls()
         // The value under the checkbox's text, in the channel's colour.
         auto *value = new QLabel(this);
         value->setObjectName(QStringLiteral("MonitorValue%1").arg(c));
-        value->setGeometry(28, 44 + 36 * c + 18, 128, 15);
+        value->setGeometry(28, LeftColumnTop + 36 * c + 18, 128, 15);
         value->setPalette(colored);
         MonitorValue[std::size_t(c)] = value;
     }
 
     MonitorStatus = new QLabel(this);
     MonitorStatus->setObjectName(QStringLiteral("MonitorStatus"));
-    MonitorStatus->setGeometry(8, 264, 148, 80);
+    MonitorStatus->setGeometry(8, LeftColumnTop + 220, 148, 80);
     MonitorStatus->setWordWrap(true);
     MonitorStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     QPalette red = MonitorStatus->palette();
@@ -192,7 +205,7 @@ void MonitorPage::buildPlot()
 {
     MonitorPlot = new QCustomPlot(this);
     MonitorPlot->setObjectName(QStringLiteral("MonitorPlot"));
-    MonitorPlot->setGeometry(160, 38, 600, 324);
+    MonitorPlot->setGeometry(160, PlotTop, 600, 362 - PlotTop);
     // Thin pens without antialiasing: the cheapest lines QPainter draws, and a trend
     // of thousands of points gains nothing from smoothing.
     MonitorPlot->setNotAntialiasedElements(QCP::aeAll);
@@ -233,8 +246,10 @@ void MonitorPage::buildPlot()
         graph->setAntialiased(false);
         graph->setAdaptiveSampling(true);
         graphs_[std::size_t(c)] = graph;
-        connect(MonitorChannel[std::size_t(c)], &QCheckBox::toggled, this, [this, graph](bool on) {
-            graph->setVisible(on);
+        connect(MonitorChannel[std::size_t(c)], &QCheckBox::toggled, this, [this, c](bool on) {
+            graphs_[std::size_t(c)]->setVisible(on && !frozen_);
+            if (captureGraphs_[std::size_t(c)])
+                captureGraphs_[std::size_t(c)]->setVisible(on && frozen_);
             showValueAxes();
             fitValueAxes();
             MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
@@ -429,12 +444,15 @@ void MonitorPage::changeEvent(QEvent *event)
         MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
         paintMarkers();
         paintRate();
+        retranslateTrigger();
     }
     QWidget::changeEvent(event);
 }
 
 void MonitorPage::setFollowing(bool follow)
 {
+    if (follow && frozen_)
+        freeze(nullptr); // the live plot again
     following_ = follow;
     MonitorPause->setText(follow ? tr("暂停") : tr("继续"));
     if (follow) {
@@ -510,7 +528,7 @@ void MonitorPage::paintMarkers()
     }
     // The value a channel had at a time: its sample at or just before it.
     auto valueAt = [this](int c, double t, double &value) {
-        const QSharedPointer<QCPGraphDataContainer> data = graphs_[std::size_t(c)]->data();
+        const QSharedPointer<QCPGraphDataContainer> data = shownGraphs()[std::size_t(c)]->data();
         if (data->isEmpty())
             return false;
         auto it = data->findEnd(t, false); // first point after t
@@ -527,7 +545,7 @@ void MonitorPage::paintMarkers()
         parts << tr("Δt %1 s").arg(seconds3(markerAt_[1] - markerAt_[0]));
         for (int c = 0; c < ChannelCount; ++c) {
             double a = 0, b = 0;
-            if (!graphs_[std::size_t(c)]->visible() || !valueAt(c, markerAt_[0], a) || !valueAt(c, markerAt_[1], b))
+            if (!shownGraphs()[std::size_t(c)]->visible() || !valueAt(c, markerAt_[0], a) || !valueAt(c, markerAt_[1], b))
                 continue;
             parts << QStringLiteral("Δ%1 %2 %3")
                          .arg(channelName(c), QString::number(b - a, 'f', onSpeedAxis(c) ? 0 : 2), channelUnit(c));
@@ -594,7 +612,7 @@ void MonitorPage::fitValueAxes()
         bool any = false;
         QCPRange values;
         for (int c = 0; c < ChannelCount; ++c) {
-            const QCPGraph *graph = graphs_[std::size_t(c)];
+            const QCPGraph *graph = shownGraphs()[std::size_t(c)];
             if (std::size_t(axisOf_[std::size_t(c)]) != a || !graph->visible())
                 continue;
             bool found = false;
@@ -796,6 +814,7 @@ void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values,
     QStringList tip{tr("写入 %1 s").arg(seconds3(seconds))};
     tip += writtenLines(address, values, known);
     flag->setProperty("toolTip", tip.join(QLatin1Char('\n')));
+    flag->setVisible(!frozen_); // on the live plot's time axis
     flags_.push_back(flag);
     MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
     ++replots_;
@@ -808,7 +827,7 @@ bool MonitorPage::eventFilter(QObject *watched, QEvent *event)
     const auto *help = static_cast<QHelpEvent *>(event);
     for (QCPItemText *flag : flags_) {
         const double distance = flag->selectTest(help->pos(), false);
-        if (MonitorPlot->xAxis->range().contains(flag->position->key()) && distance >= 0 &&
+        if (flag->visible() && MonitorPlot->xAxis->range().contains(flag->position->key()) && distance >= 0 &&
             distance < MonitorPlot->selectionTolerance()) {
             QToolTip::showText(help->globalPos(), flag->property("toolTip").toString(), MonitorPlot);
             return true;
@@ -835,4 +854,499 @@ void MonitorPage::paintRate()
                              .arg(monitor.missed());
     if (MonitorRate->text() != text)
         MonitorRate->setText(text);
+}
+
+// ---- Trigger and captures ----
+
+void MonitorPage::buildTriggerRow()
+{
+    auto combo = [this](const char *name, QRect place) {
+        auto *c = new QComboBox(this);
+        c->setObjectName(QString::fromLatin1(name));
+        c->setGeometry(place);
+        return c;
+    };
+    auto spin = [this](const char *name, QRect place, double low, double high, double value) {
+        auto *s = new QDoubleSpinBox(this);
+        s->setObjectName(QString::fromLatin1(name));
+        s->setGeometry(place);
+        s->setRange(low, high);
+        s->setDecimals(1);
+        s->setSingleStep(0.5);
+        s->setSuffix(QStringLiteral(" s"));
+        s->setValue(value);
+        return s;
+    };
+    auto label = [this](const char *source, QRect place) {
+        auto *l = new QLabel(this);
+        setTranslatedText(l, "MonitorPage", source);
+        l->setGeometry(place);
+        return l;
+    };
+    constexpr int Row1 = 36;
+    constexpr int Row2 = 62;
+    TriggerSource = combo("TriggerSource", {8, Row1, 96, 21});
+    TriggerSource->addItem(tr("任一报警"), int(::TriggerSource::AnyAlarm));
+    TriggerSource->addItem(tr("报警位…"), int(::TriggerSource::AlarmBit));
+    TriggerSource->addItem(tr("输入变化…"), int(::TriggerSource::InputBit));
+    TriggerSource->addItem(tr("通道越限…"), int(::TriggerSource::ChannelLevel));
+    TriggerChannel = combo("TriggerChannel", {108, Row1, 150, 21});
+    TriggerEdge = combo("TriggerEdge", {262, Row1, 64, 21});
+    TriggerEdge->addItem(tr("上升"), int(::TriggerEdge::Rising));
+    TriggerEdge->addItem(tr("下降"), int(::TriggerEdge::Falling));
+    TriggerEdge->addItem(tr("任一"), int(::TriggerEdge::Either));
+    TriggerLevel = new QDoubleSpinBox(this);
+    TriggerLevel->setObjectName(QStringLiteral("TriggerLevel"));
+    TriggerLevel->setGeometry(330, Row1, 66, 21);
+    TriggerLevel->setRange(-100000, 100000);
+    label(QT_TR_NOOP("触发前"), {400, Row1 + 3, 34, 15});
+    TriggerPre = spin("TriggerPre", {436, Row1, 50, 21}, 0, TriggerSettings::MaxPreSeconds, 2);
+    label(QT_TR_NOOP("触发后"), {490, Row1 + 3, 34, 15});
+    TriggerPost = spin("TriggerPost", {526, Row1, 50, 21}, TriggerSettings::MinPostSeconds,
+                       TriggerSettings::MaxPostSeconds, 3);
+    TriggerMode = combo("TriggerMode", {580, Row1, 88, 21});
+    TriggerMode->addItem(tr("单次"), int(::TriggerMode::Single));
+    TriggerMode->addItem(tr("连续"), int(::TriggerMode::Continuous));
+    TriggerArm = new QPushButton(this);
+    TriggerArm->setObjectName(QStringLiteral("TriggerArm"));
+    TriggerArm->setGeometry(672, Row1 - 1, 88, 23);
+
+    TriggerStatus = new QLabel(this);
+    TriggerStatus->setObjectName(QStringLiteral("TriggerStatus"));
+    TriggerStatus->setGeometry(8, Row2 + 3, 330, 15);
+    CaptureFolder = new QPushButton(this);
+    CaptureFolder->setObjectName(QStringLiteral("CaptureFolder"));
+    CaptureFolder->setGeometry(342, Row2 - 1, 84, 23);
+    setTranslatedText(CaptureFolder, "MonitorPage", QT_TR_NOOP("保存位置…"));
+    CaptureList = combo("CaptureList", {430, Row2, 246, 21});
+    CaptureList->setPlaceholderText(tr("触发记录"));
+    CaptureSaveAs = new QPushButton(this);
+    CaptureSaveAs->setObjectName(QStringLiteral("CaptureSaveAs"));
+    CaptureSaveAs->setGeometry(680, Row2 - 1, 80, 23);
+    setTranslatedText(CaptureSaveAs, "MonitorPage", QT_TR_NOOP("另存为…"));
+
+    fillTriggerChannels();
+    paintTrigger();
+    connect(TriggerSource, &QComboBox::activated, this, &MonitorPage::TriggerSourceSelect);
+    connect(TriggerChannel, &QComboBox::activated, this, [this] {
+        // A level in the channel's own unit and resolution.
+        const int c = TriggerChannel->currentData().toInt();
+        if (TriggerSource->currentData().toInt() == int(::TriggerSource::ChannelLevel)) {
+            TriggerLevel->setDecimals(onSpeedAxis(c) ? 0 : 2);
+            TriggerLevel->setSuffix(QLatin1Char(' ') + channelUnit(c));
+        }
+    });
+    connect(TriggerArm, &QPushButton::clicked, this, &MonitorPage::TriggerArmClick);
+    connect(CaptureFolder, &QPushButton::clicked, this, &MonitorPage::CaptureFolderClick);
+    connect(CaptureList, &QComboBox::activated, this, &MonitorPage::CaptureListSelect);
+    connect(CaptureSaveAs, &QPushButton::clicked, this, &MonitorPage::CaptureSaveAsClick);
+}
+
+void MonitorPage::connectTrigger()
+{
+    LiveMonitor &monitor = session_.monitor();
+    connect(&monitor, &LiveMonitor::triggerStateChanged, this, &MonitorPage::paintTrigger);
+    connect(&monitor, &LiveMonitor::triggered, this, [this] {
+        triggerNote_.clear();
+        paintTrigger();
+    });
+    connect(&saver_, &CaptureSaver::saved, this, &MonitorPage::captureSaved);
+    connect(&saver_, &CaptureSaver::saveFailed, this, &MonitorPage::captureFailed);
+    // The time left of a capture under way counts down with the rate.
+    connect(&rateTimer_, &QTimer::timeout, this, &MonitorPage::paintTrigger);
+}
+
+void MonitorPage::fillTriggerChannels()
+{
+    const auto source = ::TriggerSource(TriggerSource->currentData().toInt());
+    const int kept = TriggerChannel->currentIndex();
+    const bool sameList = TriggerChannel->property("source").toInt() == int(source) && TriggerChannel->count() > 0;
+    TriggerChannel->clear();
+    switch (source) {
+    case ::TriggerSource::AlarmBit:
+        for (int bit = 0; bit < AlarmBits; ++bit)
+            TriggerChannel->addItem(tr(AlarmNames[std::size_t(bit)]), bit);
+        break;
+    case ::TriggerSource::InputBit:
+        for (std::size_t i = 0; i < LevelBits.size(); ++i)
+            TriggerChannel->addItem(tr(LevelNames[i]), LevelBits[i]);
+        break;
+    case ::TriggerSource::ChannelLevel:
+        for (int c = 0; c < ChannelCount; ++c)
+            TriggerChannel->addItem(channelName(c), c);
+        break;
+    case ::TriggerSource::AnyAlarm:
+        break;
+    }
+    TriggerChannel->setProperty("source", int(source));
+    // The over-current bit and the feedback current are what a trip is looked for in.
+    if (sameList && kept >= 0 && kept < TriggerChannel->count())
+        TriggerChannel->setCurrentIndex(kept);
+    else if (source == ::TriggerSource::AlarmBit)
+        TriggerChannel->setCurrentIndex(3);
+    else if (source == ::TriggerSource::ChannelLevel)
+        TriggerChannel->setCurrentIndex(int(Channel::FeedbackCurrent));
+    const bool channel = source != ::TriggerSource::AnyAlarm;
+    const bool edge = source == ::TriggerSource::InputBit || source == ::TriggerSource::ChannelLevel;
+    const bool level = source == ::TriggerSource::ChannelLevel;
+    TriggerChannel->setVisible(channel);
+    TriggerEdge->setVisible(edge);
+    TriggerLevel->setVisible(level);
+    if (level)
+        emit TriggerChannel->activated(TriggerChannel->currentIndex()); // the level's unit
+}
+
+void MonitorPage::TriggerSourceSelect() { fillTriggerChannels(); }
+
+void MonitorPage::retranslateTrigger()
+{
+    const char *const sources[] = {QT_TR_NOOP("任一报警"), QT_TR_NOOP("报警位…"), QT_TR_NOOP("输入变化…"),
+                                   QT_TR_NOOP("通道越限…")};
+    for (int i = 0; i < TriggerSource->count(); ++i)
+        TriggerSource->setItemText(i, tr(sources[i]));
+    const char *const edges[] = {QT_TR_NOOP("上升"), QT_TR_NOOP("下降"), QT_TR_NOOP("任一")};
+    for (int i = 0; i < TriggerEdge->count(); ++i)
+        TriggerEdge->setItemText(i, tr(edges[i]));
+    const char *const modes[] = {QT_TR_NOOP("单次"), QT_TR_NOOP("连续")};
+    for (int i = 0; i < TriggerMode->count(); ++i)
+        TriggerMode->setItemText(i, tr(modes[i]));
+    CaptureList->setPlaceholderText(tr("触发记录"));
+    fillTriggerChannels();
+    paintTrigger();
+}
+
+TriggerSettings MonitorPage::triggerSettings() const
+{
+    TriggerSettings s;
+    s.source = ::TriggerSource(TriggerSource->currentData().toInt());
+    if (s.source == ::TriggerSource::ChannelLevel)
+        s.channel = TriggerChannel->currentData().toInt();
+    else if (s.source != ::TriggerSource::AnyAlarm)
+        s.bit = TriggerChannel->currentData().toInt();
+    s.edge = ::TriggerEdge(TriggerEdge->currentData().toInt());
+    s.level = TriggerLevel->value();
+    s.preSeconds = TriggerPre->value();
+    s.postSeconds = TriggerPost->value();
+    s.mode = ::TriggerMode(TriggerMode->currentData().toInt());
+    return s;
+}
+
+void MonitorPage::TriggerArmClick()
+{
+    LiveMonitor &monitor = session_.monitor();
+    if (monitor.trigger().armed()) {
+        monitor.disarmTrigger();
+        return;
+    }
+    if (!monitor.isRunning()) {
+        // The monitor starts for the trigger when it can: the port open and a drive read.
+        if (!session_.portIsOpen()) {
+            session_.requirePortOpen(); // says so
+            return;
+        }
+        if (!session_.displayValid()) {
+            prompts_.message(QCoreApplication::translate("DriveSession", "请先读取驱动器参数"));
+            return;
+        }
+        if (!session_.startMonitor(periodMs()))
+            return;
+        monitorStarted();
+    }
+    triggerNote_.clear();
+    monitor.armTrigger(triggerSettings());
+}
+
+void MonitorPage::paintTrigger()
+{
+    const MonitorTrigger &trigger = session_.monitor().trigger();
+    const bool armed = trigger.armed();
+    TriggerArm->setText(armed ? tr("取消触发") : tr("准备触发"));
+    for (QWidget *setting : std::initializer_list<QWidget *>{TriggerSource, TriggerChannel, TriggerEdge, TriggerLevel,
+                                                              TriggerPre, TriggerPost, TriggerMode})
+        setting->setEnabled(!armed);
+    QString text;
+    if (const Capture *c = trigger.pending()) {
+        const double left = c->zeroSeconds + c->trigger.postSeconds - session_.monitor().runSeconds();
+        text = tr("触发于 %1（%2），%3 s 后完成")
+                   .arg(QDateTime::fromMSecsSinceEpoch(c->zeroWallMs).toString(QStringLiteral("hh:mm:ss.zzz")), c->cause,
+                        QString::number(std::max(0.0, left), 'f', 1));
+    } else if (armed) {
+        text = tr("等待触发…");
+        if (!triggerNote_.isEmpty())
+            text += QStringLiteral("  ") + triggerNote_;
+    } else {
+        text = triggerNote_;
+    }
+    if (TriggerStatus->text() != text)
+        TriggerStatus->setText(text);
+    TriggerStatus->setToolTip(text);
+    CaptureSaveAs->setEnabled(CaptureList->currentIndex() >= 0);
+}
+
+namespace {
+
+// The plot's picture beside a capture's CSV: the same name, ".png".
+QString pngBeside(const QString &csvPath)
+{
+    const QString base = csvPath.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? csvPath.chopped(4) : csvPath;
+    return base + QStringLiteral(".png");
+}
+
+} // namespace
+
+void MonitorPage::setCaptureFolder(const QString &folder) { saver_.setFolder(folder); }
+
+void MonitorPage::CaptureFolderClick()
+{
+    const QString folder = prompts_.folderToUse(tr("触发记录的保存位置"), saver_.folder());
+    if (!folder.isEmpty())
+        saver_.setFolder(folder);
+}
+
+void MonitorPage::captureSaved(const std::shared_ptr<const Capture> &capture, const QString &csvPath)
+{
+    const QString png = pngBeside(csvPath);
+    const QString failure = saveCapturePng(*capture, png);
+    triggerNote_ = failure.isEmpty() ? tr("已保存 %1").arg(QFileInfo(csvPath).completeBaseName())
+                                     : tr("图片 %1 保存失败：%2").arg(QDir::toNativeSeparators(png), failure);
+    addCaptureEntry(capture, csvPath);
+}
+
+void MonitorPage::captureFailed(const std::shared_ptr<const Capture> &capture, const QString &message)
+{
+    // The capture stays in the list, to be saved elsewhere with "另存为…".
+    triggerNote_ = message;
+    addCaptureEntry(capture, QString());
+}
+
+void MonitorPage::addCaptureEntry(const std::shared_ptr<const Capture> &capture, const QString &csvPath)
+{
+    // The list holds what the monitor still keeps in memory.
+    const auto &kept = session_.monitor().captures();
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const CaptureEntry &e) { return std::find(kept.begin(), kept.end(), e.capture) == kept.end(); }),
+                   entries_.end());
+    entries_.push_back({capture, csvPath});
+    const int shown = CaptureList->currentIndex();
+    const std::shared_ptr<const Capture> chosen = shown >= 0 && shown < int(entries_.size()) ? frozen_ : nullptr;
+    CaptureList->clear();
+    for (const CaptureEntry &entry : entries_)
+        CaptureList->addItem(captureItemText(entry));
+    CaptureList->setCurrentIndex(-1);
+    for (std::size_t i = 0; chosen && i < entries_.size(); ++i)
+        if (entries_[i].capture == chosen)
+            CaptureList->setCurrentIndex(int(i));
+    paintTrigger();
+}
+
+QString MonitorPage::captureItemText(const CaptureEntry &entry) const
+{
+    const Capture &c = *entry.capture;
+    QString text = tr("%1  %2  前 %3 / 后 %4")
+                       .arg(QDateTime::fromMSecsSinceEpoch(c.zeroWallMs).toString(QStringLiteral("hh:mm:ss.zzz")), c.cause)
+                       .arg(c.samplesBefore())
+                       .arg(c.samplesAfter());
+    if (entry.csvPath.isEmpty())
+        text += tr("（未保存）");
+    return text;
+}
+
+void MonitorPage::CaptureListSelect()
+{
+    const int i = CaptureList->currentIndex();
+    if (i < 0 || i >= int(entries_.size()))
+        return;
+    freeze(entries_[std::size_t(i)].capture);
+    paintTrigger();
+}
+
+void MonitorPage::CaptureSaveAsClick()
+{
+    const int i = CaptureList->currentIndex();
+    if (i < 0 || i >= int(entries_.size()))
+        return;
+    CaptureEntry &entry = entries_[std::size_t(i)];
+    FileChoice choice;
+    choice.caption = tr("另存触发记录");
+    choice.filter = QStringLiteral("*.csv");
+    const QString path = prompts_.fileToSave(choice);
+    if (path.isEmpty())
+        return;
+    QString failure = saveCaptureCsv(*entry.capture, saver_.meta(), path);
+    if (failure.isEmpty()) {
+        const QString png = pngBeside(path);
+        const QString pngFailure = saveCapturePng(*entry.capture, png);
+        if (!pngFailure.isEmpty())
+            failure = tr("图片 %1 保存失败：%2").arg(QDir::toNativeSeparators(png), pngFailure);
+        entry.csvPath = path;
+        CaptureList->setItemText(i, captureItemText(entry));
+    }
+    if (!failure.isEmpty())
+        prompts_.message(failure);
+}
+
+namespace {
+
+// A capture's channels as graphs on a plot whose value axes are set up, one per unit:
+// time zero at 0.
+void fillCaptureGraphs(const Capture &capture, const std::array<QCPGraph *, ChannelCount> &graphs)
+{
+    for (int c = 0; c < ChannelCount; ++c) {
+        QVector<double> keys, values;
+        keys.reserve(int(capture.samples.size()));
+        values.reserve(int(capture.samples.size()));
+        for (const Sample &s : capture.samples) {
+            keys << s.seconds - capture.zeroSeconds;
+            values << double(s.values[std::size_t(c)]);
+        }
+        graphs[std::size_t(c)]->setData(keys, values, true);
+    }
+}
+
+QCPRange captureWindow(const Capture &capture)
+{
+    const double from = -capture.trigger.preSeconds;
+    const double to = capture.trigger.postSeconds;
+    return QCPRange(from, to > from ? to : from + 1);
+}
+
+} // namespace
+
+void MonitorPage::freeze(std::shared_ptr<const Capture> capture)
+{
+    frozen_ = std::move(capture);
+    if (!captureGraphs_[0]) {
+        for (int c = 0; c < ChannelCount; ++c) {
+            QCPGraph *graph = MonitorPlot->addGraph(MonitorPlot->xAxis, valueAxis(c));
+            graph->setPen(QPen(ChannelColors[std::size_t(c)], 1));
+            graph->setAntialiased(false);
+            captureGraphs_[std::size_t(c)] = graph;
+        }
+        zeroLine_ = new QCPItemStraightLine(MonitorPlot);
+        zeroLine_->setPen(QPen(Qt::red, 1, Qt::DashLine));
+        zeroLine_->point1->setCoords(0, 0);
+        zeroLine_->point2->setCoords(0, 1);
+    }
+    const bool frozen = frozen_ != nullptr;
+    for (int c = 0; c < ChannelCount; ++c) {
+        const bool ticked = MonitorChannel[std::size_t(c)]->isChecked();
+        graphs_[std::size_t(c)]->setVisible(ticked && !frozen);
+        captureGraphs_[std::size_t(c)]->setVisible(ticked && frozen);
+    }
+    zeroLine_->setVisible(frozen);
+    for (QCPItemText *flag : flags_)
+        flag->setVisible(!frozen);
+    MonitorClearMarkersClick(); // markers of the other time axis mean nothing here
+    if (frozen) {
+        fillCaptureGraphs(*frozen_, captureGraphs_);
+        following_ = false;
+        MonitorPause->setText(tr("继续"));
+        movingView_ = true;
+        MonitorPlot->xAxis->setRange(captureWindow(*frozen_));
+        movingView_ = false;
+    } else {
+        for (QCPGraph *graph : captureGraphs_)
+            graph->data()->clear();
+        CaptureList->setCurrentIndex(-1);
+        movingView_ = true;
+        if (!hasSample_)
+            MonitorPlot->xAxis->setRange(0, spanSeconds_);
+        movingView_ = false;
+    }
+    fitValueAxes();
+    MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
+    ++replots_;
+}
+
+QString MonitorPage::saveCapturePng(const Capture &capture, const QString &path) const
+{
+    std::array<bool, ChannelCount> shown{};
+    for (int c = 0; c < ChannelCount; ++c)
+        shown[std::size_t(c)] = MonitorChannel[std::size_t(c)]->isChecked();
+    const QByteArray png = capturePng(capture, MonitorPlot->size(), shown);
+    if (png.isEmpty())
+        return tr("无法生成图片");
+    return writeWholeFile(png, path);
+}
+
+QByteArray MonitorPage::capturePng(const Capture &capture, QSize size, const std::array<bool, ChannelCount> &shown)
+{
+    // A plot of its own, as the page draws the capture: the live one may be showing
+    // something else, and the file should not depend on what the user looks at.
+    QCustomPlot plot;
+    plot.resize(size);
+    plot.setNotAntialiasedElements(QCP::aeAll);
+    plot.xAxis->setLabel(tr("触发后时间 (s)"));
+    std::vector<QCPAxis *> axes;
+    QStringList units;
+    std::array<QCPGraph *, ChannelCount> graphs{};
+    for (int c = 0; c < ChannelCount; ++c) {
+        const QString unit = channelUnit(c);
+        if (!units.contains(unit)) {
+            units << unit;
+            QCPAxis *axis = units.size() == 1 ? plot.yAxis
+                            : units.size() == 2 ? plot.yAxis2
+                                                : plot.axisRect()->addAxis(QCPAxis::atRight);
+            axis->setVisible(true);
+            axis->setLabel(unit);
+            axis->setLabelColor(ChannelColors[std::size_t(c)]);
+            axes.push_back(axis);
+        }
+        QCPGraph *graph = plot.addGraph(plot.xAxis, axes[std::size_t(units.indexOf(unit))]);
+        graph->setPen(QPen(ChannelColors[std::size_t(c)], 1));
+        graph->setName(channelName(c));
+        graph->setVisible(shown[std::size_t(c)]);
+        graphs[std::size_t(c)] = graph;
+    }
+    fillCaptureGraphs(capture, graphs);
+    plot.xAxis->setRange(captureWindow(capture));
+    for (std::size_t a = 0; a < axes.size(); ++a) {
+        bool any = false;
+        QCPRange values;
+        for (int c = 0; c < ChannelCount; ++c) {
+            if (graphs[std::size_t(c)]->valueAxis() != axes[a] || !graphs[std::size_t(c)]->visible())
+                continue;
+            bool found = false;
+            const QCPRange range = graphs[std::size_t(c)]->data()->valueRange(found);
+            if (!found)
+                continue;
+            if (!any)
+                values = range;
+            else
+                values.expand(range);
+            any = true;
+        }
+        axes[a]->setVisible(any);
+        if (any)
+            axes[a]->setRange(fittedRange(values.lower, values.upper));
+    }
+    auto *zero = new QCPItemStraightLine(&plot);
+    zero->setPen(QPen(Qt::red, 1, Qt::DashLine));
+    zero->point1->setCoords(0, 0);
+    zero->point2->setCoords(0, 1);
+    auto *title = new QCPItemText(&plot);
+    title->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    title->position->setType(QCPItemPosition::ptAxisRectRatio);
+    title->position->setCoords(0.01, 0.01);
+    title->setText(QStringLiteral("%1  %2").arg(
+        QDateTime::fromMSecsSinceEpoch(capture.zeroWallMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")), capture.cause));
+    const QPixmap image = plot.toPixmap(plot.width(), plot.height());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+void MonitorPage::addCapturesTo(ReportInputs &in, const LiveMonitor &monitor)
+{
+    for (const std::shared_ptr<const Capture> &c : monitor.captures())
+        in.captures << ReportCapture{QDateTime::fromMSecsSinceEpoch(c->zeroWallMs), c->cause, c->trigger.describe(),
+                                     int(c->samplesBefore()), int(c->samplesAfter())};
+    if (!monitor.captures().empty()) {
+        std::array<bool, ChannelCount> all;
+        all.fill(true);
+        in.newestCapturePng = capturePng(*monitor.captures().back(), QSize(600, 324), all);
+    }
 }

@@ -6,8 +6,10 @@
 // The plot must never slow the line: samples are appended as they come, but the plot
 // is drawn at most once per screen frame, only while the page is shown, and the main
 // page's live labels are due on the same beat (liveValuesDue).
+#include "monitor/CaptureFiles.h"
 #include "monitor/MonitorCsv.h"
 #include "monitor/MonitorPlan.h"
+#include "monitor/MonitorTrigger.h"
 #include "params/ReadBack.h"
 
 #include <QDateTime>
@@ -24,9 +26,11 @@ class QCPItemStraightLine;
 class QCPItemText;
 class QCPRange;
 class QWheelEvent;
+struct ReportInputs;
 class QCPGraph;
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QCustomPlot;
 class QLabel;
 class QPushButton;
@@ -65,6 +69,36 @@ public:
     void MonitorClearMarkersClick();
     // Fits every shown value axis to the visible window again, also one the user zoomed.
     void MonitorFitClick();
+    // The trigger's row: the source picked (which of channel, edge and level apply),
+    // arming and disarming, the folder the captures go to, a capture chosen to look at
+    // (frozen on the plot until "回到最新"), and one saved where the user says.
+    void TriggerSourceSelect();
+    void TriggerArmClick();
+    void CaptureFolderClick();
+    void CaptureListSelect();
+    void CaptureSaveAsClick();
+
+    // The trigger as the row's controls set it.
+    TriggerSettings triggerSettings() const;
+    // The folder kept in the settings, empty for the default.
+    void setCaptureFolder(const QString &folder);
+    QString captureFolder() const { return saver_.chosenFolder(); }
+    // The capture shown frozen on the plot, or null while the plot is live.
+    const Capture *frozenCapture() const { return frozen_.get(); }
+    // Where each of this program's captures went: its CSV, empty when it could not be
+    // written; the PNG lies beside it. In the order of captures().
+    struct CaptureEntry {
+        std::shared_ptr<const Capture> capture;
+        QString csvPath;
+    };
+    const std::vector<CaptureEntry> &captureEntries() const { return entries_; }
+    // The plot of a capture, drawn as the page draws it, into a PNG file; the reason
+    // when it cannot be written.
+    QString saveCapturePng(const Capture &capture, const QString &path) const;
+    // A capture's plot as PNG bytes, these channels shown; empty when it cannot be drawn.
+    static QByteArray capturePng(const Capture &capture, QSize size, const std::array<bool, ChannelCount> &shown);
+    // The monitor's captures into a report: the list and the newest one's plot.
+    static void addCapturesTo(ReportInputs &in, const LiveMonitor &monitor);
 
     // The period chosen in MonitorPeriod, 0 for "最快".
     int periodMs() const;
@@ -105,6 +139,18 @@ public:
     QLabel *MonitorMarkers = nullptr;
     QLabel *MonitorStatus = nullptr;
     QLabel *MonitorRate = nullptr;
+    QComboBox *TriggerSource = nullptr;
+    QComboBox *TriggerChannel = nullptr;
+    QComboBox *TriggerEdge = nullptr;
+    QDoubleSpinBox *TriggerLevel = nullptr;
+    QDoubleSpinBox *TriggerPre = nullptr;
+    QDoubleSpinBox *TriggerPost = nullptr;
+    QComboBox *TriggerMode = nullptr;
+    QPushButton *TriggerArm = nullptr;
+    QLabel *TriggerStatus = nullptr;
+    QPushButton *CaptureFolder = nullptr;
+    QComboBox *CaptureList = nullptr;
+    QPushButton *CaptureSaveAs = nullptr;
 
 signals:
     // A frame is drawn and a sample came since the last: the main page's live values
@@ -148,6 +194,21 @@ private:
     // Ctrl+wheel zooms the value axes, the plain wheel the time axis.
     void plotWheel(QWheelEvent *event);
     QString periodText() const;
+    // ---- Trigger (MonitorPageTrigger.cpp) ----
+    void buildTriggerRow();
+    void connectTrigger();
+    void fillTriggerChannels();
+    // The items of the row's combos in the window's language.
+    void retranslateTrigger();
+    void paintTrigger();
+    void captureSaved(const std::shared_ptr<const Capture> &capture, const QString &csvPath);
+    void captureFailed(const std::shared_ptr<const Capture> &capture, const QString &message);
+    void addCaptureEntry(const std::shared_ptr<const Capture> &capture, const QString &csvPath);
+    QString captureItemText(const CaptureEntry &entry) const;
+    // Shows a capture on the plot, frozen, time zero at 0; null returns to the live plot.
+    void freeze(std::shared_ptr<const Capture> capture);
+    // The graphs the plot shows now: the live ones or the frozen capture's.
+    const std::array<QCPGraph *, ChannelCount> &shownGraphs() const { return frozen_ ? captureGraphs_ : graphs_; }
     // A CSV file to write, under this caption; empty when cancelled.
     QString csvFile(const QString &caption);
 
@@ -179,4 +240,10 @@ private:
     QDateTime runStart_;
     int runPeriodMs_ = 0;
     quint64 replots_ = 0;
+    CaptureSaver saver_;
+    std::vector<CaptureEntry> entries_;
+    std::shared_ptr<const Capture> frozen_;
+    std::array<QCPGraph *, ChannelCount> captureGraphs_{};
+    QCPItemStraightLine *zeroLine_ = nullptr;
+    QString triggerNote_; // what the status says after a capture (saved, or why not)
 };

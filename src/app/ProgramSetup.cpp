@@ -21,11 +21,12 @@ void applyProgramFont()
     QApplication::setFont(font);
 }
 
-std::unique_ptr<DriveSession> makeProgramSession()
+std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms)
 {
     // The drive's EEPROM of the built-in simulated drive, kept between runs.
     const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                               .filePath(QStringLiteral("simulated-drive.esp"));
-    return std::make_unique<DriveSession>(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store),
-                                          std::make_unique<TimerWatchdog>(DefaultWatchdogPeriodMs));
+    auto port = std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store);
+    port->setAlarmSchedule(std::move(simAlarms));
+    return std::make_unique<DriveSession>(std::move(port), std::make_unique<TimerWatchdog>(DefaultWatchdogPeriodMs));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // What main() sets up around the QApplication, shared with the benchmark so that
 // it measures the program as it runs.
+#include "DriveModel.h"
+
 #include <memory>
+#include <vector>
 
 class DriveSession;
 
@@ -9,5 +12,6 @@ class DriveSession;
 void applyProgramFont();
 
 // The program's session: the machine's serial ports with the built-in simulated
-// drive beside them, the reply watchdog on a timer, real waits.
-std::unique_ptr<DriveSession> makeProgramSession();
+// drive beside them, the reply watchdog on a timer, real waits. simAlarms: alarms the
+// simulated drive raises on a schedule (--sim-alarm-at).
+std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms = {});

@@ -33,4 +33,6 @@ public:
     // The file chosen; empty when the user cancelled.
     virtual QString fileToSave(const FileChoice &choice) = 0;
     virtual QString fileToOpen(const FileChoice &choice) = 0;
+    // A folder to keep files in, starting at start; empty when the user cancelled.
+    virtual QString folderToUse(const QString &caption, const QString &start) = 0;
 };

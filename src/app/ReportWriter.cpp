@@ -2,20 +2,22 @@
 
 #include "params/SystemReason.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
+#include <QImage>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QSaveFile>
-#include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextTable>
+#include <QUrl>
 
 #include <limits>
 
@@ -50,6 +52,23 @@ QFont reportFont()
     font.setPointSize(9);
     return font;
 }
+
+// The report's pictures are inside its HTML as data URLs, so the HTML file stands on its
+// own; the PDF's document decodes them itself.
+class ReportDocument : public QTextDocument {
+protected:
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QString url = name.toString();
+        const QLatin1String png("data:image/png;base64,");
+        if (type == QTextDocument::ImageResource && url.startsWith(png)) {
+            QImage image;
+            if (image.loadFromData(QByteArray::fromBase64(url.mid(png.size()).toLatin1()), "PNG"))
+                return image;
+        }
+        return QTextDocument::loadResource(type, name);
+    }
+};
 
 } // namespace
 
@@ -144,7 +163,7 @@ QString writeReportFiles(const QString &html, const QString &pdfPath)
         writer.setResolution(300);
         writer.setTitle(ReportWriterText::tr("调试报告"));
         writer.setCreator(QCoreApplication::applicationName());
-        QTextDocument document;
+        ReportDocument document;
         setReportDocument(document, html, QPageSize(QPageSize::A4).size(QPageSize::Point));
         document.print(&writer);
     } // the writer finishes the PDF when it goes

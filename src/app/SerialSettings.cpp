@@ -14,6 +14,7 @@ const QString bpsKey = QStringLiteral("通信参数/bps");
 const QString rtunoKey = QStringLiteral("终端地址/rtuno");
 const QString comnameKey = QStringLiteral("通信参数/comname");
 const QString languageKey = QStringLiteral("界面/language");
+const QString capturesKey = QStringLiteral("监视/captures");
 
 int iniInteger(const QSettings &ini, const QString &key, int fallback)
 {
@@ -44,6 +45,7 @@ SerialSettings readSerialSettings(const QSettings &ini)
     s.rtuno = iniText(ini, rtunoKey, defaults.rtuno);
     s.comname = iniText(ini, comnameKey, defaults.comname);
     s.language = iniText(ini, languageKey, defaults.language);
+    s.captureFolder = iniText(ini, capturesKey, defaults.captureFolder);
     return s;
 }
 
@@ -56,6 +58,8 @@ bool storeSerialSettings(const QString &path, const SerialSettings &settings)
     ini.setValue(comnameKey, settings.comname);
     if (!settings.language.isEmpty())
         ini.setValue(languageKey, settings.language);
+    if (!settings.captureFolder.isEmpty())
+        ini.setValue(capturesKey, settings.captureFolder);
     ini.sync();
     return ini.status() == QSettings::NoError;
 }

@@ -16,6 +16,9 @@ struct SerialSettings {
     // "界面"/"language": the window's language, "zh_CN" or "en" (app/Language.h);
     // empty when the file has none, which is Chinese.
     QString language;
+    // "监视"/"captures": the folder the monitor's triggered captures are saved in;
+    // empty for the program's data folder.
+    QString captureFolder;
 };
 
 // The format of isp.ini for QSettings: INI text read as UTF-8, or as GBK when it is

@@ -128,6 +128,8 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     // The monitor and the tools follow the design's two pages. The main page's live
     // values are painted on the monitor's beat.
     auto *monitor = new MonitorPage(s, prompts_);
+    if (IniFile)
+        monitor->setCaptureFolder(readSerialSettings(*IniFile).captureFolder);
     connect(monitor, &MonitorPage::liveValuesDue, this, [this] { paintLiveValues(session_->monitor().live()); });
     addPage(monitor);
     auto *tools = new ToolsPage(s, prompts_);
@@ -204,7 +206,8 @@ void TForm1::FormClose()
                                                                 Edit1->text(), ComSelBox->currentText(),
                                                                 languageSetting(LanguageBox->currentIndex() == 1
                                                                                     ? Language::English
-                                                                                    : Language::Chinese)});
+                                                                                    : Language::Chinese),
+                                                                findChild<MonitorPage *>()->captureFolder()});
     if (!failed)
         return;
     // QSettings does not say why; the file system does.

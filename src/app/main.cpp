@@ -17,7 +17,15 @@ int main(int argc, char *argv[])
 {
     // The options are answered before any window system is needed, so they work on a
     // machine without a display too. Every other argument is ignored.
+    std::vector<DriveModel::ScheduledAlarm> simAlarms;
     for (int i = 1; i < argc; ++i) {
+        DriveModel::ScheduledAlarm alarm;
+        if (std::strcmp(argv[i], "--sim-alarm-at") == 0 && i + 1 < argc
+            && DriveModel::parseAlarmAt(QString::fromLocal8Bit(argv[i + 1]), alarm)) {
+            simAlarms.push_back(alarm);
+            ++i;
+            continue;
+        }
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("%s %s\n", ESP_PROGRAM_NAME, ESP_VERSION);
             return 0;
@@ -28,6 +36,10 @@ int main(int argc, char *argv[])
                         "\n"
                         "  --version   print the program's name and version, and exit\n"
                         "  --help, -h  print this text, and exit\n"
+                        "  --sim-alarm-at SECONDS:BITS[:DURATION]\n"
+                        "              the built-in simulated drive \"SIM\" raises these alarm bits\n"
+                        "              (0x8010, e.g. 8: over-current) that long after it starts, for\n"
+                        "              DURATION seconds or until cleared; repeatable\n"
                         "\n"
                         "The program opens a window and needs a display. Without one, run it as\n"
                         "QT_QPA_PLATFORM=offscreen %s, or under xvfb-run.\n",
@@ -46,7 +58,7 @@ int main(int argc, char *argv[])
     journal.open(Journal::defaultPath());
     // The session outlives the window that shows it; the boxes and dialogs belong to
     // the window.
-    const std::unique_ptr<DriveSession> session = makeProgramSession();
+    const std::unique_ptr<DriveSession> session = makeProgramSession(simAlarms);
     session->setJournal(&journal);
     DialogPrompts prompts;
     TForm1 form(*session, prompts);

@@ -168,6 +168,23 @@ QString reportHtml(const ReportInputs &in)
         html += table(journalHeader(), rows);
     }
 
+    // ---- Triggered captures of the monitor ----
+    html += heading(ReportText::tr("触发记录"));
+    if (in.captures.isEmpty()) {
+        html += QStringLiteral("<p>%1</p>\n").arg(esc(ReportText::tr("本次运行没有触发记录")));
+    } else {
+        rows.clear();
+        for (const ReportCapture &c : in.captures)
+            rows += tableRow({c.zero.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")), c.cause, c.trigger,
+                              QStringLiteral("%1 / %2").arg(c.before).arg(c.after)});
+        html += table({ReportText::tr("触发时间"), ReportText::tr("原因"), ReportText::tr("触发条件"),
+                       ReportText::tr("触发前/后样本")},
+                      rows);
+        if (!in.newestCapturePng.isEmpty())
+            html += QStringLiteral("<p>%1</p>\n<p><img src=\"data:image/png;base64,%2\" width=\"600\"></p>\n")
+                        .arg(esc(ReportText::tr("最新一次触发记录：")), QString::fromLatin1(in.newestCapturePng.toBase64()));
+    }
+
     // ---- Frame log ----
     const QStringList log = in.frameLog.mid(std::max(0, int(in.frameLog.size()) - ReportFrameLogLines));
     html += heading(ReportText::tr("通信记录（最近%1行）").arg(ReportFrameLogLines));

@@ -11,6 +11,15 @@
 #include <QStringList>
 #include <optional>
 
+// A triggered capture of the live monitor, as the report lists it.
+struct ReportCapture {
+    QDateTime zero;  // its time zero
+    QString cause;   // "报警：过流"
+    QString trigger; // what the trigger watched
+    int before = 0;  // samples before time zero
+    int after = 0;   // and after it
+};
+
 struct ReportInputs {
     QDateTime when;
     QString programVersion;
@@ -25,6 +34,10 @@ struct ReportInputs {
     // This connection's changes from the change journal, newest first; none when the
     // journal is off.
     std::optional<QList<JournalChange>> journalChanges;
+    // The monitor's triggered captures of this run, oldest first, and the plot of the
+    // newest as PNG (empty with none).
+    QList<ReportCapture> captures;
+    QByteArray newestCapturePng;
 };
 
 // Frame-log lines a report carries.

@@ -59,6 +59,12 @@ void LiveMonitor::stop(const QString &reason)
     outstanding_ = false;
     blockOut_ = false;
     logSummary();
+    const bool wasArmed = trigger_.armed();
+    if (trigger_.runEnded())
+        keepCompleted();
+    trigger_.disarm();
+    if (wasArmed)
+        emit triggerStateChanged();
     emit stopped(reason);
 }
 
@@ -178,6 +184,10 @@ void LiveMonitor::blockArrived(const Reply &reply)
     sample.wallMs = startWallMs_ + now;
     ring_.push(sample);
     ++samples_;
+    // Unarmed, the trigger costs this one test per sample.
+    if (trigger_.armed())
+        if (const int events = trigger_.sampleAdded(ring_))
+            triggerEvents(events);
     recent_.push_back(now);
     if (recent_.size() > RateWindow)
         recent_.pop_front();
@@ -226,4 +236,55 @@ void LiveMonitor::pollDropped()
 {
     outstanding_ = false;
     blockOut_ = false;
+}
+
+bool LiveMonitor::armTrigger(const TriggerSettings &settings)
+{
+    if (!running_)
+        return false;
+    trigger_.arm(settings, ring_);
+    emit triggerStateChanged();
+    return true;
+}
+
+void LiveMonitor::disarmTrigger()
+{
+    if (!trigger_.armed())
+        return;
+    trigger_.disarm();
+    emit triggerStateChanged();
+}
+
+void LiveMonitor::noteWrite(quint16 address)
+{
+    if (running_)
+        trigger_.noteWrite(runSeconds(), address);
+}
+
+void LiveMonitor::triggerEvents(int events)
+{
+    // A sample past one window can be the next one's time zero: the completed one first.
+    if (events & MonitorTrigger::Completed)
+        keepCompleted();
+    if (events & MonitorTrigger::Triggered)
+        emit triggered(*trigger_.pending());
+    if ((events & MonitorTrigger::Completed) && !trigger_.armed())
+        emit triggerStateChanged();
+}
+
+void LiveMonitor::keepCompleted()
+{
+    std::unique_ptr<Capture> capture = trigger_.takeCompleted();
+    if (!capture)
+        return;
+    capture->periodMs = periodMs_;
+    capture->planSampleMs = plan_.sampleMs;
+    for (const LiveBlock &block : plan_.blocks) {
+        capture->planBlocks.push_back(block.address);
+        capture->planBlocks.push_back(block.count);
+    }
+    if (captures_.size() >= CapturesKept)
+        captures_.erase(captures_.begin());
+    captures_.push_back(std::move(capture));
+    emit captureCompleted(captures_.back());
 }

@@ -9,6 +9,7 @@
 // of their own: the log gets a summary every ten seconds and one at the stop.
 #include "link/ModbusLink.h"
 #include "monitor/MonitorPlan.h"
+#include "monitor/MonitorTrigger.h"
 #include "monitor/SampleRing.h"
 #include "params/ParameterImage.h"
 
@@ -16,6 +17,8 @@
 #include <QObject>
 #include <QTimer>
 #include <deque>
+#include <memory>
+#include <vector>
 
 class LiveMonitor : public QObject {
     Q_OBJECT
@@ -55,6 +58,20 @@ public:
     // can be back, from its wire time; 0 with none in flight.
     double lineBusyAheadMs() const;
 
+    // ---- Trigger ----
+    // Captures kept in memory; the oldest goes when one more comes (each is saved as
+    // it completes).
+    static constexpr std::size_t CapturesKept = 50;
+    // Arms the trigger from the next sample on; only while the monitor runs. A stop
+    // disarms it (a capture under way keeps what it has).
+    bool armTrigger(const TriggerSettings &settings);
+    void disarmTrigger();
+    const MonitorTrigger &trigger() const { return trigger_; }
+    // A user write the drive acknowledged: flagged in the captures whose window holds it.
+    void noteWrite(quint16 address);
+    // This program's captures, oldest first; kept across runs.
+    const std::vector<std::shared_ptr<const Capture>> &captures() const { return captures_; }
+
 signals:
     void started();
     void sampleArrived(const Sample &sample);
@@ -62,6 +79,12 @@ signals:
     // time, and work done now delays no reply.
     void pollSent();
     void stopped(const QString &reason);
+    // The trigger's condition held: the capture (trigger().pending()) is being filled.
+    void triggered(const Capture &capture);
+    // A capture is complete, the newest of captures().
+    void captureCompleted(const std::shared_ptr<const Capture> &capture);
+    // Armed, disarmed, or off after a single capture.
+    void triggerStateChanged();
 
 private:
     void tick();
@@ -73,6 +96,8 @@ private:
     void pollDropped();
     void schedule(int ms);
     void logSummary();
+    void triggerEvents(int events);
+    void keepCompleted();
 
     ModbusLink &link_;
     QTimer timer_;
@@ -97,5 +122,7 @@ private:
     quint64 errors_ = 0;
     QString lastError_;
     int missedInARow_ = 0;
+    MonitorTrigger trigger_;
+    std::vector<std::shared_ptr<const Capture>> captures_;
     std::deque<qint64> recent_;  // arrival times of the last samples, for the rate
 };

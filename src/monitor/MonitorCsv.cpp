@@ -31,6 +31,8 @@ QString csvHead(const CsvMeta &meta)
     head += QStringLiteral("# drive type: %1\r\n").arg(meta.driveType);
     head += QStringLiteral("# start: %1\r\n").arg(meta.start.toString(Qt::ISODateWithMs));
     head += QStringLiteral("# period: %1\r\n").arg(meta.period);
+    for (const QString &line : meta.extra)
+        head += QStringLiteral("# %1\r\n").arg(line);
     head += QStringLiteral("time,seconds");
     for (const ChannelInfo &channel : Channels)
         head += QStringLiteral(",%1 (%2)").arg(QCoreApplication::translate("Monitor", channel.name), QString::fromLatin1(channel.unit));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 struct CsvMeta {
@@ -18,6 +19,7 @@ struct CsvMeta {
     QString driveType; // hex form of RegDriveType
     QDateTime start;
     QString period;    // "最快" or "20 ms"
+    QStringList extra; // further "#" lines, each without "# " and the line end
 };
 
 QString csvHead(const CsvMeta &meta);

@@ -7,6 +7,7 @@ void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &valu
 {
     journalEcho(address, values, known);
     emit writeAcknowledged(address, values, known);
+    monitor_.noteWrite(address); // flagged in a capture whose window holds it
     if (address == RegCommand && values.size() == 1) {
         // The unlock answer is no parameter; a save and the defaults are told apart
         // from it by what the session sent, not by the value alone.

@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 qint32 countOf(const DriveModel &model, quint16 reg)
@@ -680,6 +682,67 @@ private slots:
             }
         }
         QCOMPARE(model.lastUnlockAccepted(), std::optional<bool>(true));
+    }
+
+    // "--alarm-at SECONDS:BITS[:DURATION]": the options drive-sim and the program take.
+    void alarmAtIsParsed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<double>("at");
+        QTest::addColumn<int>("bits");
+        QTest::addColumn<double>("duration");
+        QTest::newRow("latched") << u"20:8"_s << true << 20.0 << 8 << 0.0;
+        QTest::newRow("hex, for a while") << u"1.5:0x9:0.25"_s << true << 1.5 << 9 << 0.25;
+        QTest::newRow("no bits") << u"5:0"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("the disable bit is no fault") << u"5:64"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("no time") << u"8"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("negative time") << u"-1:8"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("zero duration") << u"1:8:0"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("too many parts") << u"1:8:1:1"_s << false << 0.0 << 0 << 0.0;
+        QTest::newRow("words") << u"soon:8"_s << false << 0.0 << 0 << 0.0;
+    }
+    void alarmAtIsParsed()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, ok);
+        DriveModel::ScheduledAlarm alarm;
+        QCOMPARE(DriveModel::parseAlarmAt(text, alarm), ok);
+        if (!ok)
+            return;
+        QFETCH(double, at);
+        QFETCH(int, bits);
+        QFETCH(double, duration);
+        QCOMPARE(alarm.atSeconds, at);
+        QCOMPARE(int(alarm.bits), bits);
+        QCOMPARE(alarm.durationSeconds, duration);
+    }
+
+    // A scheduled over-current rises on time on the model's clock, shows as a current
+    // spike while it lasts, and clears after its duration; a latched one stays until the
+    // master clears it.
+    void scheduledAlarms()
+    {
+        DriveModel model;
+        model.scheduleAlarm({1.0, DriveModel::OverCurrentBit, 0.5});
+        model.scheduleAlarm({3.0, 0x0002, 0});
+        run(model, 0.9);
+        QCOMPARE(model.word(RegAlarm), quint16(0));
+        const double quiet = qint16(model.word(RegFeedbackCurrent)) / 100.0;
+        QVERIFY(quiet < 5);
+        run(model, 0.2);
+        QCOMPARE(model.word(RegAlarm), DriveModel::OverCurrentBit);
+        QVERIFY(qint16(model.word(RegFeedbackCurrent)) / 100.0 >= DriveModel::OverCurrentSpike - 1);
+        run(model, 0.5);
+        QCOMPARE(model.word(RegAlarm), quint16(0));
+        QVERIFY(qint16(model.word(RegFeedbackCurrent)) / 100.0 < 5);
+        run(model, 1.5);
+        QCOMPARE(model.word(RegAlarm), quint16(0x0002));
+        run(model, 5);
+        QCOMPARE(model.word(RegAlarm), quint16(0x0002)); // latched
+        QCOMPARE(model.writeRegister(RegAlarm, 0), quint8(0));
+        QCOMPARE(model.word(RegAlarm), quint16(0));
+        QVERIFY(qAbs(model.modelSeconds() - 8.1) < 0.001);
     }
 };
 

@@ -23,6 +23,8 @@ public:
     // The file the user chooses to save to or to open; empty: cancelled.
     std::function<QString()> chooseSave;
     std::function<QString()> chooseOpen;
+    // The folder the user chooses; empty: cancelled.
+    std::function<QString()> chooseFolder;
 
     void message(const QString &text) override
     {
@@ -41,6 +43,12 @@ public:
     }
     QString fileToSave(const FileChoice &choice) override { return chosen(choice, chooseSave, "file to save"); }
     QString fileToOpen(const FileChoice &choice) override { return chosen(choice, chooseOpen, "file to open"); }
+    QString folderToUse(const QString &caption, const QString &) override
+    {
+        FileChoice choice;
+        choice.caption = caption;
+        return chosen(choice, chooseFolder, "folder");
+    }
 
 private:
     QString chosen(const FileChoice &choice, const std::function<QString()> &is, const char *what)

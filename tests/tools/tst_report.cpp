@@ -7,7 +7,9 @@
 #include "commands/ParameterRows.h"
 #include "commands/Report.h"
 
+#include <QBuffer>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -270,6 +272,36 @@ private slots:
         QVERIFY(text.contains(QRegularExpression(QStringLiteral("(\\n|<pre>)\\d\\d:\\d\\d:\\d\\d\\.\\d{3}  01 03 80 00 00 37"))));
         QVERIFY(!text.contains(QStringLiteral("Memo1")));
         QVERIFY(QFileInfo(pdf).size() > 0);
+    }
+
+    // The monitor's captures of the run: listed, the newest one's plot in the HTML as a
+    // picture of its own and in the PDF as an image; none said so.
+    void captures()
+    {
+        ReportInputs in = fixedInputs();
+        QVERIFY(reportHtml(in).contains(u("本次运行没有触发记录")));
+        in.captures << ReportCapture{QDateTime(QDate(2024, 5, 17), QTime(14, 31, 2, 125)), u("报警：过流"), u("任一报警"), 250, 375}
+                    << ReportCapture{QDateTime(QDate(2024, 5, 17), QTime(14, 40, 0, 5)), u("报警：霍尔值异常"), u("任一报警"), 30, 375};
+        QImage plot(60, 30, QImage::Format_RGB32);
+        plot.fill(Qt::darkGreen);
+        QBuffer buffer(&in.newestCapturePng);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && plot.save(&buffer, "PNG"));
+        const QString html = reportHtml(in);
+        QVERIFY(!html.contains(u("本次运行没有触发记录")));
+        QVERIFY(html.contains(u("<td>2024-05-17 14:31:02.125</td><td>报警：过流</td><td>任一报警</td><td>250 / 375</td>")));
+        QVERIFY(html.contains(u("<td>2024-05-17 14:40:00.005</td><td>报警：霍尔值异常</td>")));
+        QVERIFY(html.contains(QStringLiteral("<img src=\"data:image/png;base64,%1\"").arg(QString::fromLatin1(in.newestCapturePng.toBase64()))));
+
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
+        QCOMPARE(writeReportFiles(html, pdf), QString());
+        QVERIFY(squeezed(pdfText(pdf)).contains(squeezed(u("报警：霍尔值异常"))));
+        QProcess images;
+        images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf});
+        QVERIFY(images.waitForFinished(60000) && images.exitCode() == 0);
+        // A header of two lines, then one line per image: the plot.
+        const QStringList lines = QString::fromUtf8(images.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
     }
 };
 

@@ -1,0 +1,292 @@
+// The trigger's row on the monitor page: which controls each source shows, arming
+// (which starts the monitor when it can) and disarming, a capture saved with its plot
+// and listed, shown frozen and left again, and a capture that cannot be saved.
+#include "MainWindowFixture.h"
+#include "app/MonitorPage.h"
+
+#include <QDoubleSpinBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <qcustomplot.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct TriggerRig {
+    MainWindowFixture f;
+    MonitorPage *page = nullptr;
+    int answered = 0;
+
+    explicit TriggerRig(bool openPort = true)
+        : f(openPort)
+    {
+        page = f.form->findChild<MonitorPage *>();
+    }
+
+    LiveMonitor &monitor() { return f.session().monitor(); }
+
+    void readDrive()
+    {
+        f.control<QPushButton>("Button12")->click();
+        f.deliverFullRead({});
+        answered = int(f.port->written.size());
+    }
+
+    // Answers one sample's polls with this alarm word; false when no poll came.
+    bool answerSample(quint16 alarms)
+    {
+        for (std::size_t b = 0; b < monitor().plan().blocks.size(); ++b) {
+            QElapsedTimer clock;
+            clock.start();
+            while (f.port->written.size() <= answered) {
+                if (clock.elapsed() > 3000)
+                    return false;
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            const QByteArray request = f.port->written.at(answered++);
+            const quint16 address = quint16(quint8(request[2]) << 8 | quint8(request[3]));
+            const quint16 count = quint16(quint8(request[4]) << 8 | quint8(request[5]));
+            QByteArray body;
+            body.append(char(1));
+            body.append(char(0x03));
+            body.append(char(2 * count));
+            for (quint16 i = 0; i < count; ++i) {
+                const quint16 v = address + i == RegAlarm ? alarms : 0;
+                body.append(char(v >> 8));
+                body.append(char(v & 0xFF));
+            }
+            f.port->deliver(LinkFixture::reply(body));
+        }
+        return true;
+    }
+
+    // Samples with this alarm word until the monitor has made one more capture.
+    bool sampleUntilCaptured(quint16 alarms)
+    {
+        const std::size_t before = monitor().captures().size();
+        for (int i = 0; i < 10000 && monitor().captures().size() == before; ++i)
+            if (!answerSample(alarms))
+                return false;
+        return monitor().captures().size() > before;
+    }
+};
+
+} // namespace
+
+class MonitorTriggerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        // Nothing of a test reaches the real data folder.
+        qputenv("XDG_DATA_HOME", QDir::temp().filePath(u"espconfig-trigger-test"_s).toUtf8());
+    }
+
+    // The row's controls, their defaults and ranges.
+    void controls()
+    {
+        TriggerRig rig(false);
+        MonitorPage &p = *rig.page;
+        QCOMPARE(p.TriggerSource->objectName(), u"TriggerSource"_s);
+        QCOMPARE(p.TriggerSource->currentText(), u"任一报警"_s);
+        QCOMPARE(p.TriggerSource->count(), 4);
+        QCOMPARE(p.TriggerMode->currentText(), u"单次"_s);
+        QCOMPARE(p.TriggerMode->itemText(1), u"连续"_s);
+        QCOMPARE(p.TriggerPre->value(), 2.0);
+        QCOMPARE(p.TriggerPre->minimum(), 0.0);
+        QCOMPARE(p.TriggerPre->maximum(), 30.0);
+        QCOMPARE(p.TriggerPost->value(), 3.0);
+        QCOMPARE(p.TriggerPost->minimum(), 0.1);
+        QCOMPARE(p.TriggerPost->maximum(), 60.0);
+        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
+        QCOMPARE(p.CaptureFolder->text(), u"保存位置…"_s);
+        QCOMPARE(p.CaptureList->count(), 0);
+        QVERIFY(!p.CaptureSaveAs->isEnabled());
+        for (const char *name : {"TriggerSource", "TriggerChannel", "TriggerEdge", "TriggerLevel", "TriggerPre",
+                                 "TriggerPost", "TriggerMode", "TriggerArm", "TriggerStatus", "CaptureFolder",
+                                 "CaptureList", "CaptureSaveAs"})
+            QVERIFY2(p.findChild<QWidget *>(QString::fromLatin1(name)), name);
+    }
+
+    // Channel, edge and level only where they apply, with the items of the source.
+    void controlsPerSource_data()
+    {
+        QTest::addColumn<int>("source");
+        QTest::addColumn<bool>("channel");
+        QTest::addColumn<bool>("edge");
+        QTest::addColumn<bool>("level");
+        QTest::addColumn<QString>("chosen");
+        QTest::addColumn<int>("items");
+        QTest::newRow("任一报警") << 0 << false << false << false << QString() << 0;
+        QTest::newRow("报警位…") << 1 << true << false << false << u"过流"_s << 7;
+        QTest::newRow("输入变化…") << 2 << true << true << false << u"使能信号"_s << 3;
+        QTest::newRow("通道越限…") << 3 << true << true << true << u"反馈电流"_s << ChannelCount;
+    }
+    void controlsPerSource()
+    {
+        QFETCH(int, source);
+        QFETCH(bool, channel);
+        QFETCH(bool, edge);
+        QFETCH(bool, level);
+        QFETCH(QString, chosen);
+        QFETCH(int, items);
+        TriggerRig rig(false);
+        MonitorPage &p = *rig.page;
+        rig.f.form->show();
+        // From every other source, so that what one shows does not stay with the next.
+        for (int from = 0; from < 4; ++from) {
+            MainWindowFixture::userSelects(p.TriggerSource, from);
+            MainWindowFixture::userSelects(p.TriggerSource, source);
+            QCOMPARE(p.TriggerChannel->isVisibleTo(&p), channel);
+            QCOMPARE(p.TriggerEdge->isVisibleTo(&p), edge);
+            QCOMPARE(p.TriggerLevel->isVisibleTo(&p), level);
+            QCOMPARE(p.TriggerChannel->count(), items);
+            if (channel)
+                QCOMPARE(p.TriggerChannel->currentText(), chosen);
+        }
+        const TriggerSettings s = p.triggerSettings();
+        QCOMPARE(int(s.source), source);
+        if (level) {
+            QCOMPARE(s.channel, int(Channel::FeedbackCurrent));
+            QCOMPARE(p.TriggerLevel->suffix(), u" A"_s);
+            MainWindowFixture::userSelects(p.TriggerChannel, int(Channel::SpeedActual));
+            QCOMPARE(p.TriggerLevel->suffix(), u" rpm"_s);
+            QCOMPARE(p.TriggerLevel->decimals(), 0);
+        } else if (source == 1) {
+            QCOMPARE(s.bit, 3);
+        }
+    }
+
+    // Arming needs the port open and a drive read; it then starts the monitor.
+    void armingRefused()
+    {
+        {
+            TriggerRig rig(false);
+            rig.page->TriggerArm->click();
+            QCOMPARE(rig.f.messages.size(), 1);
+            QVERIFY2(rig.f.messages.first().contains(u"串口"_s), qPrintable(rig.f.messages.first()));
+            QVERIFY(!rig.monitor().isRunning());
+        }
+        TriggerRig rig;
+        rig.page->TriggerArm->click();
+        QCOMPARE(rig.f.messages, QStringList{u"请先读取驱动器参数"_s});
+        QVERIFY(!rig.monitor().isRunning());
+        QVERIFY(!rig.monitor().trigger().armed());
+    }
+
+    void armAndDisarm()
+    {
+        TriggerRig rig;
+        rig.readDrive();
+        MonitorPage &p = *rig.page;
+        MainWindowFixture::userSelects(p.TriggerMode, 1);
+        p.TriggerArm->click();
+        QVERIFY(rig.monitor().isRunning());
+        QCOMPARE(p.MonitorStart->text(), u"停止监视"_s);
+        QVERIFY(rig.monitor().trigger().armed());
+        QCOMPARE(rig.monitor().trigger().settings().mode, TriggerMode::Continuous);
+        QCOMPARE(p.TriggerArm->text(), u"取消触发"_s);
+        QCOMPARE(p.TriggerStatus->text(), u"等待触发…"_s);
+        QVERIFY(!p.TriggerSource->isEnabled());
+        QVERIFY(!p.TriggerPost->isEnabled());
+        p.TriggerArm->click();
+        QVERIFY(!rig.monitor().trigger().armed());
+        QVERIFY(rig.monitor().isRunning()); // the monitor goes on
+        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
+        QVERIFY(p.TriggerSource->isEnabled());
+        // Armed again, a stop disarms.
+        p.TriggerArm->click();
+        QVERIFY(rig.monitor().trigger().armed());
+        p.MonitorStart->click();
+        QVERIFY(!rig.monitor().trigger().armed());
+        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
+    }
+
+    // An over-current: the status names it, the capture is saved as CSV and PNG into
+    // the folder, listed, shown frozen with time zero at 0 until "回到最新", and the
+    // list outlives the run.
+    void captureSavedListedAndShown()
+    {
+        TriggerRig rig;
+        QTemporaryDir dir;
+        MonitorPage &p = *rig.page;
+        rig.f.prompts.chooseFolder = [&] { return dir.path(); };
+        p.CaptureFolder->click();
+        QCOMPARE(p.captureFolder(), dir.path());
+        rig.readDrive();
+        p.TriggerPre->setValue(0.5);
+        p.TriggerPost->setValue(0.1);
+        p.TriggerArm->click();
+        QVERIFY(rig.answerSample(0));
+        QVERIFY(rig.answerSample(0));
+        QVERIFY(rig.answerSample(1u << 3));
+        QVERIFY2(p.TriggerStatus->text().startsWith(u"触发于 "_s), qPrintable(p.TriggerStatus->text()));
+        QVERIFY2(p.TriggerStatus->text().contains(u"（报警：过流）"_s), qPrintable(p.TriggerStatus->text()));
+        QVERIFY(rig.sampleUntilCaptured(1u << 3));
+        QVERIFY(!rig.monitor().trigger().armed()); // single
+        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
+        QTRY_COMPARE(p.CaptureList->count(), 1);
+        QVERIFY2(p.CaptureList->itemText(0).contains(u"报警：过流  前 2 / 后 "_s), qPrintable(p.CaptureList->itemText(0)));
+        const QString csv = p.captureEntries().front().csvPath;
+        QCOMPARE(QFileInfo(csv).absolutePath(), QDir(dir.path()).absolutePath());
+        QVERIFY(QFileInfo::exists(csv));
+        QString png = csv;
+        png.replace(u".csv"_s, u".png"_s);
+        QImage image(png);
+        QVERIFY2(!image.isNull(), qPrintable(png));
+        QCOMPARE(image.size(), p.MonitorPlot->size());
+
+        MainWindowFixture::userSelects(p.CaptureList, 0);
+        QVERIFY(p.frozenCapture());
+        QCOMPARE(p.MonitorPlot->xAxis->range().lower, -0.5);
+        QCOMPARE(p.MonitorPlot->xAxis->range().upper, 0.1);
+        QVERIFY(p.CaptureSaveAs->isEnabled());
+        QVERIFY(rig.answerSample(0)); // the live run goes on underneath
+        QCOMPARE(p.MonitorPlot->xAxis->range().upper, 0.1);
+        p.MonitorLatest->click();
+        QVERIFY(!p.frozenCapture());
+        QVERIFY(p.following());
+
+        p.MonitorStart->click();
+        QCOMPARE(p.CaptureList->count(), 1);
+    }
+
+    // A folder that cannot take the file: the page says so, the capture is listed as
+    // unsaved and "另存为…" writes it where the user says.
+    void captureThatCannotBeSaved()
+    {
+        TriggerRig rig;
+        QTemporaryDir dir;
+        QFile blocker(dir.filePath(u"blocker"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        MonitorPage &p = *rig.page;
+        p.setCaptureFolder(dir.filePath(u"blocker/captures"_s));
+        rig.readDrive();
+        p.TriggerPost->setValue(0.1);
+        p.TriggerArm->click();
+        QVERIFY(rig.answerSample(0));
+        QVERIFY(rig.answerSample(1u << 3));
+        QVERIFY(rig.sampleUntilCaptured(1u << 3));
+        QTRY_COMPARE(p.CaptureList->count(), 1);
+        QVERIFY2(p.TriggerStatus->text().contains(u"保存失败"_s), qPrintable(p.TriggerStatus->text()));
+        QVERIFY(p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
+        QVERIFY(p.captureEntries().front().csvPath.isEmpty());
+
+        const QString path = dir.filePath(u"elsewhere.csv"_s);
+        rig.f.prompts.chooseSave = [&] { return path; };
+        MainWindowFixture::userSelects(p.CaptureList, 0);
+        p.CaptureSaveAs->click();
+        QVERIFY(QFileInfo::exists(path));
+        QVERIFY(QFileInfo::exists(dir.filePath(u"elsewhere.png"_s)));
+        QVERIFY(!p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
+        QVERIFY(rig.f.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(MonitorTriggerTest)
+#include "tst_monitortrigger.moc"
