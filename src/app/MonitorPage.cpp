@@ -805,8 +805,12 @@ void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values,
     flag->position->setCoords(seconds, 1);
     flag->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
     flag->setText(QString::number(flags_.size() + 1));
+    // The program's font is sized in pixels: a point size of it reads as -1.
     QFont small = flag->font();
-    small.setPointSizeF(small.pointSizeF() * 0.8);
+    if (small.pixelSize() > 0)
+        small.setPixelSize(std::max(1, small.pixelSize() * 4 / 5));
+    else
+        small.setPointSizeF(small.pointSizeF() * 0.8);
     flag->setFont(small);
     flag->setPadding(QMargins(2, 0, 2, 0));
     flag->setPen(QPen(Qt::darkGray));
