@@ -26,6 +26,7 @@
 #include <qcustomplot.h>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 namespace {
@@ -586,6 +587,31 @@ void MonitorPage::showValueAxes()
         unitAxes_[a]->setVisible(shown[a]);
 }
 
+namespace {
+
+// The values of the shown graphs on one value axis, within a window of keys (all of
+// them for an empty one); nothing when none of them has a value there.
+std::optional<QCPRange> shownValues(const std::array<QCPGraph *, ChannelCount> &graphs, const QCPAxis *axis,
+                                    const QCPRange &keys = QCPRange())
+{
+    std::optional<QCPRange> values;
+    for (const QCPGraph *graph : graphs) {
+        if (graph->valueAxis() != axis || !graph->visible())
+            continue;
+        bool found = false;
+        const QCPRange range = graph->data()->valueRange(found, QCP::sdBoth, keys);
+        if (!found)
+            continue;
+        if (values)
+            values->expand(range);
+        else
+            values = range;
+    }
+    return values;
+}
+
+} // namespace
+
 QCPRange MonitorPage::fittedRange(double low, double high)
 {
     const double headroom = (high - low) * 0.05;
@@ -609,24 +635,8 @@ void MonitorPage::fitValueAxes()
     for (std::size_t a = 0; a < unitAxes_.size(); ++a) {
         if (!unitAxes_[a]->visible() || axisZoomed_[a])
             continue;
-        bool any = false;
-        QCPRange values;
-        for (int c = 0; c < ChannelCount; ++c) {
-            const QCPGraph *graph = shownGraphs()[std::size_t(c)];
-            if (std::size_t(axisOf_[std::size_t(c)]) != a || !graph->visible())
-                continue;
-            bool found = false;
-            const QCPRange range = graph->data()->valueRange(found, QCP::sdBoth, window);
-            if (!found)
-                continue;
-            if (!any)
-                values = range;
-            else
-                values.expand(range);
-            any = true;
-        }
-        if (any)
-            unitAxes_[a]->setRange(fittedRange(values.lower, values.upper));
+        if (const auto values = shownValues(shownGraphs(), unitAxes_[a], window))
+            unitAxes_[a]->setRange(fittedRange(values->lower, values->upper));
     }
 }
 
@@ -1305,24 +1315,10 @@ QByteArray MonitorPage::capturePng(const Capture &capture, QSize size, const std
     fillCaptureGraphs(capture, graphs);
     plot.xAxis->setRange(captureWindow(capture));
     for (std::size_t a = 0; a < axes.size(); ++a) {
-        bool any = false;
-        QCPRange values;
-        for (int c = 0; c < ChannelCount; ++c) {
-            if (graphs[std::size_t(c)]->valueAxis() != axes[a] || !graphs[std::size_t(c)]->visible())
-                continue;
-            bool found = false;
-            const QCPRange range = graphs[std::size_t(c)]->data()->valueRange(found);
-            if (!found)
-                continue;
-            if (!any)
-                values = range;
-            else
-                values.expand(range);
-            any = true;
-        }
-        axes[a]->setVisible(any);
-        if (any)
-            axes[a]->setRange(fittedRange(values.lower, values.upper));
+        const auto values = shownValues(graphs, axes[a]);
+        axes[a]->setVisible(values.has_value());
+        if (values)
+            axes[a]->setRange(fittedRange(values->lower, values->upper));
     }
     auto *zero = new QCPItemStraightLine(&plot);
     zero->setPen(QPen(Qt::red, 1, Qt::DashLine));
