@@ -49,16 +49,8 @@ struct TriggerRig {
             const QByteArray request = f.port->written.at(answered++);
             const quint16 address = quint16(quint8(request[2]) << 8 | quint8(request[3]));
             const quint16 count = quint16(quint8(request[4]) << 8 | quint8(request[5]));
-            QByteArray body;
-            body.append(char(1));
-            body.append(char(0x03));
-            body.append(char(2 * count));
-            for (quint16 i = 0; i < count; ++i) {
-                const quint16 v = address + i == RegAlarm ? alarms : 0;
-                body.append(char(v >> 8));
-                body.append(char(v & 0xFF));
-            }
-            f.port->deliver(LinkFixture::reply(body));
+            f.port->deliver(
+                LinkFixture::readReply(1, count, [&](int i) { return address + i == RegAlarm ? alarms : quint16(0); }));
         }
         return true;
     }

@@ -49,16 +49,7 @@ void answerPoll(SessionFixture &f, quint16 alarms)
     const QByteArray poll = f.port->written.last();
     const auto address = quint16(quint8(poll[2]) << 8 | quint8(poll[3]));
     const auto count = quint16(quint8(poll[4]) << 8 | quint8(poll[5]));
-    QByteArray body;
-    body.append(char(1));
-    body.append(char(FnReadHolding));
-    body.append(char(2 * count));
-    for (quint16 reg = address; reg < address + count; ++reg) {
-        const quint16 v = reg == RegAlarm ? alarms : 0;
-        body.append(char(v >> 8));
-        body.append(char(v & 0xFF));
-    }
-    f.port->deliver(LinkFixture::reply(body));
+    f.port->deliver(LinkFixture::readReply(1, count, [&](int i) { return address + i == RegAlarm ? alarms : quint16(0); }));
 }
 
 // One whole sample of the live monitor, its blocks answered in turn.

@@ -52,20 +52,26 @@ struct LinkFixture {
         body.append(static_cast<char>(crc >> 8));
         return body;
     }
-    // Full-read reply: 55 registers, register i holding values(i).
+    // A reply to a read of count registers, register i of the block holding values(i).
     template <typename F>
-    static QByteArray fullReadReply(quint8 slave, F values)
+    static QByteArray readReply(quint8 slave, int count, F values)
     {
         QByteArray body;
         body.append(static_cast<char>(slave));
         body.append(static_cast<char>(FnReadHolding));
-        body.append(static_cast<char>(2 * FullReadCount));
-        for (int i = 0; i < FullReadCount; ++i) {
+        body.append(static_cast<char>(2 * count));
+        for (int i = 0; i < count; ++i) {
             const quint16 v = values(i);
             body.append(static_cast<char>(v >> 8));
             body.append(static_cast<char>(v & 0xFF));
         }
         return reply(body);
+    }
+    // Full-read reply: 55 registers, register i holding values(i).
+    template <typename F>
+    static QByteArray fullReadReply(quint8 slave, F values)
+    {
+        return readReply(slave, FullReadCount, values);
     }
     // The drive's echo of a write request (06 or 16: the first six bytes and CRC).
     static QByteArray ackOf(const QByteArray &request) { return reply(request.left(6)); }

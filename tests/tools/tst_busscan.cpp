@@ -69,24 +69,14 @@ struct Bus {
                 f.watchdog->tick();
                 continue;
             }
-            QByteArray body;
-            body.append(char(address));
             if (stations[address] == Answer::Refusal) {
-                body.append(char(0x83));
-                body.append(char(0x02));
-                f.port->deliver(LinkFixture::reply(body));
+                const char refusal[] = {char(address), char(0x83), char(0x02)};
+                f.port->deliver(LinkFixture::reply(QByteArray(refusal, sizeof refusal)));
                 continue;
             }
             const quint16 reg = quint16(quint8(request[2]) << 8 | quint8(request[3]));
-            const int count = quint8(request[5]);
-            body.append(char(FnReadHolding));
-            body.append(char(2 * count));
-            for (int i = 0; i < count; ++i) {
-                const quint16 v = regs.word(quint16(reg + i));
-                body.append(char(v >> 8));
-                body.append(char(v & 0xFF));
-            }
-            QByteArray frame = LinkFixture::reply(body);
+            QByteArray frame = LinkFixture::readReply(quint8(address), quint8(request[5]),
+                                                      [&](int i) { return regs.word(quint16(reg + i)); });
             if (stations[address] == Answer::Late) {
                 lateReply = frame;
                 stations[address] = Answer::Registers;
