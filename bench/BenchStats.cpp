@@ -1,6 +1,7 @@
 #include "BenchStats.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // Linear interpolation between the two nearest ranks of sorted samples.
@@ -25,4 +26,11 @@ Summary summarize(std::vector<double> samples)
     s.min = samples.front();
     s.max = samples.back();
     return s;
+}
+
+void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast)
+{
+    const bool met = atLeast ? value >= goal : value <= goal;
+    std::printf("  %-40s %8.3f %-3s (goal %s %g%s, ratio to goal %.2f)  %s\n", what, value, unit,
+                atLeast ? ">=" : "<=", goal, unit, goal > 0 ? value / goal : 0, met ? "met" : "MISSED");
 }

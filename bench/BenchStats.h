@@ -1,5 +1,5 @@
 #pragma once
-// Order statistics of a set of timings.
+// Order statistics of a set of timings, and a figure printed against its goal.
 #include <vector>
 
 struct Summary {
@@ -11,3 +11,7 @@ struct Summary {
 };
 
 Summary summarize(std::vector<double> samples);
+
+// One line: the figure, its goal (at least or at most), the ratio figure / goal, and
+// "met" or "MISSED".
+void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast);

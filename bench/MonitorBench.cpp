@@ -1,5 +1,6 @@
 #include "MonitorBench.h"
 
+#include "BenchLoop.h"
 #include "BenchPrompts.h"
 #include "BenchStats.h"
 #include "PeerMaster.h"
@@ -59,25 +60,6 @@ long residentKb()
         std::fclose(statm);
     }
     return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
-
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-template <typename Cond>
-bool runUntil(Cond cond, int timeoutMs)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (Clock::now() > until)
-            return false;
-        runFor(10);
-    }
-    return true;
 }
 
 // After a master lets go of the line the drive may still be backing off.
@@ -197,14 +179,6 @@ double ourRate(MonitorWindow &window, int measure)
     const auto t1 = Clock::now();
     window.stop();
     return double(s1 - s0) / seconds(t0, t1);
-}
-
-// A figure against its goal; the ratio is figure / goal.
-void printGoal(const char *what, double value, const char *unit, double goal, bool atLeast)
-{
-    const bool met = atLeast ? value >= goal : value <= goal;
-    std::printf("  %-40s %8.2f %-3s (goal %s %g%s, ratio to goal %.2f)  %s\n", what, value, unit,
-                atLeast ? ">=" : "<=", goal, unit, goal > 0 ? value / goal : 0, met ? "met" : "MISSED");
 }
 
 // What a master did while polling back to back: samples per second, and the CPU of

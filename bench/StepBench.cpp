@@ -1,8 +1,10 @@
 #include "StepBench.h"
 
+#include "BenchLoop.h"
+#include "BenchStats.h"
 #include "DriveServer.h"
-#include "PeerMaster.h"
 #include "ModelStep.h"
+#include "PeerMaster.h"
 #include "app/ProgramSetup.h"
 #include "link/LineTiming.h"
 #include "session/DriveSession.h"
@@ -20,26 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-template <typename Cond>
-bool runUntil(Cond cond, int timeoutMs)
-{
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!cond()) {
-        if (Clock::now() > until)
-            return false;
-        QEventLoop loop;
-        QTimer::singleShot(5, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    return true;
-}
-
-void printGoal(const char *what, double value, double goal)
-{
-    std::printf("  %-40s %8.3f (goal >= %g, ratio to goal %.2f)  %s\n", what, value, goal, value / goal,
-                value >= goal ? "met" : "MISSED");
-}
 
 // The drive at rest in the internal-setpoint mode with a loop that starts afresh, as
 // the model's own response starts (a disabled bridge clears the integrator).
@@ -116,8 +98,8 @@ void runStepBench(int holdMs)
         std::printf("  %-7d %9.1f %9.1f %9.1f %9.1f ms %9.1f ms  (resolution %.1f ms)\n", baud, up.samplesPerSecond,
                     limit, peer, up.riseMs.value_or(-1), own.riseMs.value_or(-1), up.resolutionMs);
         const QByteArray tag = QByteArray::number(baud);
-        printGoal(("  ours / line limit at " + tag).constData(), up.samplesPerSecond / limit, 0.95);
-        printGoal(("  ours / libmodbus at " + tag).constData(), up.samplesPerSecond / peer, 0.98);
+        printGoal(("  ours / line limit at " + tag).constData(), up.samplesPerSecond / limit, "", 0.95, true);
+        printGoal(("  ours / libmodbus at " + tag).constData(), up.samplesPerSecond / peer, "", 0.98, true);
         if (baud == 115200 && up.riseMs && own.riseMs) {
             const double off = std::abs(*up.riseMs - *own.riseMs);
             std::printf("  %-40s %8.2f ms (goal <= one sample period, %.2f ms)  %s\n", "  rise time ours - model's own",
