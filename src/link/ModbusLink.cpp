@@ -454,9 +454,18 @@ bool ModbusLink::awaitingOwnReply() const
 {
     if (!pending_)
         return false;
-    if (current_.lane == Lane::Background)
+    if (current_.lane == Lane::Background || current_.ownEchoOnly)
         return true;
     return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
+}
+
+bool ModbusLink::isOwnEcho(const Reply &reply) const
+{
+    if (!pending_ || !current_.ownEchoOnly || reply.function() != current_.function
+        || reply.echoAddress() != current_.address)
+        return false;
+    return current_.function == FnWriteSingle ? !current_.values.empty() && reply.echoField() == current_.values.front()
+                                              : reply.echoField() == current_.count;
 }
 
 quint8 ModbusLink::otherSlaveReplied() const
@@ -574,7 +583,8 @@ void ModbusLink::DispatchReply()
             // Wherever it comes from, a full read is what the drive holds now.
             if (count == FullReadCount)
                 host_.fullReadArrived(reply);
-            if (ownReplyOnly ? count == current_.count : (count == FullReadCount || count == 1)) {
+            if (ownReplyOnly ? current_.function == FnReadHolding && count == current_.count
+                             : (count == FullReadCount || count == 1)) {
                 watchdog_.disarm();
                 runAck(reply);
                 return;
@@ -601,8 +611,12 @@ void ModbusLink::DispatchReply()
         reportEcho(reply);
         // A block read's acknowledgement takes its values from the reply: only the
         // block itself runs it, never a stray echo.
-        if (!awaitingOwnReply())
+        if (!awaitingOwnReply()) {
             runAck(reply);
+        } else if (isOwnEcho(reply)) {
+            watchdog_.disarm();
+            runAck(reply);
+        }
         return;
     }
     if (pending_ && current_.lane == Lane::Background) { // not its reply: its own timeout follows

@@ -139,9 +139,12 @@ private:
     // timeout. Two user requests sent back to back end one transaction with the first
     // reply, while the second reply is still to come.
     bool lineQuiet() const { return !pending_ && repliesDue_ == 0; }
-    // The request in flight waits for a reply of its own length only (a block read):
-    // other frames neither end it nor disarm its watchdog.
+    // The request in flight waits for its own reply only (a block read, a background
+    // request, a write that waits for its own echo): other frames neither end it nor
+    // disarm its watchdog.
     bool awaitingOwnReply() const;
+    // The echo of the outstanding write that waits for its own echo only.
+    bool isOwnEcho(const Reply &reply) const;
     // The address of a whole reply of the background request's shape, with a valid
     // CRC, from another slave among the bytes of the request's time; 0 for none.
     quint8 otherSlaveReplied() const;

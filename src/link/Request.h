@@ -78,6 +78,10 @@ struct Request {
     // A watched read of the whole block: from the first one on, every request's
     // watchdog period is at least WatchedReadPeriodMs.
     bool watched = false;
+    // A write that only its own echo answers. Any other request takes over the
+    // acknowledgement of the one before it, so an earlier write's echo would run it;
+    // this one waits on through such an echo, within its period.
+    bool ownEchoOnly = false;
     // A wait of its own instead of the link's period, when above 0: the bus scan
     // gives each silent address only a few character times.
     int periodMs = 0;

@@ -3,6 +3,9 @@
 // connection.
 #include "session/DriveSession.h"
 
+#include <memory>
+#include <utility>
+
 void DriveSession::writeEchoed(quint16 address, const std::vector<quint16> &values, bool known)
 {
     journalEcho(address, values, known);
@@ -41,16 +44,25 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
     return handle([&] {
         requireOpen();
         const Continuation timeout = link_.chainTimeout({});
+        // The requester hears once, and only of the save: an earlier write's echo that
+        // is still due says nothing of it (the save waits on for its own), and a
+        // repeated echo nothing new.
+        auto answered = std::make_shared<bool>(false);
+        auto answer = [done, answered](bool acknowledged) {
+            if (!std::exchange(*answered, true))
+                done(acknowledged);
+        };
         Request save;
         save.function = FnWriteSingle;
         save.address = RegCommand;
         save.count = 1;
         save.values = {CmdSaveEeprom};
-        save.onReply = [done](const Reply &) { done(true); };
+        save.ownEchoOnly = true;
+        save.onReply = [answer](const Reply &) { answer(true); };
         save.ackName = "SaveEepromAnswered";
-        save.onTimeout = {"SaveEepromUnanswered", [timeout, done] {
+        save.onTimeout = {"SaveEepromUnanswered", [timeout, answer] {
                               timeout.run();
-                              done(false);
+                              answer(false);
                           }};
         commandIntent_ = CommandIntent::Save;
         lastCommand_ = DriveCommand::SaveEeprom;

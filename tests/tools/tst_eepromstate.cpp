@@ -239,6 +239,42 @@ private slots:
         QCOMPARE(rig.f.session().eepromState().unsaved(), unsaved);
     }
 
+    // "保存后关闭" while an edit's echo is still due: that echo is no answer to the
+    // save, so the window stays until the save's own echo; a repeated echo answers
+    // nothing again. The requester of a save hears once.
+    void saveAtCloseWaitsForItsOwnEcho()
+    {
+        Rig rig;
+        change(rig, QStringLiteral("gain"));
+        rig.drive.answer();
+        change(rig, QStringLiteral("speed"));
+        const QByteArray edit = rig.f.port->written.last();
+        rig.f.form->show();
+        rig.answers = {0};
+        QVERIFY(!rig.f.form->close());
+        QCOMPARE(rig.f.port->written.last(), SaveFrame);
+        rig.f.port->deliver(LinkFixture::ackOf(edit));
+        QCoreApplication::processEvents();
+        QVERIFY(rig.f.form->isVisible());
+        QVERIFY(rig.unsaved());
+        rig.f.port->deliver(LinkFixture::ackOf(SaveFrame));
+        QTRY_VERIFY(!rig.f.form->isVisible());
+        QVERIFY(!rig.unsaved());
+        QVERIFY(rig.f.messages.isEmpty());
+
+        QList<bool> answers;
+        QVERIFY(rig.f.session().saveEeprom([&](bool acknowledged) { answers << acknowledged; }));
+        rig.f.acknowledge();
+        rig.f.acknowledge();
+        QCOMPARE(answers, QList<bool>{true});
+        // Unanswered: the timeout answers once, and a late echo adds nothing.
+        answers.clear();
+        QVERIFY(rig.f.session().saveEeprom([&](bool acknowledged) { answers << acknowledged; }));
+        rig.timeout();
+        rig.f.acknowledge();
+        QCOMPARE(answers, QList<bool>{false});
+    }
+
     // The unlock answer can take any value, the save code included: its echo is no save.
     void unlockAnswerThatEqualsTheSaveCode()
     {
