@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <memory>
 #include <stdexcept>
 #include <unistd.h>
@@ -554,6 +555,23 @@ int runMonitorSoak(double minutes)
     int captures = 0, capturesCut = 0;
     QObject::connect(&window.monitor(), &LiveMonitor::captureCompleted,
                      [&](const std::shared_ptr<const Capture> &c) { ++(c->cutShort ? capturesCut : captures); });
+    // When each capture's condition held, on the model's clock: an over-current that a
+    // poll read without a capture near it is named at the end.
+    std::vector<double> triggers;
+    QObject::connect(&window.monitor(), &LiveMonitor::triggered,
+                     [&](const Capture &) { triggers.push_back(drive.model.modelSeconds() - alarmsFrom); });
+    // Which over-currents a poll read from the drive at all: a download writes the alarm
+    // word, and one that comes within a trip clears it before the line is free for a poll.
+    std::set<long> overCurrentsRead;
+    auto readServedRequests = [&] {
+        const long alarm = std::lround((drive.model.modelSeconds() - alarmsFrom) / AlarmEverySeconds);
+        for (const ServedRequest &r : server.takeRequests()) {
+            const bool replied = r.fault == ServerFault::None || r.fault == ServerFault::Split;
+            if (r.function == FnReadHolding && replied && r.exception == 0 && r.address <= RegAlarm
+                && RegAlarm < r.address + r.read.size() && (r.read[RegAlarm - r.address] & DriveModel::OverCurrentBit))
+                overCurrentsRead.insert(alarm);
+        }
+    };
 
     QMap<QString, int> faults;
     QMap<QString, int> counts;
@@ -638,6 +656,7 @@ int runMonitorSoak(double minutes)
         // seconds) is waiting; quiet with nothing pending is stuck.
         const bool waiting = window.session().link().transactionPending();
         quietSeconds = monitor.samples() == lastSamples && !waiting ? quietSeconds + 1 : 0;
+        readServedRequests();
         if (quietSeconds == 5)
             ++stuck;
         lastSamples = monitor.samples();
@@ -667,6 +686,28 @@ int runMonitorSoak(double minutes)
     const int alarms = int((drive.model.modelSeconds() - alarmsFrom - 3.5) / AlarmEverySeconds); // complete ones
     const std::size_t capturesKept = monitor.captures().size();
     window.stop();
+    readServedRequests();
+    // Each over-current a poll read gives one capture at it; one that no poll read gives
+    // none; and no capture is without an over-current.
+    int alarmsRead = 0, alarmsReadUncaught = 0, alarmsCaughtUnread = 0;
+    for (int k = 1; k <= alarms; ++k) {
+        const double at = k * AlarmEverySeconds;
+        const bool read = overCurrentsRead.count(k) > 0;
+        const auto caught = std::count_if(triggers.begin(), triggers.end(),
+                                          [at](double t) { return t >= at && t < at + AlarmEverySeconds / 2; });
+        alarmsRead += read ? 1 : 0;
+        if (read && caught != 1) {
+            ++alarmsReadUncaught;
+            std::printf("  over-current at %.0f s: read by a poll, %d captures\n", at, int(caught));
+        } else if (!read && caught > 0) {
+            ++alarmsCaughtUnread;
+            std::printf("  over-current at %.0f s: no poll read it, yet %d captures\n", at, int(caught));
+        }
+    }
+    const auto strayCaptures = std::count_if(triggers.begin(), triggers.end(), [](double t) {
+        const double intoCycle = std::fmod(t, AlarmEverySeconds);
+        return t < AlarmEverySeconds || intoCycle >= AlarmEverySeconds / 2;
+    });
 
     for (const QString &message : window.messages)
         ++counts[message];
@@ -681,9 +722,10 @@ int runMonitorSoak(double minutes)
                 "timed out %d, answered more than once %d\n",
                 editsSent, editsCommitted, downloadsStarted, downloadsFinished, savesSent, savesAcked, savesTimedOut,
                 saveCallbacksTooMany);
-    std::printf("  trigger armed in \"连续\": over-currents %d (one every %.0f s), captures %d complete, %d cut short "
-                "by a stop; %zu kept in memory\n",
-                alarms, AlarmEverySeconds, captures, capturesCut, capturesKept);
+    std::printf("  trigger armed in \"连续\": over-currents %d (one every %.0f s), %d of them read by a poll (a "
+                "download cleared the others first); captures %d complete, %d cut short by a stop, %d without an "
+                "over-current; %zu kept in memory\n",
+                alarms, AlarmEverySeconds, alarmsRead, captures, capturesCut, int(strayCaptures), capturesKept);
     std::printf("  messages and stop reasons:");
     for (auto it = counts.begin(); it != counts.end(); ++it)
         std::printf(" \"%s\" %d;", qPrintable(it.key().isEmpty() ? QStringLiteral("(none)") : it.key()), it.value());
@@ -692,8 +734,8 @@ int runMonitorSoak(double minutes)
     // A save whose answer a later request took over never calls back (by design), so
     // fewer answers than saves is no fault; more is.
     const bool ok = running && stuck == 0 && saveCallbacksTooMany == 0 && savesAcked + savesTimedOut <= savesSent
-        && captures + capturesCut >= alarms && captures + capturesCut <= alarms + 1;
-    std::printf("  %s\n", ok ? "no crash, no stuck state, no save answered twice, one capture per over-current"
+        && alarmsReadUncaught == 0 && alarmsCaughtUnread == 0 && strayCaptures == 0;
+    std::printf("  %s\n", ok ? "no crash, no stuck state, no save answered twice, one capture per over-current read"
                              : "PROBLEM: see the counts above");
     server.stop();
     return ok ? 0 : 1;

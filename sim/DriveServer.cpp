@@ -13,6 +13,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -168,6 +169,12 @@ void DriveServer::clearRequests()
 {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
+}
+
+std::vector<ServedRequest> DriveServer::takeRequests()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(log_, {});
 }
 
 bool DriveServer::pauseUntil(std::chrono::steady_clock::time_point until)
@@ -343,6 +350,7 @@ void DriveServer::serve(DriveModel &model, const quint8 *request, int length)
     else if (!exception && record.function == FnWriteMultiple)
         exception = model.writeRegisters(record.address, record.values);
     record.exception = exception;
+    record.read = readValues;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         log_.push_back(record);

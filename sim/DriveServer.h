@@ -34,6 +34,7 @@ struct ServedRequest {
     quint16 address = 0;
     quint16 count = 0;
     std::vector<quint16> values; // written values (function codes 06 and 16)
+    std::vector<quint16> read;   // what a read (03) returned, when it was served
     quint8 exception = 0;        // what the drive refused it with, 0 when served
     ServerFault fault = ServerFault::None;
 };
@@ -86,6 +87,9 @@ public:
     std::vector<ServedRequest> requests() const;
     std::size_t requestCount() const;
     void clearRequests();
+    // The requests served so far, and the log emptied: a long run keeps no more of it
+    // than it looks at.
+    std::vector<ServedRequest> takeRequests();
 
 private:
     void run();
