@@ -10,6 +10,7 @@
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"
 #include "commands/ParameterFile.h"
+#include "link/ModbusFrames.h"
 #include "session/DriveSession.h"
 
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSerialPort>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -229,6 +231,60 @@ PollingFigures peerPolling(const QString &device, int baud, const MonitorPlan &p
     return figures;
 }
 
+// The least any master built on QSerialPort and this event loop does per sample: write
+// each request, take the reply as readyRead brings it, restart a timeout on every
+// chunk, send the next. No link, no session, no window: the floor under ours.
+PollingFigures bareQtPolling(const QString &device, int baud, const MonitorPlan &plan, int measure)
+{
+    QSerialPort port(device);
+    port.setBaudRate(baud);
+    if (!port.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + device.toStdString() + ": " + port.errorString().toStdString());
+    QThread::msleep(SettleMs);
+    port.clear();
+    std::size_t block = 0;
+    qint64 due = 0;
+    quint64 samples = 0;
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    timeout.setInterval(150);
+    const auto send = [&] {
+        const LiveBlock &b = plan.blocks[block];
+        port.write(readHoldingFrame(1, b.address, b.count));
+        due = 5 + 2 * qint64(b.count);
+        timeout.start();
+    };
+    QObject::connect(&timeout, &QTimer::timeout, [&] {
+        port.clear();
+        block = 0;
+        send();
+    });
+    QObject::connect(&port, &QSerialPort::readyRead, [&] {
+        due -= port.readAll().size();
+        timeout.start();
+        if (due > 0)
+            return;
+        if (++block == plan.blocks.size()) {
+            block = 0;
+            ++samples;
+        }
+        send();
+    });
+    send();
+    runFor(1000);
+    const double cpu0 = processCpuSeconds();
+    const quint64 s0 = samples;
+    const auto t0 = Clock::now();
+    runFor(measure * 1000);
+    PollingFigures figures;
+    figures.rate = double(samples - s0) / seconds(t0, Clock::now());
+    figures.cpuPerSampleUs = samples > s0 ? 1e6 * (processCpuSeconds() - cpu0) / double(samples - s0) : 0;
+    QObject::disconnect(&port, nullptr, nullptr, nullptr);
+    timeout.stop();
+    runFor(SettleMs);
+    return figures;
+}
+
 // Ours polling back to back with the page shown or hidden, the trigger armed or not
 // (armed on any alarm, which the drive never raises: it waits all along).
 PollingFigures ourPolling(MonitorWindow &window, bool pageShown, int measure, bool armed = false)
@@ -272,10 +328,16 @@ void cpuPerSample(const MonitorBenchOptions &options)
         }
         QThread::msleep(SettleMs);
         const PollingFigures peer = peerPolling(drive.path, baud, plan, options.cpuSeconds);
-        std::printf("  %-6d CPU per sample: ours %.0f us (page hidden), %.0f us (page shown); libmodbus %.0f us;"
-                    " samples/s ours %.1f (shown), libmodbus %.1f\n",
-                    baud, hidden.cpuPerSampleUs, shown.cpuPerSampleUs, peer.cpuPerSampleUs, shown.rate, peer.rate);
         const QByteArray tag = QByteArray::number(baud);
+        QThread::msleep(SettleMs);
+        const PollingFigures bare = bareQtPolling(drive.path, baud, plan, options.cpuSeconds);
+        std::printf("  %-6d CPU per sample: ours %.0f us (page hidden), %.0f us (page shown); libmodbus %.0f us;"
+                    " bare QSerialPort loop %.0f us; samples/s ours %.1f (shown), libmodbus %.1f\n",
+                    baud, hidden.cpuPerSampleUs, shown.cpuPerSampleUs, peer.cpuPerSampleUs, bare.cpuPerSampleUs,
+                    shown.rate, peer.rate);
+        std::printf("    the floor under any master on QSerialPort and this event loop: %.2fx libmodbus; ours hidden "
+                    "is %.2fx that floor\n",
+                    bare.cpuPerSampleUs / peer.cpuPerSampleUs, hidden.cpuPerSampleUs / bare.cpuPerSampleUs);
         printGoal(("  CPU/sample hidden / libmodbus at " + tag).constData(), hidden.cpuPerSampleUs / peer.cpuPerSampleUs,
                   "", 1.0, false);
         printGoal(("  CPU/sample shown / libmodbus at " + tag).constData(), shown.cpuPerSampleUs / peer.cpuPerSampleUs,
