@@ -192,7 +192,10 @@ void LiveMonitor::blockArrived(const Reply &reply)
     if (recent_.size() > RateWindow)
         recent_.pop_front();
     emit sampleArrived(sample);
-    schedule(periodMs_ > 0 ? int(nextDueMs_ - clock_.elapsed()) : 0);
+    if (periodMs_ > 0)
+        schedule(int(nextDueMs_ - clock_.elapsed()));
+    else
+        tick(); // "最快": the next poll follows this reply, without a pass of the event loop
 }
 
 QString LiveMonitor::stopReason(const LinkFailure &failure)
