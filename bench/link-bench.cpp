@@ -30,12 +30,16 @@
 #include "app/ProgramSetup.h"
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
+#include "link/ModbusFrames.h"
 #include "session/DriveSession.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QProcess>
+#include <QSerialPort>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -84,6 +88,37 @@ struct Samples {
     std::vector<double> fullRead;
     std::vector<double> download;
 };
+
+// The least a master on QSerialPort and the event loop does for a full read: the request
+// written out at once, the reply collected as readyRead brings it. No link, no image, no
+// window: the floor under ours. Microseconds, negative when the reply did not come.
+double bareQtFullRead(const QString &device)
+{
+    QSerialPort port(device);
+    port.setBaudRate(9600);
+    if (!port.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open " + device.toStdString());
+    QThread::msleep(SettleMs);
+    const QByteArray request = readHoldingFrame(1, RegFirst, FullReadCount);
+    const qint64 expected = 5 + 2 * qint64(FullReadCount);
+    qint64 got = 0;
+    QEventLoop loop;
+    QObject::connect(&port, &QSerialPort::readyRead, [&] {
+        got += port.readAll().size();
+        if (got >= expected)
+            loop.quit();
+    });
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    QObject::connect(&timeout, &QTimer::timeout, &loop, &QEventLoop::quit);
+    const auto start = Clock::now();
+    port.write(request);
+    port.flush();
+    timeout.start(1000);
+    loop.exec();
+    const auto end = Clock::now();
+    return got >= expected ? std::chrono::duration<double, std::micro>(end - start).count() : -1;
+}
 
 // Ours only: where the time goes besides the link.
 struct WindowSamples {
@@ -200,8 +235,17 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
         }
     };
 
+    std::vector<double> bareFullRead;
+    auto runBare = [&](bool record) {
+        const double read = bareQtFullRead(server.path());
+        check(read, "bare QSerialPort full read");
+        if (record)
+            bareFullRead.push_back(read);
+    };
+
     runOurs(false);
     runPeer(false);
+    runBare(false);
     for (int rep = 0; rep < reps; ++rep) {
         if (rep % 2 == 0) {
             runOurs(true);
@@ -210,6 +254,7 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
             runPeer(true);
             runOurs(true);
         }
+        runBare(true);
         server.clearRequests();
     }
 
@@ -233,6 +278,11 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
     std::printf("  (microseconds; per-trans = median / requests in the sequence)\n");
     printComparison("full read", ourSamples.fullRead, peerSamples.fullRead, 1);
     printComparison("download", ourSamples.download, peerSamples.download, DownloadRows + 2);
+    const Summary bare = summarize(bareFullRead);
+    printRow("full read", "bare Qt", bare, 1);
+    std::printf("  the floor under any master on QSerialPort and this event loop, full read: %.2f x libmodbus; ours is "
+                "%.2f x that floor\n",
+                bare.median / summarize(peerSamples.fullRead).median, summarize(ourSamples.fullRead).median / bare.median);
     std::printf("ours until the image is filled, before ServoPrarDisplay: median %.0f us (full read), %.0f us (download)\n",
                 summarize(window.filled.fullRead).median, summarize(window.filled.download).median);
     std::printf("ours afterwards, painting and frame log (CPU): median %.0f us (full read), %.0f us (download)\n",
