@@ -730,7 +730,18 @@ int runMonitorSoak(double minutes)
     runFor(10000);
     const long rssEarly = residentKb();
     const auto t0 = Clock::now();
+    // Resident memory every five minutes: it grows until the plot, the frame log and the
+    // kept captures are at their bounds, and is flat from then on.
+    QTimer memory;
+    QObject::connect(&memory, &QTimer::timeout, [&] {
+        std::printf("  after %.0f min: resident %ld KiB, %llu samples, %zu captures kept\n",
+                    (seconds(t0, Clock::now()) + 10) / 60, residentKb(),
+                    (unsigned long long)window.monitor().samples(), window.monitor().captures().size());
+        std::fflush(stdout);
+    });
+    memory.start(5 * 60000);
     runFor(std::max(0, int(minutes * 60000) - 10000));
+    memory.stop();
     script.stop();
     faulting.stop();
     server.clearFault();
