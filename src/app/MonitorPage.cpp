@@ -265,6 +265,7 @@ void MonitorPage::buildPlot()
     resetPlot();
 
     connect(MonitorPlot->xAxis, qOverload<const QCPRange &>(&QCPAxis::rangeChanged), this, [this] {
+        showFlagsInView();
         if (!movingView_)
             userMovedView();
     });
@@ -564,6 +565,7 @@ void MonitorPage::resetPlot()
     for (QCPItemText *flag : flags_)
         MonitorPlot->removeItem(flag);
     flags_.clear();
+    flagsMade_ = 0;
     hasSample_ = false;
     spanSeconds_ = DefaultSpanSeconds;
     movingView_ = true;
@@ -644,13 +646,18 @@ void MonitorPage::sampleArrived(const Sample &sample)
 {
     if (!runShown_)
         monitorStarted(); // a run started without the button (the benchmark, a test)
+    bool trimmed = false;
     for (int c = 0; c < ChannelCount; ++c) {
         QCPGraph *graph = graphs_[std::size_t(c)];
         graph->addData(sample.seconds, double(sample.values[std::size_t(c)]));
         const int count = graph->dataCount();
-        if (count > PlotPoints + PlotSlack)
+        if (count > PlotPoints + PlotSlack) {
             graph->data()->removeBefore(graph->data()->at(count - PlotPoints)->key);
+            trimmed = true;
+        }
     }
+    if (trimmed)
+        dropFlagsBefore(graphs_[0]->data()->constBegin()->key);
     if (recorder_.isOpen())
         recordingEnded(recorder_.append(sample));
     lastSample_ = sample;
@@ -814,7 +821,7 @@ void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values,
     flag->position->setAxes(MonitorPlot->xAxis, MonitorPlot->yAxis);
     flag->position->setCoords(seconds, 1);
     flag->setPositionAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-    flag->setText(QString::number(flags_.size() + 1));
+    flag->setText(QString::number(++flagsMade_));
     // The program's font is sized in pixels: a point size of it reads as -1.
     QFont small = flag->font();
     if (small.pixelSize() > 0)
@@ -828,10 +835,32 @@ void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values,
     QStringList tip{tr("写入 %1 s").arg(seconds3(seconds))};
     tip += writtenLines(address, values, known);
     flag->setProperty("toolTip", tip.join(QLatin1Char('\n')));
-    flag->setVisible(!frozen_); // on the live plot's time axis
     flags_.push_back(flag);
+    showFlagsInView();
     MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
     ++replots_;
+}
+
+void MonitorPage::showFlagsInView()
+{
+    // Every flag that is shown lays its text out on each replot, wherever it stands:
+    // a long run with many writes would otherwise spend its replots on flags nobody
+    // sees. A little beyond each edge, so that a flag cut by one is still drawn.
+    const QCPRange range = MonitorPlot->xAxis->range();
+    const double margin = range.size() * 0.05;
+    for (QCPItemText *flag : flags_) {
+        const double at = flag->position->key();
+        flag->setVisible(!frozen_ && at >= range.lower - margin && at <= range.upper + margin);
+    }
+}
+
+void MonitorPage::dropFlagsBefore(double seconds)
+{
+    const auto kept = std::find_if(flags_.begin(), flags_.end(),
+                                   [seconds](const QCPItemText *flag) { return flag->position->key() >= seconds; });
+    for (auto it = flags_.begin(); it != kept; ++it)
+        MonitorPlot->removeItem(*it);
+    flags_.erase(flags_.begin(), kept);
 }
 
 bool MonitorPage::eventFilter(QObject *watched, QEvent *event)
@@ -1248,8 +1277,7 @@ void MonitorPage::freeze(std::shared_ptr<const Capture> capture)
         captureGraphs_[std::size_t(c)]->setVisible(ticked && frozen);
     }
     zeroLine_->setVisible(frozen);
-    for (QCPItemText *flag : flags_)
-        flag->setVisible(!frozen);
+    showFlagsInView();
     MonitorClearMarkersClick(); // markers of the other time axis mean nothing here
     if (frozen) {
         fillCaptureGraphs(*frozen_, captureGraphs_);

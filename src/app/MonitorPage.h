@@ -112,8 +112,9 @@ public:
     quint64 replotsQueued() const { return replots_; }
     // Draws the next frame now, as the frame timer would.
     void paintFrame();
-    // The flags of the writes acknowledged during the run, oldest first; each one's
-    // tooltip (the item's "toolTip" property) names the time and what was written.
+    // The flags of the writes acknowledged during the run whose time the plot still
+    // holds, oldest first; each one's tooltip (the item's "toolTip" property) names the
+    // time and what was written. Only those within the view are drawn.
     const std::vector<QCPItemText *> &writeFlags() const { return flags_; }
     // The value axis a channel is drawn against: one per unit.
     QCPAxis *valueAxis(int channel) const { return unitAxes_[std::size_t(axisOf_[std::size_t(channel)])]; }
@@ -180,6 +181,11 @@ private:
     void paintValues(const Sample &sample);
     // A write the drive acknowledged: flagged on the time axis while the monitor runs.
     void flagWrite(quint16 address, const std::vector<quint16> &values, bool known);
+    // Shows the flags within the time axis' range and hides the rest (and all of them
+    // while a capture is shown).
+    void showFlagsInView();
+    // Drops the flags older than the plot's oldest point.
+    void dropFlagsBefore(double seconds);
     // What the flag's tooltip says about it, one line a parameter.
     QStringList writtenLines(quint16 address, const std::vector<quint16> &values, bool known) const;
     void paintRate();
@@ -220,6 +226,7 @@ private:
     std::array<QCPItemStraightLine *, 2> markers_{};
     std::array<double, 2> markerAt_{{-1, -1}};
     std::vector<QCPItemText *> flags_;
+    int flagsMade_ = 0; // this run's, numbering them
     int nextMarker_ = 0;
     bool following_ = true;
     bool movingView_ = false;  // the page itself moves the axis; no user action

@@ -844,6 +844,16 @@ private slots:
         QApplication::sendEvent(rig.page->MonitorPlot, &help);
         QTRY_COMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
+
+        // Drawn only while its time is in view: each shown flag lays its text out on
+        // every replot, in view or not.
+        QVERIFY(flag->visible());
+        QCPAxis *time = rig.page->MonitorPlot->xAxis;
+        const QCPRange view = time->range();
+        time->setRange(at + 100, at + 110);
+        QVERIFY(!flag->visible());
+        time->setRange(view);
+        QVERIFY(flag->visible());
     }
 
     // Two markers: their times, and for each shown channel the change between them.
