@@ -835,23 +835,26 @@ void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values,
     QStringList tip{tr("写入 %1 s").arg(seconds3(seconds))};
     tip += writtenLines(address, values, known);
     flag->setProperty("toolTip", tip.join(QLatin1Char('\n')));
+    flag->setVisible(flagShown(seconds));
     flags_.push_back(flag);
-    showFlagsInView();
     MonitorPlot->replot(QCustomPlot::rpQueuedReplot);
     ++replots_;
 }
 
-void MonitorPage::showFlagsInView()
+bool MonitorPage::flagShown(double seconds) const
 {
     // Every flag that is shown lays its text out on each replot, wherever it stands:
     // a long run with many writes would otherwise spend its replots on flags nobody
     // sees. A little beyond each edge, so that a flag cut by one is still drawn.
     const QCPRange range = MonitorPlot->xAxis->range();
     const double margin = range.size() * 0.05;
-    for (QCPItemText *flag : flags_) {
-        const double at = flag->position->key();
-        flag->setVisible(!frozen_ && at >= range.lower - margin && at <= range.upper + margin);
-    }
+    return !frozen_ && seconds >= range.lower - margin && seconds <= range.upper + margin;
+}
+
+void MonitorPage::showFlagsInView()
+{
+    for (QCPItemText *flag : flags_)
+        flag->setVisible(flagShown(flag->position->key()));
 }
 
 void MonitorPage::dropFlagsBefore(double seconds)

@@ -184,6 +184,8 @@ private:
     // Shows the flags within the time axis' range and hides the rest (and all of them
     // while a capture is shown).
     void showFlagsInView();
+    // Whether a flag at this time on the live plot is drawn.
+    bool flagShown(double seconds) const;
     // Drops the flags older than the plot's oldest point.
     void dropFlagsBefore(double seconds);
     // What the flag's tooltip says about it, one line a parameter.
