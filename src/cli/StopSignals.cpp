@@ -44,6 +44,8 @@ StopSignals::StopSignals(QObject *parent)
 
 StopSignals::~StopSignals()
 {
+    // The program is ending, its records written: a signal now must not turn a
+    // finished run into one killed by the signal.
     for (const int signal : StopSignalNumbers)
-        std::signal(signal, SIG_DFL);
+        std::signal(signal, SIG_IGN);
 }

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 
 #include <csignal>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace cliprocess;
@@ -128,12 +129,14 @@ void CliStopTest::recordingSurvivesRepeatedSignals()
     const QString file = dir.filePath(u"run.csv"_s);
     RunningCli running(sim.path(), {u"monitor"_s, u"--seconds"_s, u"3600"_s, u"--csv"_s, file, u"--json"_s});
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(file).size() > 400, 30000);
-    for (int i = 0; i < 3; ++i) {
+    // A burst while the recording winds down (no event loop meanwhile: the program,
+    // once ended, stays a zombie of this process and its number is not reused).
+    for (int i = 0; i < 20; ++i) {
         running.signal(SIGTERM);
-        QTest::qWait(20);
+        ::usleep(1000);
     }
     const Run run = running.finish();
-    QVERIFY2(run.status == 0, qPrintable(run.err)); // a signal is a recording's ordinary end
+    QVERIFY2(run.status == 0, qPrintable(QString::number(run.status) + run.err)); // a signal is a recording's ordinary end
     const QList<QJsonObject> records = jsonLines(run.out);
     QCOMPARE(records.size(), 1);
     QCOMPARE(records.front()[u"stopped"_s].toBool(), true);
