@@ -14,9 +14,7 @@
 #include "link/QtSerialPort.h"
 #include "monitor/MonitorCsv.h"
 #include "params/Conversions.h"
-#include "params/ReadBack.h"
 #include "params/WholeFile.h"
-#include "params/WindowFields.h"
 
 #include "ProgramVersion.h"
 
@@ -31,7 +29,6 @@
 #include <QTimer>
 
 #include <csignal>
-#include <cstring>
 #include <map>
 #include <unistd.h>
 
