@@ -5,7 +5,7 @@
 #include "BenchStats.h"
 #include "PeerMaster.h"
 #include "DriveServer.h"
-#include "app/Language.h"
+#include "session/Language.h"
 #include "app/MonitorPage.h"
 #include "app/ProgramSetup.h"
 #include "app/TForm1.h"

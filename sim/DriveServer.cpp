@@ -310,6 +310,7 @@ void DriveServer::serve(DriveModel &model, const quint8 *request, int length)
     const int pduLength = length - offset - 2; // without the CRC
 
     ServedRequest record;
+    record.received = received;
     record.slave = request[offset - 1];
     record.function = pdu[0];
     quint8 exception = 0;

@@ -37,6 +37,7 @@ struct ServedRequest {
     std::vector<quint16> read;   // what a read (03) returned, when it was served
     quint8 exception = 0;        // what the drive refused it with, 0 when served
     ServerFault fault = ServerFault::None;
+    std::chrono::steady_clock::time_point received{}; // when the whole request had arrived
 };
 
 struct ServerOptions {

@@ -28,6 +28,7 @@ public:
     void startComm() override;
     void stopComm() override { real_->stopComm(); }
     bool writeCommData(const char *data, quint16 length) override { return real_->writeCommData(data, length); }
+    void discardInput() override { real_->discardInput(); }
     // "SIM", whatever the machine's ports are.
     QStringList builtInNames() const override { return {simName()}; }
 

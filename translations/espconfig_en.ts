@@ -88,6 +88,187 @@
     </message>
 </context>
 <context>
+    <name>CliNames</name>
+    <message>
+        <source>&apos;%1&apos; 含有该输入框不接受的字符</source>
+        <translation>&apos;%1&apos; has characters the field does not take</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是数值</source>
+        <translation>&apos;%1&apos; is not a number</translation>
+    </message>
+    <message>
+        <source>%1（允许范围 %2 ~ %3）</source>
+        <translation>%1 (allowed range %2 ~ %3)</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是驱动器提供的输入方式：%2</source>
+        <translation>&apos;%1&apos; is not an input mode the drive offers: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 不是以下之一：%2</source>
+        <translation>&apos;%1&apos; is not one of: %2</translation>
+    </message>
+    <message>
+        <source>%1（电流等级 %2）</source>
+        <translation>%1 (current class %2)</translation>
+    </message>
+</context>
+<context>
+    <name>CliOptions</name>
+    <message>
+        <source>%1：&apos;%2&apos; 不是 %3 到 %4 之间的整数</source>
+        <translation>%1: &apos;%2&apos; is not a whole number from %3 to %4</translation>
+    </message>
+    <message>
+        <source>%1：&apos;%2&apos; 不是 %3 到 %4 之间的数</source>
+        <translation>%1: &apos;%2&apos; is not a number from %3 to %4</translation>
+    </message>
+    <message>
+        <source>未知选项 %1</source>
+        <translation>unknown option %1</translation>
+    </message>
+    <message>
+        <source>%1 需要一个值</source>
+        <translation>%1 needs a value</translation>
+    </message>
+    <message>
+        <source>%1 不带值</source>
+        <translation>%1 takes no value</translation>
+    </message>
+    <message>
+        <source>--baud：&apos;%1&apos; 不是 1200、2400、4800、9600、19200、38400、56000、57600、115200 之一</source>
+        <translation>--baud: &apos;%1&apos; is not one of 1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200</translation>
+    </message>
+    <message>
+        <source>--lang：&apos;%1&apos; 不是 zh 或 en</source>
+        <translation>--lang: &apos;%1&apos; is not zh or en</translation>
+    </message>
+    <message>
+        <source>--period：&apos;%1&apos; 不是 0（尽快）或 %2 到 %3 之间的整数</source>
+        <translation>--period: &apos;%1&apos; is not 0 (as fast as the line allows) or a whole number from %2 to %3</translation>
+    </message>
+    <message>
+        <source>--since：&apos;%1&apos; 不是 2026-12-16 或 2026-12-16T08:30 这样的日期</source>
+        <translation>--since: &apos;%1&apos; is not a date such as 2026-12-16 or 2026-12-16T08:30</translation>
+    </message>
+    <message>
+        <source>未给出命令</source>
+        <translation>no command given</translation>
+    </message>
+    <message>
+        <source>未知命令 &apos;%1&apos;</source>
+        <translation>unknown command &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>%1 不接受选项 %2</source>
+        <translation>%1 takes no option %2</translation>
+    </message>
+    <message>
+        <source>用法：espconfig-cli %1</source>
+        <translation>usage: espconfig-cli %1</translation>
+    </message>
+    <message>
+        <source>%1 需要 --port PATH|SIM</source>
+        <translation>%1 needs --port PATH|SIM</translation>
+    </message>
+    <message>
+        <source>journal 需要 --port PATH|SIM 或 --all</source>
+        <translation>journal needs --port PATH|SIM, or --all</translation>
+    </message>
+    <message>
+        <source>--from %1 大于 --to %2</source>
+        <translation>--from %1 is above --to %2</translation>
+    </message>
+    <message>
+        <source>--dry-run 不与 --verify 或 --save-eeprom 同用</source>
+        <translation>--dry-run goes with neither --verify nor --save-eeprom</translation>
+    </message>
+    <message>
+        <source>set：&apos;%1&apos; 不是 名称=值</source>
+        <translation>set: &apos;%1&apos; is not NAME=VALUE</translation>
+    </message>
+    <message>
+        <source>请运行 &apos;espconfig-cli --help&apos; 查看用法。</source>
+        <translation>Try &apos;espconfig-cli --help&apos;.</translation>
+    </message>
+</context>
+<context>
+    <name>CliRun</name>
+    <message>
+        <source>没有名为 &apos;%1&apos; 的参数</source>
+        <translation>no parameter named &apos;%1&apos;</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 指多个参数</source>
+        <translation>&apos;%1&apos; names more than one parameter</translation>
+    </message>
+    <message>
+        <source>站号 %1</source>
+        <translation>slave %1</translation>
+    </message>
+    <message>
+        <source>%1：%2%</source>
+        <translation>%1: %2%</translation>
+    </message>
+    <message>
+        <source>已被 %1 中断</source>
+        <translation>interrupted by %1</translation>
+    </message>
+    <message>
+        <source>%1 无法写入：%2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; 是只读的：它由驱动器报告</source>
+        <translation>&apos;%1&apos; is read-only: the drive reports it</translation>
+    </message>
+    <message>
+        <source>set 不设置 &apos;%1&apos;（set --list 列出它设置的名称）</source>
+        <translation>set does not set &apos;%1&apos; (set --list lists the names it sets)</translation>
+    </message>
+    <message>
+        <source>未尝试：运行已被 %1 中断</source>
+        <translation>not tried: the run was interrupted by %1</translation>
+    </message>
+    <message>
+        <source>未尝试：串口已关闭</source>
+        <translation>not tried: the port is closed</translation>
+    </message>
+    <message>
+        <source>读取全部参数没有收到有效应答</source>
+        <translation>no valid reply to the full read</translation>
+    </message>
+    <message>
+        <source>驱动器类型 %1 不是本程序支持的类型</source>
+        <translation>drive type %1 is not one this program configures</translation>
+    </message>
+    <message>
+        <source>校验：%1 %2：文件 %3，驱动器 %4 %5</source>
+        <translation>verify: %1 %2: file %3, drive %4 %5</translation>
+    </message>
+    <message>
+        <source>已写入 %1/%1 项，回读与校验未进行</source>
+        <translation>%1/%1 items written; the read back and the verify did not run</translation>
+    </message>
+    <message>
+        <source>下载后回读没有收到有效应答</source>
+        <translation>no valid reply to the read back after the download</translation>
+    </message>
+    <message>
+        <source>站号 %1：正在记录到 %2，共 %3 秒（Ctrl+C 结束）</source>
+        <translation>slave %1: recording to %2 for %3 s (Ctrl+C ends it)</translation>
+    </message>
+    <message>
+        <source>修改记录未启用：%1</source>
+        <translation>the change journal is off: %1</translation>
+    </message>
+    <message>
+        <source>扫描在地址 %1 之后停止</source>
+        <translation>scan stopped after address %1</translation>
+    </message>
+</context>
+<context>
     <name>Compare</name>
     <message>
         <source>未能读取驱动器</source>
@@ -150,6 +331,21 @@
     <message>
         <source>下载中断：已写入 %1/%2 项，驱动器参数不完整，请重新下载</source>
         <translation>Download interrupted: %1/%2 items written, the drive&apos;s parameters are incomplete. Please download again</translation>
+    </message>
+</context>
+<context>
+    <name>DownloadChecks</name>
+    <message>
+        <source>参数文件的驱动器类型 %1 不是本程序支持的类型，未下载</source>
+        <translation>The parameter file&apos;s drive type %1 is not one this program supports; nothing was downloaded</translation>
+    </message>
+    <message>
+        <source>参数文件的驱动器类型 %1 与驱动器的类型 %2 不符，未下载</source>
+        <translation>The parameter file&apos;s drive type %1 is not the drive&apos;s type %2; nothing was downloaded</translation>
+    </message>
+    <message>
+        <source>参数文件中的增益和电流全部为 0，未下载</source>
+        <translation>Every gain and current in the parameter file is 0; nothing was downloaded</translation>
     </message>
 </context>
 <context>
@@ -2264,6 +2460,13 @@ at 5 V input:</translation>
     <message>
         <source>扫描总线…</source>
         <translation>Scan bus…</translation>
+    </message>
+</context>
+<context>
+    <name>WholeFile</name>
+    <message>
+        <source>不是普通文件</source>
+        <translation>not a regular file</translation>
     </message>
 </context>
 </TS>

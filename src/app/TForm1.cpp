@@ -3,7 +3,7 @@
 #include "app/EepromStateView.h"
 #include "app/FrameLog.h"
 #include "app/Gauge.h"
-#include "app/Language.h"
+#include "session/Language.h"
 #include "app/MonitorPage.h"
 #include "app/SerialSettings.h"
 #include "app/SettingsLocation.h"

@@ -2,91 +2,55 @@
 
 #include "link/ModbusLink.h"
 
+#include <QCoreApplication>
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
-struct Command {
-    const char *name;
-    const char *synopsis;
-    const char *summary;
-    QStringList options;  // the command's own, besides the common ones
-    int minArguments;
-    int maxArguments;     // -1: any number
-    bool needsPort;
+struct OptionText {
+    Q_DECLARE_TR_FUNCTIONS(CliOptions)
 };
 
-const QList<Command> &commands()
-{
-    static const QList<Command> table = {
-        {"ports", "ports", "List the serial ports as the window lists them, with their descriptions.", {}, 0, 0,
-         false},
-        {"scan", "scan [--from A] [--to B]",
-         "Read the identity word at every address of the range and list the drives that answer.",
-         {QStringLiteral("--from"), QStringLiteral("--to")}, 0, 0, true},
-        {"read", "read [-o FILE.esp]",
-         "Read every parameter and print it as the window shows it; -o saves the parameter file.",
-         {QStringLiteral("-o")}, 0, 0, true},
-        {"download", "download FILE.esp [--verify] [--save-eeprom]",
-         "Download a parameter file as the window does; --verify compares what the drive holds\n"
-         "afterwards, --save-eeprom saves to EEPROM after a verified download.",
-         {QStringLiteral("--verify"), QStringLiteral("--save-eeprom")}, 1, 1, true},
-        {"compare", "compare FILE.esp [--all] [--csv OUT]",
-         "Compare a parameter file with the drive; prints the differing settings (all rows with\n"
-         "--all); --csv writes the comparison. Exit status 1 when they differ.",
-         {QStringLiteral("--all"), QStringLiteral("--csv")}, 1, 1, true},
-        {"monitor", "monitor --seconds S [--period MS] --csv OUT",
-         "Record the live values to a CSV file for S seconds, or until Ctrl+C.",
-         {QStringLiteral("--seconds"), QStringLiteral("--period"), QStringLiteral("--csv")}, 0, 0, true},
-        {"save-eeprom", "save-eeprom", "Save the drive's parameters to its EEPROM.", {}, 0, 0, true},
-        {"enable", "enable", "Software enable (clears the alarms too).", {}, 0, 0, true},
-        {"disable", "disable", "Software disable.", {}, 0, 0, true},
-        {"clear-alarms", "clear-alarms", "Clear the drive's alarms.", {}, 0, 0, true},
-        {"journal", "journal [--since DATE] [--all]",
-         "Print the change journal of the drive at --port and --slave, newest first: every\n"
-         "parameter write a drive acknowledged, with the value before and after and its source\n"
-         "(--all: every drive's; --since 2026-12-16 or 2026-12-16T08:30: from then on).",
-         {QStringLiteral("--since"), QStringLiteral("--all")}, 0, 0, false},
-        {"set", "set NAME=VALUE ...",
-         "Write parameters by the window's caption or field name (Vp=800), with the window's\n"
-         "conversions and limits, then read them back.",
-         {}, 1, -1, true},
-    };
-    return table;
-}
-
-const Command *findCommand(const QString &name)
-{
-    for (const Command &command : commands())
-        if (name == QLatin1String(command.name))
-            return &command;
-    return nullptr;
-}
+QString s(const char *text) { return QString::fromUtf8(text); }
 
 // Options of every command, and whether each takes a value.
-const QStringList CommonWithValue = {QStringLiteral("--port"), QStringLiteral("--baud"), QStringLiteral("--slave"),
-                                     QStringLiteral("--timeout-scale")};
-const QStringList CommonFlags = {QStringLiteral("--json"), QStringLiteral("--quiet"), QStringLiteral("--help"),
-                                 QStringLiteral("-h"), QStringLiteral("--version")};
-const QStringList OwnWithValue = {QStringLiteral("-o"), QStringLiteral("--csv"), QStringLiteral("--from"),
-                                  QStringLiteral("--to"), QStringLiteral("--seconds"), QStringLiteral("--period"),
-                                  QStringLiteral("--since")};
+const QStringList CommonWithValue = {s("--port"), s("--baud"), s("--slave"), s("--timeout-scale"), s("--retries"),
+                                     s("--lang")};
+const QStringList CommonFlags = {s("--json"), s("--quiet"), s("--help"), s("-h"), s("--version")};
+const QStringList OwnWithValue = {s("-o"), s("--csv"), s("--from"), s("--to"), s("--seconds"), s("--period"),
+                                  s("--since")};
+const QStringList OwnFlags = {s("--verify"), s("--save-eeprom"), s("--dry-run"), s("--all"), s("--list")};
+
+bool takesValue(const QString &option) { return CommonWithValue.contains(option) || OwnWithValue.contains(option); }
+
+// Digits only: no sign, no spaces, no base prefix. A script's typo ("+9600", " 1")
+// is refused rather than read some way of its own.
+bool digits(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9]+$"));
+    return pattern.match(text).hasMatch();
+}
 
 int toInt(const QString &option, const QString &text, int low, int high)
 {
-    bool ok = false;
-    const int value = text.toInt(&ok, 10);
+    bool ok = digits(text) && text.size() <= 9;
+    const int value = ok ? text.toInt(&ok, 10) : 0;
     if (!ok || value < low || value > high)
-        throw UsageError(QStringLiteral("%1: '%2' is not a number from %3 to %4").arg(option, text).arg(low).arg(high));
+        throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的整数").arg(option, text).arg(low).arg(high));
     return value;
 }
 
 double toDouble(const QString &option, const QString &text, double low, double high)
 {
-    bool ok = false;
-    const double value = text.toDouble(&ok);
-    if (!ok || value < low || value > high)
-        throw UsageError(QStringLiteral("%1: '%2' is not a number from %3 to %4").arg(option, text).arg(low).arg(high));
+    // A decimal number: "nan", "inf" and exponents are no number of seconds or scale.
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]+(\\.[0-9]*)?|\\.[0-9]+)$"));
+    bool ok = pattern.match(text).hasMatch();
+    const double value = ok ? text.toDouble(&ok) : 0;
+    if (!ok || !std::isfinite(value) || value < low || value > high)
+        throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的数").arg(option, text).arg(low).arg(high));
     return value;
 }
 
@@ -97,7 +61,7 @@ QList<int> parseSlaveList(const QString &text)
     QList<int> slaves;
     const QString option = QStringLiteral("--slave");
     for (const QString &item : text.split(QLatin1Char(','))) {
-        const int dash = item.indexOf(QLatin1Char('-'), 1);
+        const int dash = int(item.indexOf(QLatin1Char('-'), 1));
         const int low = toInt(option, dash < 0 ? item : item.left(dash), MinSlaveAddress, MaxSlaveAddress);
         const int high = dash < 0 ? low : toInt(option, item.mid(dash + 1), low, MaxSlaveAddress);
         for (int n = low; n <= high; ++n)
@@ -107,17 +71,64 @@ QList<int> parseSlaveList(const QString &text)
     return slaves;
 }
 
+QString languageArgument(const QStringList &arguments)
+{
+    for (int i = 0; i < arguments.size(); ++i) {
+        if (arguments[i] == QLatin1String("--"))
+            break;
+        if (arguments[i] == QLatin1String("--lang") && i + 1 < arguments.size())
+            return arguments[i + 1];
+        if (arguments[i].startsWith(QLatin1String("--lang=")))
+            return arguments[i].mid(7);
+    }
+    return {};
+}
+
 CliOptions parseCommandLine(const QStringList &arguments)
 {
     CliOptions options;
     bool portGiven = false;
+    bool optionsEnded = false;
     QStringList own; // the command's options as given, checked once the command is known
     for (int i = 0; i < arguments.size(); ++i) {
-        const QString &arg = arguments[i];
-        const bool takesValue = CommonWithValue.contains(arg) || OwnWithValue.contains(arg);
-        if (takesValue && i + 1 >= arguments.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(arg));
-        const QString value = takesValue ? arguments[++i] : QString();
+        QString arg = arguments[i];
+        const bool isOption = !optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1;
+        if (!isOption) {
+            if (options.command.isEmpty())
+                options.command = arg;
+            else
+                options.arguments << arg;
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        // --option=value
+        QString value;
+        bool valueGiven = false;
+        if (arg.startsWith(QLatin1String("--")) && arg.contains(QLatin1Char('='))) {
+            value = arg.section(QLatin1Char('='), 1);
+            arg = arg.section(QLatin1Char('='), 0, 0);
+            valueGiven = true;
+        }
+        const bool known = takesValue(arg) || CommonFlags.contains(arg) || OwnFlags.contains(arg);
+        if (!known)
+            throw UsageError(OptionText::tr("未知选项 %1").arg(arg));
+        if (takesValue(arg)) {
+            if (!valueGiven) {
+                // The next argument, unless it is another option: "--port --json"
+                // names no port.
+                if (i + 1 >= arguments.size() || (arguments[i + 1].startsWith(QLatin1Char('-')) && arguments[i + 1].size() > 1))
+                    throw UsageError(OptionText::tr("%1 需要一个值").arg(arg));
+                value = arguments[++i];
+            }
+            if (value.isEmpty())
+                throw UsageError(OptionText::tr("%1 需要一个值").arg(arg));
+        } else if (valueGiven) {
+            throw UsageError(OptionText::tr("%1 不带值").arg(arg));
+        }
+
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             options.help = true;
         } else if (arg == QLatin1String("--version")) {
@@ -128,17 +139,23 @@ CliOptions parseCommandLine(const QStringList &arguments)
             options.quiet = true;
         } else if (arg == QLatin1String("--port")) {
             options.port = value;
-            portGiven = !value.isEmpty();
+            portGiven = true;
         } else if (arg == QLatin1String("--baud")) {
-            const quint32 baud = value.toUInt();
+            const quint32 baud = digits(value) && value.size() <= 9 ? value.toUInt() : 0;
             if (std::find(WindowBaudRates.begin(), WindowBaudRates.end(), baud) == WindowBaudRates.end())
-                throw UsageError(QStringLiteral("--baud: '%1' is not one of 1200, 2400, 4800, 9600, 19200, 38400, "
-                                                "56000, 57600, 115200").arg(value));
+                throw UsageError(OptionText::tr("--baud：'%1' 不是 1200、2400、4800、9600、19200、38400、56000、"
+                                                "57600、115200 之一").arg(value));
             options.baud = baud;
         } else if (arg == QLatin1String("--slave")) {
             options.slaves = parseSlaveList(value);
         } else if (arg == QLatin1String("--timeout-scale")) {
             options.timeoutScale = toDouble(arg, value, 0.1, 100);
+        } else if (arg == QLatin1String("--retries")) {
+            options.retries = toInt(arg, value, 0, 1000);
+        } else if (arg == QLatin1String("--lang")) {
+            if (value != QLatin1String("zh") && value != QLatin1String("en"))
+                throw UsageError(OptionText::tr("--lang：'%1' 不是 zh 或 en").arg(value));
+            options.language = value;
         } else if (arg == QLatin1String("-o")) {
             options.output = value;
         } else if (arg == QLatin1String("--csv")) {
@@ -148,30 +165,29 @@ CliOptions parseCommandLine(const QStringList &arguments)
         } else if (arg == QLatin1String("--to")) {
             options.to = toInt(arg, value, MinSlaveAddress, MaxSlaveAddress);
         } else if (arg == QLatin1String("--seconds")) {
-            options.seconds = toDouble(arg, value, 0.1, 366 * 86400.0);
+            options.seconds = toDouble(arg, value, 0.1, MaxSeconds);
         } else if (arg == QLatin1String("--period")) {
-            options.periodMs = toInt(arg, value, 0, 3600000);
+            options.periodMs = toInt(arg, value, 0, MaxPeriodMs);
+            if (options.periodMs != 0 && options.periodMs < MinPeriodMs)
+                throw UsageError(OptionText::tr("--period：'%1' 不是 0（尽快）或 %2 到 %3 之间的整数")
+                                     .arg(value).arg(MinPeriodMs).arg(MaxPeriodMs));
         } else if (arg == QLatin1String("--since")) {
             // A day means its start, in local time as the journal's table shows times.
             options.since = QDateTime::fromString(value, Qt::ISODate);
             if (!options.since.isValid())
                 options.since = QDate::fromString(value, Qt::ISODate).startOfDay();
             if (!options.since.isValid())
-                throw UsageError(QStringLiteral("--since: '%1' is not a date such as 2026-12-16 or 2026-12-16T08:30").arg(value));
+                throw UsageError(OptionText::tr("--since：'%1' 不是 2026-12-16 或 2026-12-16T08:30 这样的日期").arg(value));
         } else if (arg == QLatin1String("--verify")) {
             options.verify = true;
         } else if (arg == QLatin1String("--save-eeprom")) {
             options.saveEeprom = true;
+        } else if (arg == QLatin1String("--dry-run")) {
+            options.dryRun = true;
         } else if (arg == QLatin1String("--all")) {
             options.all = true;
-        } else if (arg.startsWith(QLatin1Char('-')) && arg.size() > 1) {
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg));
-        } else if (options.command.isEmpty()) {
-            options.command = arg;
-            continue;
-        } else {
-            options.arguments << arg;
-            continue;
+        } else if (arg == QLatin1String("--list")) {
+            options.list = true;
         }
         if (!CommonWithValue.contains(arg) && !CommonFlags.contains(arg))
             own << arg;
@@ -181,31 +197,39 @@ CliOptions parseCommandLine(const QStringList &arguments)
     if (options.command.isEmpty()) {
         if (options.help)
             return options;
-        throw UsageError(QStringLiteral("no command given"));
+        throw UsageError(OptionText::tr("未给出命令"));
     }
-    const Command *command = findCommand(options.command);
+    const CliCommand *command = findCliCommand(options.command);
     if (!command)
-        throw UsageError(QStringLiteral("unknown command '%1'").arg(options.command));
+        throw UsageError(OptionText::tr("未知命令 '%1'").arg(options.command));
     if (options.help)
         return options;
     for (const QString &option : own)
         if (!command->options.contains(option))
-            throw UsageError(QStringLiteral("%1 takes no option %2").arg(options.command, option));
+            throw UsageError(OptionText::tr("%1 不接受选项 %2").arg(options.command, option));
+    const QString usage = OptionText::tr("用法：espconfig-cli %1").arg(command->synopsis);
+    if (options.list) { // set --list: the names set takes; nothing is opened
+        if (!options.arguments.isEmpty())
+            throw UsageError(usage);
+        return options;
+    }
     const int n = int(options.arguments.size());
     if (n < command->minArguments || (command->maxArguments >= 0 && n > command->maxArguments))
-        throw UsageError(QStringLiteral("usage: espconfig-cli %1").arg(QLatin1String(command->synopsis)));
+        throw UsageError(usage);
     if (command->needsPort && !portGiven)
-        throw UsageError(QStringLiteral("%1 needs --port PATH|SIM").arg(options.command));
+        throw UsageError(OptionText::tr("%1 需要 --port PATH|SIM").arg(options.command));
     if (options.command == QLatin1String("journal") && !options.all && !portGiven)
-        throw UsageError(QStringLiteral("journal needs --port PATH|SIM, or --all"));
+        throw UsageError(OptionText::tr("journal 需要 --port PATH|SIM 或 --all"));
     if (options.from > options.to)
-        throw UsageError(QStringLiteral("--from %1 is above --to %2").arg(options.from).arg(options.to));
+        throw UsageError(OptionText::tr("--from %1 大于 --to %2").arg(options.from).arg(options.to));
     if (options.command == QLatin1String("monitor") && (options.seconds <= 0 || options.csv.isEmpty()))
-        throw UsageError(QStringLiteral("usage: espconfig-cli monitor --seconds S [--period MS] --csv OUT"));
+        throw UsageError(usage);
+    if (options.dryRun && (options.verify || options.saveEeprom))
+        throw UsageError(OptionText::tr("--dry-run 不与 --verify 或 --save-eeprom 同用"));
     if (options.command == QLatin1String("set")) {
         for (const QString &pair : options.arguments)
             if (pair.indexOf(QLatin1Char('=')) < 1)
-                throw UsageError(QStringLiteral("set: '%1' is not NAME=VALUE").arg(pair));
+                throw UsageError(OptionText::tr("set：'%1' 不是 名称=值").arg(pair));
     }
     return options;
 }
@@ -218,18 +242,25 @@ QString usageText(const QString &name)
         "  --baud N             1200 2400 4800 9600 19200 38400 56000 57600 115200 (default 9600)\n"
         "  --slave N|LIST       the drive's address 1..247, or a list such as 1,3,5-8 (default 1)\n"
         "  --timeout-scale F    stretch the reply timeouts for slow converters (default 1)\n"
-        "  --json               one JSON object per drive on standard output\n"
+        "  --retries N          repeats of the full read when the drive is silent (default 50:\n"
+        "                       a silent drive costs 51 x 0.3 s = 15.5 s per command)\n"
+        "  --lang zh|en         the messages' language (default: from LC_ALL, LC_MESSAGES, LANG)\n"
+        "  --json               one JSON record per drive on standard output\n"
         "  --quiet              no progress and no text results; messages still go to standard error\n"
+        "  --help, -h           this text; --version: the program's name and version\n"
+        "Options take their value as the next argument or after '=' (--port=ttyUSB0); '--' ends them.\n"
         "\n"
         "Exit status: 0 success (compare: no difference), 1 the drive differs or refused,\n"
-        "2 usage or file error, 3 port cannot be opened, 4 no reply or a garbled reply.\n"
+        "2 usage, input or file error, 3 port cannot be opened, 4 no reply or a garbled reply,\n"
+        "128+N ended by signal N (130 Ctrl+C, 143 SIGTERM; a recording ends with 0).\n"
         "With a list of drives, the worst status of all; every drive is tried.\n");
-    if (const Command *command = findCommand(name))
-        return QStringLiteral("Usage: espconfig-cli %1 [options]\n%2\n\n%3")
-            .arg(QLatin1String(command->synopsis), QLatin1String(command->summary), common);
+    if (const CliCommand *command = findCliCommand(name))
+        return QStringLiteral("Usage: espconfig-cli %1 [options]\n%2\n\n%3").arg(command->synopsis, command->summary, common);
     QString text = QStringLiteral("Usage: espconfig-cli COMMAND [options]\n"
+                                  "       espconfig-cli --version\n"
                                   "The motor drive from a terminal or a script. Commands:\n");
-    for (const Command &command : commands())
-        text += QStringLiteral("  %1\n").arg(QLatin1String(command.synopsis));
-    return text + QStringLiteral("\n'espconfig-cli COMMAND --help' describes a command.\n\n") + common;
+    for (const CliCommand &command : cliCommands())
+        text += QStringLiteral("  %1\n").arg(command.synopsis);
+    return text + QStringLiteral("\n'espconfig-cli COMMAND --help' describes a command; 'man espconfig-cli' all of them.\n\n")
+        + common;
 }

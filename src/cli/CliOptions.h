@@ -1,6 +1,9 @@
 #pragma once
 // The command line: a command, its arguments and the options, checked before anything
-// is opened or sent.
+// is opened or sent. Options take their value as the next argument or after '='
+// (--port=ttyUSB0); "--" ends the options.
+#include "cli/CliCommands.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -11,6 +14,12 @@
 // The rates the window offers (ComboBox2), in its order.
 constexpr std::array<quint32, 9> WindowBaudRates = {1200, 2400, 4800, 9600, 19200, 38400, 56000, 57600, 115200};
 
+// The longest run a QTimer can time: its interval is an int of milliseconds.
+constexpr double MaxSeconds = 2147483;
+// The monitor's periods beside 0 (as fast as the line allows), as the window offers them.
+constexpr int MinPeriodMs = 10;
+constexpr int MaxPeriodMs = 1000;
+
 // Bad usage: the message says what is wrong.
 class UsageError : public std::runtime_error {
 public:
@@ -20,7 +29,7 @@ public:
 
 struct CliOptions {
     QString command;       // empty with --help or --version alone
-    QStringList arguments; // the command's own: a file, NAME=VALUE pairs
+    QStringList arguments; // the command's own: a file, NAME=VALUE pairs, names
     bool help = false;
     bool version = false;
 
@@ -28,23 +37,34 @@ struct CliOptions {
     quint32 baud = 9600;
     QList<int> slaves{1};
     double timeoutScale = 1;
+    int retries = -1;   // the full read's repeats; -1: the window's
+    QString language;   // "zh" or "en"; empty: from the environment
     bool json = false;
     bool quiet = false;
 
     QString output;  // read -o
     bool verify = false;
     bool saveEeprom = false;
+    bool dryRun = false;
     bool all = false;
+    bool list = false;  // set --list
     QString csv;     // compare, monitor
     int from = 1;    // scan
     int to = 247;
     double seconds = 0; // monitor
     int periodMs = 0;
     QDateTime since;    // journal: only changes from then on, when valid
+
+    // The value the command line gives an option that names a file it writes.
+    QString outputOf(const QString &option) const { return option == QLatin1String("-o") ? output : csv; }
 };
 
 // "1,3,5-8": the addresses in the order given, each once, all within 1..247.
 QList<int> parseSlaveList(const QString &text);
+
+// The value of --lang among the arguments ("zh", "en"), before anything else is
+// parsed: the usage errors speak the language asked for. Empty when not given.
+QString languageArgument(const QStringList &arguments);
 
 // Throws UsageError.
 CliOptions parseCommandLine(const QStringList &arguments);

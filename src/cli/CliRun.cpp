@@ -1,9 +1,12 @@
 #include "cli/CliRun.h"
 
 #include "SimulatedDrivePort.h"
+#include "cli/CliNames.h"
+#include "cli/LineGate.h"
 #include "cli/ScaledWatchdog.h"
 #include "commands/BusScan.h"
 #include "commands/Compare.h"
+#include "commands/DownloadChecks.h"
 #include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "commands/ParameterRows.h"
@@ -11,8 +14,7 @@
 #include "link/QtSerialPort.h"
 #include "monitor/MonitorCsv.h"
 #include "params/Conversions.h"
-#include "params/ReadBack.h"
-#include "params/WindowFields.h"
+#include "params/WholeFile.h"
 
 #include "ProgramVersion.h"
 
@@ -20,47 +22,57 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <csignal>
+#include <map>
 #include <unistd.h>
 
 namespace {
+
+struct RunText {
+    Q_DECLARE_TR_FUNCTIONS(CliRun)
+};
 
 QString hex(quint16 value) { return QStringLiteral("0x") + HexForm(value); }
 
 // The registers a full read brings: the rows that read shows.
 bool fullyRead(const ParameterRow &row) { return row.reg + row.words - 1 < RegFirst + FullReadCount; }
 
-// The entry field a set names: its object name, or the caption the windows give it.
-const WindowField *entryField(const QString &name)
+QString signalName(int signal)
 {
-    for (const WindowField &field : WindowFields) {
-        if (!field.keyFilter)
-            continue;
-        if (name == QLatin1String(field.controls.front()))
-            return &field;
-        for (const ParameterRow &row : ParameterRows)
-            if (row.reg == field.reg && (name == rowCaption(row) || name == QString::fromUtf8(row.caption)))
-                return &field;
+    switch (signal) {
+    case SIGINT:
+        return QStringLiteral("SIGINT");
+    case SIGTERM:
+        return QStringLiteral("SIGTERM");
+    case SIGHUP:
+        return QStringLiteral("SIGHUP");
+    default:
+        return QString::number(signal);
     }
-    return nullptr;
 }
 
-QString fieldCaption(const WindowField &field)
+// The one value a name means for get and set; the reason otherwise.
+const NamedValue *namedValue(const QString &name, QString &refusal)
 {
-    for (const ParameterRow &row : ParameterRows)
-        if (row.reg == field.reg)
-            return rowCaption(row);
-    return QLatin1String(field.controls.front());
+    const QList<const NamedValue *> found = findNamed(name);
+    if (found.isEmpty())
+        refusal = RunText::tr("没有名为 '%1' 的参数").arg(name);
+    else if (found.size() > 1)
+        refusal = RunText::tr("'%1' 指多个参数").arg(name);
+    return found.size() == 1 ? found.front() : nullptr;
 }
 
 } // namespace
 
 CliRun::CliRun(CliOptions options, QTextStream &out, QTextStream &err)
     : options_(std::move(options))
+    , command_(findCliCommand(options_.command))
     , out_(out)
     , err_(err)
     , terminal_(isatty(STDERR_FILENO) == 1)
@@ -69,14 +81,7 @@ CliRun::CliRun(CliOptions options, QTextStream &out, QTextStream &err)
 
 CliRun::~CliRun() = default;
 
-void CliRun::interrupt()
-{
-    interrupted_ = true;
-    if (session_ && session_->monitor().isRunning())
-        session_->stopMonitor();
-    if (scan_)
-        scan_->stop();
-}
+// ---- Output ----
 
 void CliRun::result(const QString &line)
 {
@@ -92,8 +97,9 @@ void CliRun::fail(ExitStatus status, const QString &message)
     status_ = worse(status_, status);
     messages_ << message;
     endProgress();
-    const QString prefix = slave_ > 0 ? QStringLiteral("espconfig-cli: slave %1: ").arg(slave_)
-                                      : QStringLiteral("espconfig-cli: ");
+    const QString subject = !subject_.isEmpty() ? subject_ : slave_ > 0 ? RunText::tr("站号 %1").arg(slave_) : QString();
+    const QString prefix = subject.isEmpty() ? QStringLiteral("espconfig-cli: ")
+                                             : QStringLiteral("espconfig-cli: %1: ").arg(subject);
     QString text = message;
     err_ << prefix << text.replace(QLatin1Char('\n'), QStringLiteral("\n  ")) << '\n';
     err_.flush();
@@ -109,8 +115,8 @@ void CliRun::progress(int gauge)
                     .arg(gauge, 3);
         progressShown_ = true;
     } else if (gauge == 0 || gauge == 100 || gauge / 25 != lastGauge_ / 25) {
-        const QString who = slave_ > 0 ? QStringLiteral("slave %1").arg(slave_) : options_.command;
-        err_ << QStringLiteral("%1: %2%").arg(who).arg(gauge) << '\n';
+        const QString who = slave_ > 0 ? RunText::tr("站号 %1").arg(slave_) : options_.command;
+        err_ << RunText::tr("%1：%2%").arg(who).arg(gauge) << '\n';
     }
     err_.flush();
     lastGauge_ = gauge;
@@ -125,6 +131,240 @@ void CliRun::endProgress()
     }
 }
 
+// ---- Records ----
+
+void CliRun::beginRecord(std::optional<int> slave)
+{
+    slave_ = slave.value_or(0);
+    status_ = ExitStatus::Success;
+    messages_.clear();
+    lastGauge_ = -1;
+    record_.emplace(*command_, options_.port, slave);
+    ending_ = {};
+    stoppedInRecord_ = false;
+    recordOpen_ = true;
+}
+
+void CliRun::endRecord(const QString &name)
+{
+    endProgress();
+    recordOpen_ = false;
+    if (stoppedInRecord_ && !ending_.normal)
+        fail(interruptedBy(signal_), RunText::tr("已被 %1 中断").arg(signalName(signal_)));
+    worst_ = worse(worst_, status_);
+    if (options_.json) {
+        out_ << QJsonDocument(record_->finish(status_, messages_, name)).toJson(QJsonDocument::Compact) << '\n';
+        out_.flush();
+    }
+    ending_ = {};
+}
+
+void CliRun::recordEveryDrive(ExitStatus status, const QStringList &messages, const QString &name)
+{
+    worst_ = worse(worst_, status);
+    if (!options_.json)
+        return;
+    const QList<std::optional<int>> records = [&] {
+        QList<std::optional<int>> list;
+        if (!command_->perDrive)
+            list << std::nullopt;
+        else
+            for (const int slave : options_.slaves)
+                list << slave;
+        return list;
+    }();
+    for (const std::optional<int> &slave : records) {
+        const CliRecord record(*command_, options_.port, slave);
+        out_ << QJsonDocument(record.finish(status, messages, name)).toJson(QJsonDocument::Compact) << '\n';
+    }
+    out_.flush();
+}
+
+QString CliRun::driveFile(const QString &file) const { return driveFile(file, slave_); }
+
+QString CliRun::driveFile(const QString &file, int slave) const
+{
+    if (options_.slaves.size() <= 1 || !command_->perDrive)
+        return file;
+    const QFileInfo info(file);
+    const QString name = info.suffix().isEmpty()
+        ? QStringLiteral("%1-%2").arg(info.completeBaseName()).arg(slave)
+        : QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(slave).arg(info.suffix());
+    return file.contains(QLatin1Char('/')) ? info.dir().filePath(name) : name;
+}
+
+// ---- The run ----
+
+void CliRun::interrupt(int signal)
+{
+    if (signal_ != 0)
+        return;
+    signal_ = signal;
+    stoppedInRecord_ = recordOpen_;
+    if (ending_.stop) {
+        ending_.stop();
+        return;
+    }
+    // Nothing goes out after the request that is out: at the first frame held back
+    // the port closes, which ends whatever waits, and the drive's run with it.
+    if (gate_)
+        gate_->close([this] {
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (session_ && session_->portIsOpen()) {
+                        portClosedByStop_ = true;
+                        session_->closePort();
+                    }
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+ExitStatus CliRun::run()
+{
+    if (!command_)
+        return ExitStatus::UsageOrFile; // the parser lets no such command through
+    if (options_.list)
+        return listSettable();
+    if (options_.command == QLatin1String("ports"))
+        return listPorts();
+    if (options_.command == QLatin1String("journal"))
+        return printJournal();
+
+    if (!checkBeforeOpening() || !openPort()) {
+        recordEveryDrive(status_, messages_);
+        return worst_;
+    }
+    if (command_->perDrive) {
+        runEveryDrive();
+    } else {
+        beginRecord(std::nullopt);
+        scanCommand();
+        endRecord();
+    }
+    if (session_->portIsOpen())
+        session_->closePort();
+    return worst_;
+}
+
+bool CliRun::checkBeforeOpening()
+{
+    // The window's own check of a parameter file, before the port opens: nothing goes
+    // out for a bad file.
+    if (command_->readsParameterFile) {
+        const QString failure = readParameterFile(fileImage_, options_.arguments.front());
+        if (!failure.isEmpty())
+            fail(ExitStatus::UsageOrFile, failure);
+    }
+    // Output goes only to a regular file or a new one, never over a device.
+    for (const QString &option : command_->outputOptions) {
+        const QString file = options_.outputOf(option);
+        if (file.isEmpty())
+            continue;
+        for (const int slave : options_.slaves) {
+            const QString path = driveFile(file, slave);
+            if (const QString refusal = outputFileRefusal(path); !refusal.isEmpty())
+                fail(ExitStatus::UsageOrFile, RunText::tr("%1 无法写入：%2").arg(QDir::toNativeSeparators(path), refusal));
+        }
+    }
+    // The names get and set are given, all of them before the first request.
+    const bool set = options_.command == QLatin1String("set");
+    if (set || options_.command == QLatin1String("get")) {
+        for (const QString &argument : options_.arguments) {
+            const QString name = set ? argument.section(QLatin1Char('='), 0, 0).trimmed() : argument;
+            QString refusal;
+            const NamedValue *value = namedValue(name, refusal);
+            if (value && set && value->readOnly())
+                refusal = RunText::tr("'%1' 是只读的：它由驱动器报告").arg(name);
+            else if (value && set && value->setter == NamedValue::Setter::None)
+                refusal = RunText::tr("set 不设置 '%1'（set --list 列出它设置的名称）").arg(name);
+            if (!refusal.isEmpty())
+                fail(ExitStatus::UsageOrFile, QStringLiteral("%1: %2").arg(options_.command, refusal));
+        }
+    }
+    return status_ == ExitStatus::Success;
+}
+
+bool CliRun::openPort()
+{
+    // The built-in simulated drive keeps its EEPROM where the window's does.
+    const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+                              .filePath(QStringLiteral("simulated-drive.esp"));
+    auto gate = std::make_unique<LineGate>(
+        std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store));
+    gate_ = gate.get();
+    session_ = std::make_unique<DriveSession>(std::move(gate), std::make_unique<ScaledWatchdog>(options_.timeoutScale));
+    connect(session_.get(), &DriveSession::messageRequested, this, [this](const QString &text) {
+        // Once a stop has closed the port, what the session says of it is no news.
+        if (!portClosedByStop_)
+            fail(statusOfMessage(text), text);
+    });
+    connect(session_.get(), &DriveSession::gaugeChanged, this, &CliRun::progress);
+    connect(session_.get(), &DriveSession::fullReadApplied, this, [this] {
+        if (record_)
+            record_->setDrive(session_->image().word(RegDriveType), session_->image().word(RegRevision));
+    });
+    // A journal that cannot be opened leaves the command working, as in the window.
+    if (journal_.open(Journal::defaultPath()))
+        session_->setJournal(&journal_);
+    session_->setWriteSource(QStringLiteral("命令行"));
+    if (options_.retries >= 0)
+        session_->link().setReadRetryLimit(options_.retries);
+
+    session_->setTerminalNumberText(QString::number(options_.slaves.front()));
+    session_->setChosenPortName(options_.port);
+    session_->setChosenBaudText(QString::number(options_.baud));
+    // What the opening says names the port: in a loop over ports it says which one failed.
+    subject_ = options_.port;
+    session_->openPort(options_.port, QString::number(options_.baud));
+    subject_.clear();
+    if (session_->portIsOpen())
+        return true;
+    status_ = worse(status_, ExitStatus::PortFailed);
+    return false;
+}
+
+void CliRun::runEveryDrive()
+{
+    using Run = void (CliRun::*)();
+    // The command's run for each drive. A new command's method goes here.
+    static const std::map<QString, Run> runs = {
+        {QStringLiteral("read"), &CliRun::readCommand},
+        {QStringLiteral("get"), &CliRun::getCommand},
+        {QStringLiteral("download"), &CliRun::downloadCommand},
+        {QStringLiteral("compare"), &CliRun::compareCommand},
+        {QStringLiteral("monitor"), &CliRun::monitorCommand},
+        {QStringLiteral("save-eeprom"), &CliRun::saveEepromCommand},
+        {QStringLiteral("enable"), &CliRun::enableCommand},
+        {QStringLiteral("disable"), &CliRun::disableCommand},
+        {QStringLiteral("clear-alarms"), &CliRun::clearAlarmsCommand},
+        {QStringLiteral("set"), &CliRun::setCommand},
+    };
+    const Run runOnDrive = runs.at(options_.command);
+    for (qsizetype i = 0; i < options_.slaves.size(); ++i) {
+        const int slave = options_.slaves[i];
+        // A signal during the port's opening is heard before the first request.
+        QCoreApplication::processEvents();
+        beginRecord(slave);
+        if (stopped() || !session_->portIsOpen()) {
+            // Every drive of the list has its answer: the run ended before this one.
+            const ExitStatus why = stopped() ? interruptedBy(signal_) : ExitStatus::PortFailed;
+            fail(why, stopped() ? RunText::tr("未尝试：运行已被 %1 中断").arg(signalName(signal_))
+                                : RunText::tr("未尝试：串口已关闭"));
+            endRecord(notTriedName());
+            continue;
+        }
+        if (options_.slaves.size() > 1)
+            result(QStringLiteral("# slave %1").arg(slave));
+        session_->setTerminalNumberText(QString::number(slave));
+        (this->*runOnDrive)();
+        if (!session_->portIsOpen() && !portClosedByStop_)
+            status_ = worse(status_, ExitStatus::PortFailed);
+        endRecord();
+    }
+}
+
 void CliRun::settle()
 {
     QEventLoop loop;
@@ -134,127 +374,10 @@ void CliRun::settle()
         if (session_->link().lineIdle() || !session_->portIsOpen())
             loop.quit();
     });
-    if (session_->link().lineIdle())
+    if (session_->link().lineIdle() || !session_->portIsOpen())
         return;
     poll.start();
     loop.exec();
-}
-
-ExitStatus CliRun::checkFiles()
-{
-    const QString &command = options_.command;
-    if (command != QLatin1String("download") && command != QLatin1String("compare"))
-        return ExitStatus::Success;
-    // The window's own check, before the port opens: nothing goes out for a bad file.
-    const QString failure = readParameterFile(fileImage_, options_.arguments.front());
-    if (failure.isEmpty())
-        return ExitStatus::Success;
-    fail(ExitStatus::UsageOrFile, failure);
-    return ExitStatus::UsageOrFile;
-}
-
-ExitStatus CliRun::run()
-{
-    if (options_.command == QLatin1String("ports"))
-        return listPorts();
-    if (options_.command == QLatin1String("journal"))
-        return printJournal();
-    if (const ExitStatus status = checkFiles(); status != ExitStatus::Success)
-        return status;
-
-    // The built-in simulated drive keeps its EEPROM where the window's does.
-    const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
-                              .filePath(QStringLiteral("simulated-drive.esp"));
-    session_ = std::make_unique<DriveSession>(std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store),
-                                              std::make_unique<ScaledWatchdog>(options_.timeoutScale));
-    connect(session_.get(), &DriveSession::messageRequested, this,
-            [this](const QString &text) { fail(statusOfMessage(text), text); });
-    connect(session_.get(), &DriveSession::gaugeChanged, this, &CliRun::progress);
-    // A journal that cannot be opened leaves the command working, as in the window.
-    if (journal_.open(Journal::defaultPath()))
-        session_->setJournal(&journal_);
-    session_->setWriteSource(QStringLiteral("命令行"));
-
-    session_->setTerminalNumberText(QString::number(options_.slaves.front()));
-    session_->setChosenPortName(options_.port);
-    session_->setChosenBaudText(QString::number(options_.baud));
-    session_->openPort(options_.port, QString::number(options_.baud));
-    if (!session_->portIsOpen()) {
-        // Every drive of the list has its answer: none could be reached.
-        if (options_.json && options_.command != QLatin1String("scan"))
-            for (const int slave : options_.slaves)
-                out_ << QJsonDocument(QJsonObject{{QStringLiteral("slave"), slave},
-                                                  {QStringLiteral("command"), options_.command},
-                                                  {QStringLiteral("status"), int(ExitStatus::PortFailed)},
-                                                  {QStringLiteral("messages"), QJsonArray::fromStringList(messages_)}})
-                            .toJson(QJsonDocument::Compact)
-                     << '\n';
-        return worse(status_, ExitStatus::PortFailed);
-    }
-
-    if (options_.command == QLatin1String("scan")) {
-        const ExitStatus status = scan();
-        session_->closePort();
-        return status;
-    }
-
-    ExitStatus worst = ExitStatus::Success;
-    for (const int slave : options_.slaves) {
-        if (interrupted_)
-            break;
-        slave_ = slave;
-        status_ = ExitStatus::Success;
-        record_ = QJsonObject{{QStringLiteral("slave"), slave}, {QStringLiteral("command"), options_.command}};
-        messages_.clear();
-        lastGauge_ = -1;
-        if (options_.slaves.size() > 1)
-            result(QStringLiteral("# slave %1").arg(slave));
-        session_->setTerminalNumberText(QString::number(slave));
-        runOnDrive();
-        endProgress();
-        if (!session_->portIsOpen())
-            status_ = worse(status_, ExitStatus::PortFailed);
-        worst = worse(worst, status_);
-        if (options_.json) {
-            record_.insert(QStringLiteral("status"), int(status_));
-            record_.insert(QStringLiteral("messages"), QJsonArray::fromStringList(messages_));
-            out_ << QJsonDocument(record_).toJson(QJsonDocument::Compact) << '\n';
-            out_.flush();
-        }
-        if (!session_->portIsOpen()) {
-            // Every drive is tried: the rest cannot be reached any more.
-            for (const int rest : options_.slaves.mid(options_.slaves.indexOf(slave) + 1)) {
-                slave_ = rest;
-                fail(ExitStatus::PortFailed, QStringLiteral("not tried: the port is closed"));
-            }
-            break;
-        }
-    }
-    session_->closePort();
-    return worst;
-}
-
-void CliRun::runOnDrive()
-{
-    const QString &command = options_.command;
-    if (command == QLatin1String("read"))
-        readCommand();
-    else if (command == QLatin1String("download"))
-        downloadCommand();
-    else if (command == QLatin1String("compare"))
-        compareCommand();
-    else if (command == QLatin1String("monitor"))
-        monitorCommand();
-    else if (command == QLatin1String("save-eeprom"))
-        saveEepromCommand();
-    else if (command == QLatin1String("enable"))
-        driveCommand(DriveCommand::SoftwareEnable);
-    else if (command == QLatin1String("disable"))
-        driveCommand(DriveCommand::SoftwareDisable);
-    else if (command == QLatin1String("clear-alarms"))
-        driveCommand(DriveCommand::ClearAlarms);
-    else if (command == QLatin1String("set"))
-        setCommand();
 }
 
 // ---- The drive's commands ----
@@ -266,15 +389,17 @@ bool CliRun::readDrive()
     session_->readAll();
     settle();
     disconnect(applied);
+    if (stopped())
+        return false;
     if (!arrived) {
         // Ended without a word: the reply failed its CRC, which the window passes over.
         if (status_ == ExitStatus::Success)
-            fail(ExitStatus::NoReply, QStringLiteral("no valid reply to the full read"));
+            fail(ExitStatus::NoReply, RunText::tr("读取全部参数没有收到有效应答"));
         return false;
     }
     if (!session_->lastReadSupported()) {
         fail(ExitStatus::Differs,
-             QStringLiteral("drive type %1 is not one this tool configures").arg(hex(session_->image().word(RegDriveType))));
+             RunText::tr("驱动器类型 %1 不是本程序支持的类型").arg(hex(session_->image().word(RegDriveType))));
         return false;
     }
     return true;
@@ -300,27 +425,88 @@ void CliRun::readCommand()
                                       {QStringLiteral("value"), value},
                                       {QStringLiteral("unit"), rowUnit(row)}});
     }
-    record_.insert(QStringLiteral("parameters"), parameters);
+    record_->set(QStringLiteral("parameters"), parameters);
     if (options_.output.isEmpty())
         return;
-    // With a slave list every drive gets its own file: NAME-<slave>.esp.
-    QString file = options_.output;
-    if (options_.slaves.size() > 1) {
-        const QFileInfo info(file);
-        file = info.dir().filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(slave_).arg(info.suffix()));
-    }
+    const QString file = driveFile(options_.output);
+    record_->set(QStringLiteral("file"), file);
     if (!session_->SaveParameterFile(file))
         status_ = worse(status_, ExitStatus::UsageOrFile);
-    else
-        record_.insert(QStringLiteral("file"), file);
+}
+
+void CliRun::getCommand()
+{
+    if (!readDrive())
+        return;
+    std::vector<const NamedValue *> values;
+    bool segments = false; // the multi-speed values lie beyond the full read
+    for (const QString &name : options_.arguments) {
+        QString refusal;
+        values.push_back(namedValue(name, refusal));
+        segments = segments || !fullyRead(*values.back()->row);
+    }
+    if (segments) {
+        session_->readSegments([] {});
+        settle();
+        if (stopped() || status_ != ExitStatus::Success)
+            return;
+    }
+    const ParameterImage &image = session_->image();
+    QJsonArray list;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const ParameterRow &row = *values[i]->row;
+        const QString value = rowText(row, image, shownSpeedScale(image));
+        result(QStringList{options_.arguments[qsizetype(i)], rowCaption(row), value, rowUnit(row)}.join(QLatin1Char('\t')));
+        list.append(QJsonObject{{QStringLiteral("name"), options_.arguments[qsizetype(i)]},
+                                {QStringLiteral("caption"), rowCaption(row)},
+                                {QStringLiteral("value"), value},
+                                {QStringLiteral("unit"), rowUnit(row)}});
+    }
+    record_->set(QStringLiteral("values"), list);
 }
 
 void CliRun::downloadCommand()
 {
-    // The drive's current-limit class decides the limits: it is read first.
+    const QString fileName = options_.arguments.front();
+    record_->set(QStringLiteral("file"), fileName);
+    record_->set(QStringLiteral("dryRun"), options_.dryRun);
+    // The drive is read first: the file is checked against it, and its current-limit
+    // class decides the limits.
     if (!readDrive())
         return;
-    const QString fileName = options_.arguments.front();
+    const ParameterImage drive = session_->image();
+    record_->set(QStringLiteral("written"), 0);
+    if (const DownloadRefusal refused = checkDownload(fileImage_, drive.word(RegDriveType), drive.currentLimitClass())) {
+        fail(ExitStatus::UsageOrFile, refused.text);
+        return;
+    }
+    const auto differences = [&](const ParameterImage &now, bool report) {
+        QJsonArray list;
+        for (const ComparisonRow &row : compareWithDrive(fileName, fileImage_, now).rows) {
+            if (!row.differs)
+                continue;
+            list.append(QJsonObject{{QStringLiteral("register"), addressText(row)},
+                                    {QStringLiteral("caption"), row.caption},
+                                    {QStringLiteral("file"), row.fileValue},
+                                    {QStringLiteral("drive"), row.driveValue}});
+            if (report)
+                fail(ExitStatus::Differs, RunText::tr("校验：%1 %2：文件 %3，驱动器 %4 %5")
+                                              .arg(addressText(row), row.caption, row.fileValue, row.driveValue, row.unit)
+                                              .trimmed());
+            else
+                result(QStringList{addressText(row), row.caption, row.fileValue, row.driveValue, row.unit}.join(
+                    QLatin1Char('\t')));
+        }
+        return list;
+    };
+    if (options_.dryRun) {
+        // What the download would change: the rows compare shows, the file's value
+        // beside the drive's.
+        const QJsonArray changes = differences(drive, false);
+        record_->set(QStringLiteral("differences"), changes);
+        result(QStringLiteral("dry run: %1 settings would change, nothing written").arg(changes.size()));
+        return;
+    }
     if (!session_->loadParameterFile(fileName)) {
         status_ = worse(status_, ExitStatus::UsageOrFile);
         return;
@@ -337,11 +523,16 @@ void CliRun::downloadCommand()
     disconnect(applied);
     disconnect(gauge);
     const int written = allWritten ? DownloadRows : session_->download().rowsAcknowledged();
-    record_.insert(QStringLiteral("written"), written);
+    record_->set(QStringLiteral("written"), written);
+    if (stopped() && !readBack) {
+        fail(interruptedBy(signal_), written < DownloadRows ? session_->download().interruptionNote()
+                                                            : RunText::tr("已写入 %1/%1 项，回读与校验未进行").arg(DownloadRows));
+        return;
+    }
     if (status_ != ExitStatus::Success)
         return;
     if (!readBack) { // the read back ended without a word: its reply failed its CRC
-        fail(ExitStatus::NoReply, QStringLiteral("no valid reply to the read back after the download"));
+        fail(ExitStatus::NoReply, RunText::tr("下载后回读没有收到有效应答"));
         return;
     }
     result(QStringLiteral("downloaded %1/%2").arg(DownloadRows).arg(DownloadRows));
@@ -349,33 +540,24 @@ void CliRun::downloadCommand()
         return;
 
     // The download ends with a full read: what the drive holds now, against what went out.
-    const Comparison comparison = compareWithDrive(fileName, fileImage_, session_->image());
-    QJsonArray differences;
-    for (const ComparisonRow &row : comparison.rows) {
-        if (!row.differs)
-            continue;
-        differences.append(QJsonObject{{QStringLiteral("register"), addressText(row)},
-                                       {QStringLiteral("caption"), row.caption},
-                                       {QStringLiteral("file"), row.fileValue},
-                                       {QStringLiteral("drive"), row.driveValue}});
-        fail(ExitStatus::Differs, QStringLiteral("verify: %1 %2: file %3, drive %4 %5")
-                                      .arg(addressText(row), row.caption, row.fileValue, row.driveValue, row.unit)
-                                      .trimmed());
-    }
-    record_.insert(QStringLiteral("verified"), differences.isEmpty());
-    record_.insert(QStringLiteral("differences"), differences);
-    if (!differences.isEmpty())
+    const QJsonArray differing = differences(session_->image(), true);
+    record_->set(QStringLiteral("verified"), differing.isEmpty());
+    record_->set(QStringLiteral("differences"), differing);
+    if (!differing.isEmpty())
         return;
     result(QStringLiteral("verified"));
-    if (options_.saveEeprom)
+    // The read back was the request out when a signal came: the verify needs no
+    // request, the save is one more and does not go.
+    if (options_.saveEeprom && !stopped())
         saveEepromCommand();
 }
 
 void CliRun::compareCommand()
 {
+    const QString fileName = options_.arguments.front();
+    record_->set(QStringLiteral("file"), fileName);
     if (!readDrive())
         return;
-    const QString fileName = options_.arguments.front();
     const Comparison comparison = compareWithDrive(fileName, fileImage_, session_->image());
     QJsonArray rows;
     for (const ComparisonRow &row : comparison.rows) {
@@ -393,13 +575,14 @@ void CliRun::compareCommand()
                                 {QStringLiteral("differs"), row.differs}});
     }
     result(QStringLiteral("differences: %1").arg(comparison.differences));
-    record_.insert(QStringLiteral("rows"), rows);
-    record_.insert(QStringLiteral("differences"), comparison.differences);
+    record_->set(QStringLiteral("rows"), rows);
+    record_->set(QStringLiteral("differences"), comparison.differences);
     if (comparison.differences > 0)
         status_ = worse(status_, ExitStatus::Differs);
     if (!options_.csv.isEmpty()) {
-        const QString failure = saveComparisonCsv(comparison, options_.csv);
-        if (!failure.isEmpty())
+        const QString csv = driveFile(options_.csv);
+        record_->set(QStringLiteral("csv"), csv);
+        if (const QString failure = saveComparisonCsv(comparison, csv); !failure.isEmpty())
             fail(ExitStatus::UsageOrFile, failure);
     }
 }
@@ -410,9 +593,13 @@ void CliRun::driveCommand(DriveCommand command)
     // enable's read that follows it came back).
     session_->sendCommand(command);
     settle();
-    if (status_ == ExitStatus::Success)
+    if (status_ == ExitStatus::Success && !stopped())
         result(QStringLiteral("done"));
 }
+
+void CliRun::enableCommand() { driveCommand(DriveCommand::SoftwareEnable); }
+void CliRun::disableCommand() { driveCommand(DriveCommand::SoftwareDisable); }
+void CliRun::clearAlarmsCommand() { driveCommand(DriveCommand::ClearAlarms); }
 
 void CliRun::saveEepromCommand()
 {
@@ -420,50 +607,76 @@ void CliRun::saveEepromCommand()
     if (!session_->saveEeprom([&](bool ok) { acknowledged = ok; }))
         return;
     settle();
-    record_.insert(QStringLiteral("saved"), acknowledged);
+    record_->set(QStringLiteral("saved"), acknowledged);
     if (acknowledged)
         result(QStringLiteral("saved to EEPROM"));
-    else if (status_ == ExitStatus::Success)
+    else if (status_ == ExitStatus::Success && !stopped())
         fail(ExitStatus::NoReply, QCoreApplication::translate("ModbusLink", "通信超时"));
 }
 
 void CliRun::setCommand()
 {
-    std::vector<std::pair<const WindowField *, QString>> writes;
-    for (const QString &pair : options_.arguments) {
-        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
-        const WindowField *field = entryField(name);
-        if (!field) {
-            fail(ExitStatus::UsageOrFile, QStringLiteral("set: no parameter named '%1'").arg(name));
-            return;
-        }
-        writes.emplace_back(field, pair.section(QLatin1Char('='), 1));
-    }
-    // The window's limits and conversions need the drive's class and K.
+    // The window's limits and conversions need the drive's class and K, and the modes
+    // it offers: read first, then every value checked before the first write.
     if (!readDrive())
         return;
-    for (const auto &[field, text] : writes) {
-        session_->enterField(*field, text);
+    std::vector<PlannedWrite> writes;
+    for (const QString &pair : options_.arguments) {
+        const QString name = pair.section(QLatin1Char('='), 0, 0).trimmed();
+        const QString text = pair.section(QLatin1Char('='), 1);
+        QString refusal;
+        const NamedValue *value = namedValue(name, refusal);
+        try {
+            writes.push_back(planWrite(*value, text, session_->image(), session_->modeSelector()));
+        } catch (const ReportedError &error) {
+            fail(ExitStatus::UsageOrFile, QStringLiteral("set: %1=%2: %3").arg(name, text, error.message()));
+        }
+    }
+    if (status_ != ExitStatus::Success)
+        return;
+    for (const PlannedWrite &write : writes) {
+        const NamedValue &value = *write.value;
+        switch (value.setter) {
+        case NamedValue::Setter::EntryField:
+            session_->enterField(*value.field, write.text);
+            break;
+        case NamedValue::Setter::InternalSpeed:
+            session_->writeField(ModeField{ModeField::Speed, RegInternalSpeed}, write.text);
+            break;
+        case NamedValue::Setter::InputMode:
+            session_->chooseInputMode(write.item);
+            break;
+        case NamedValue::Setter::Polarity:
+            session_->choosePolarity(value.polarity, write.item);
+            break;
+        case NamedValue::Setter::None:
+            break;
+        }
         settle();
-        if (!session_->portIsOpen())
+        // The drive refused or did not answer: what follows is not sent.
+        if (stopped() || !session_->portIsOpen() || status_ != ExitStatus::Success)
             return;
     }
     if (!readDrive())
         return;
     QJsonArray values;
-    for (const auto &[field, text] : writes) {
-        const QString shown = displayText(session_->image(), *field);
-        result(QStringList{QLatin1String(field->controls.front()), fieldCaption(*field), shown}.join(QLatin1Char('\t')));
-        values.append(QJsonObject{{QStringLiteral("name"), QLatin1String(field->controls.front())},
-                                  {QStringLiteral("caption"), fieldCaption(*field)},
-                                  {QStringLiteral("typed"), text},
-                                  {QStringLiteral("value"), shown}});
+    for (const PlannedWrite &write : writes) {
+        const ParameterRow &row = *write.value->row;
+        const QString shown = rowText(row, session_->image(), shownSpeedScale(session_->image()));
+        result(QStringList{write.value->shownName(), rowCaption(row), shown}.join(QLatin1Char('\t')));
+        values.append(QJsonObject{{QStringLiteral("name"), write.value->shownName()},
+                                  {QStringLiteral("caption"), rowCaption(row)},
+                                  {QStringLiteral("typed"), write.text},
+                                  {QStringLiteral("value"), shown},
+                                  {QStringLiteral("unit"), rowUnit(row)}});
     }
-    record_.insert(QStringLiteral("values"), values);
+    record_->set(QStringLiteral("values"), values);
 }
 
 void CliRun::monitorCommand()
 {
+    const QString file = driveFile(options_.csv);
+    record_->set(QStringLiteral("file"), file);
     if (!readDrive())
         return;
     CsvMeta meta;
@@ -475,12 +688,6 @@ void CliRun::monitorCommand()
     meta.start = QDateTime::currentDateTime();
     meta.period = options_.periodMs == 0 ? QCoreApplication::translate("MonitorPage", "最快")
                                          : QCoreApplication::translate("MonitorPage", "%1 ms").arg(options_.periodMs);
-    // With a slave list every drive gets its own file: NAME-<slave>.csv.
-    QString file = options_.csv;
-    if (options_.slaves.size() > 1) {
-        const QFileInfo info(file);
-        file = info.dir().filePath(QStringLiteral("%1-%2.%3").arg(info.completeBaseName()).arg(slave_).arg(info.suffix()));
-    }
     CsvRecorder recorder;
     if (const QString failure = recorder.open(file, meta); !failure.isEmpty()) {
         fail(ExitStatus::UsageOrFile, failure);
@@ -495,36 +702,38 @@ void CliRun::monitorCommand()
             session_->stopMonitor();
         }
     });
-    const auto stopped = connect(&monitor, &LiveMonitor::stopped, &loop, [&](const QString &reason) {
+    const auto ended = connect(&monitor, &LiveMonitor::stopped, &loop, [&](const QString &reason) {
         stopReason = reason;
         loop.quit();
     });
+    // Ctrl+C or SIGTERM is the recording's ordinary end: the file is complete.
+    setEnding({[this] { session_->stopMonitor(); }, true});
     QTimer end;
     end.setSingleShot(true);
     connect(&end, &QTimer::timeout, this, [this] { session_->stopMonitor(); });
     if (!session_->startMonitor(options_.periodMs)) {
         disconnect(sampled);
-        disconnect(stopped);
+        disconnect(ended);
         return;
     }
     end.start(int(options_.seconds * 1000));
     if (!options_.quiet)
-        err_ << QStringLiteral("slave %1: recording to %2 for %3 s (Ctrl+C ends it)").arg(slave_).arg(file).arg(options_.seconds)
+        err_ << RunText::tr("站号 %1：正在记录到 %2，共 %3 秒（Ctrl+C 结束）").arg(slave_).arg(file).arg(options_.seconds)
              << '\n';
     err_.flush();
-    if (!interrupted_ && monitor.isRunning())
+    if (!stopped() && monitor.isRunning())
         loop.exec();
     disconnect(sampled);
-    disconnect(stopped);
+    disconnect(ended);
     // Misses in a row stopped it: the drive went silent or kept refusing.
     if (!stopReason.isEmpty())
         fail(ExitStatus::NoReply, stopReason);
     if (const QString failure = recorder.close(); !failure.isEmpty())
         fail(ExitStatus::UsageOrFile, failure);
     settle();
-    record_.insert(QStringLiteral("file"), file);
-    record_.insert(QStringLiteral("samples"), qint64(monitor.samples()));
-    record_.insert(QStringLiteral("missed"), qint64(monitor.missed()));
+    record_->set(QStringLiteral("samples"), qint64(monitor.samples()));
+    record_->set(QStringLiteral("missed"), qint64(monitor.missed()));
+    record_->set(QStringLiteral("stopped"), stopped());
     result(QStringLiteral("%1 samples, %2 missed, in %3").arg(monitor.samples()).arg(monitor.missed()).arg(file));
 }
 
@@ -532,9 +741,11 @@ void CliRun::monitorCommand()
 
 ExitStatus CliRun::printJournal()
 {
+    beginRecord(std::nullopt);
     if (!journal_.open(Journal::defaultPath())) {
-        err_ << "espconfig-cli: the change journal is off: " << journal_.failure() << '\n';
-        return ExitStatus::UsageOrFile;
+        fail(ExitStatus::UsageOrFile, RunText::tr("修改记录未启用：%1").arg(journal_.failure()));
+        endRecord();
+        return worst_;
     }
     JournalQuery query;
     query.since = options_.since;
@@ -549,13 +760,14 @@ ExitStatus CliRun::printJournal()
         texts.insert(1, QStringLiteral("%1 #%2").arg(change.drive.port).arg(change.drive.slave));
         result(texts.join(QLatin1Char('\t')));
     }
-    if (options_.json)
-        out_ << QJsonDocument(QJsonObject{{QStringLiteral("changes"), changes}}).toJson(QJsonDocument::Compact) << '\n';
-    return ExitStatus::Success;
+    record_->set(QStringLiteral("changes"), changes);
+    endRecord();
+    return worst_;
 }
 
 ExitStatus CliRun::listPorts()
 {
+    beginRecord(std::nullopt);
     // As the window's list: the machine's ports that open or are held by another
     // program, adapters first, then SIM.
     QtSerialPort probe;
@@ -571,18 +783,28 @@ ExitStatus CliRun::listPorts()
     result(QStringLiteral("%1\t%2").arg(SimulatedDrivePort::simName(), simDescription));
     ports.append(QJsonObject{{QStringLiteral("name"), SimulatedDrivePort::simName()},
                              {QStringLiteral("description"), simDescription}});
-    if (options_.json)
-        out_ << QJsonDocument(QJsonObject{{QStringLiteral("ports"), ports}}).toJson(QJsonDocument::Compact) << '\n';
+    record_->set(QStringLiteral("ports"), ports);
+    endRecord();
+    return worst_;
+}
+
+ExitStatus CliRun::listSettable()
+{
+    // What set takes: a reference, like --help, with no drive and no record.
+    for (const QString &line : settableList())
+        out_ << line << '\n';
+    out_.flush();
     return ExitStatus::Success;
 }
 
-ExitStatus CliRun::scan()
+void CliRun::scanCommand()
 {
     BusScan scan(session_->link());
-    scan_ = &scan;
     QEventLoop loop;
     ScanResult found;
     const int span = options_.to - options_.from + 1;
+    // A signal ends the scan after the read that is out, with what was found listed.
+    setEnding({[&scan] { scan.stop(); }, false});
     scan.start(
         options_.from, options_.to,
         [&](int address) { progress((address - options_.from) * 100 / span); },
@@ -592,12 +814,11 @@ ExitStatus CliRun::scan()
         });
     if (scan.isRunning())
         loop.exec();
-    scan_ = nullptr;
     if (!found.stopped)
         progress(100);
     endProgress();
     if (found.stopped && !options_.quiet)
-        err_ << QStringLiteral("scan stopped after address %1").arg(found.lastAddress) << '\n';
+        err_ << RunText::tr("扫描在地址 %1 之后停止").arg(found.lastAddress) << '\n';
 
     QJsonArray drives;
     for (const ScanHit &hit : found.drives) {
@@ -610,11 +831,9 @@ ExitStatus CliRun::scan()
                    .arg(revision));
         QJsonObject drive{{QStringLiteral("address"), hit.address},
                           {QStringLiteral("identity"), hex(hit.identity)},
-                          {QStringLiteral("class"), hit.currentLimitClass()}};
-        if (hit.detailRead) {
-            drive.insert(QStringLiteral("driveType"), type);
-            drive.insert(QStringLiteral("revision"), revision);
-        }
+                          {QStringLiteral("class"), hit.currentLimitClass()},
+                          {QStringLiteral("driveType"), hit.detailRead ? QJsonValue(type) : QJsonValue()},
+                          {QStringLiteral("revision"), hit.detailRead ? QJsonValue(revision) : QJsonValue()}};
         drives.append(drive);
     }
     const auto addresses = [](const QList<int> &list) {
@@ -632,30 +851,26 @@ ExitStatus CliRun::scan()
     const Fault faults[] = {{"badCrc", found.badCrc, ExitStatus::NoReply},
                             {"exceptions", found.refused, ExitStatus::Differs},
                             {"otherAddress", found.otherAddress, ExitStatus::NoReply}};
-    QJsonObject record{{QStringLiteral("command"), QStringLiteral("scan")},
-                       {QStringLiteral("from"), options_.from},
-                       {QStringLiteral("to"), options_.to},
-                       {QStringLiteral("drives"), drives},
-                       {QStringLiteral("complete"), found.complete},
-                       {QStringLiteral("stopped"), found.stopped}};
-    ExitStatus status = ExitStatus::Success;
+    record_->set(QStringLiteral("from"), options_.from);
+    record_->set(QStringLiteral("to"), options_.to);
+    record_->set(QStringLiteral("drives"), drives);
+    record_->set(QStringLiteral("complete"), found.complete);
+    record_->set(QStringLiteral("stopped"), found.stopped);
     for (const Fault &fault : faults) {
         QJsonArray list;
         for (const int address : fault.addresses)
             list.append(address);
-        record.insert(QLatin1String(fault.name), list);
+        record_->set(QLatin1String(fault.name), list);
         if (!fault.addresses.isEmpty()) {
             result(QStringLiteral("%1: %2 (%3)").arg(QLatin1String(fault.name)).arg(fault.addresses.size()).arg(addresses(fault.addresses)));
-            status = worse(status, fault.status);
+            status_ = worse(status_, fault.status);
         }
     }
     result(QStringLiteral("found: %1").arg(found.drives.size()));
-    if (found.drives.isEmpty() && found.badCrc.isEmpty() && found.refused.isEmpty() && found.otherAddress.isEmpty())
-        status = worse(status, ExitStatus::NoReply); // nothing on the line answered at all
-    if (options_.json)
-        out_ << QJsonDocument(record).toJson(QJsonDocument::Compact) << '\n';
-    out_.flush();
+    // Nothing on the line answered at all: no reply, unless the scan was cut short.
+    if (!found.stopped && found.drives.isEmpty() && found.badCrc.isEmpty() && found.refused.isEmpty()
+        && found.otherAddress.isEmpty())
+        status_ = worse(status_, ExitStatus::NoReply);
     if (!found.complete && !found.stopped) // the port went away midway
-        status = worse(status, ExitStatus::PortFailed);
-    return status;
+        status_ = worse(status_, ExitStatus::PortFailed);
 }

@@ -2,6 +2,28 @@
 
 #include <QCoreApplication>
 
+QString statusName(ExitStatus status)
+{
+    if (isInterrupted(status))
+        return QStringLiteral("interrupted");
+    switch (status) {
+    case ExitStatus::Success:
+        return QStringLiteral("success");
+    case ExitStatus::Differs:
+        return QStringLiteral("differs");
+    case ExitStatus::UsageOrFile:
+        return QStringLiteral("usage-or-file");
+    case ExitStatus::PortFailed:
+        return QStringLiteral("port-failed");
+    case ExitStatus::NoReply:
+        return QStringLiteral("no-reply");
+    default:
+        return QStringLiteral("unknown");
+    }
+}
+
+QString notTriedName() { return QStringLiteral("not-tried"); }
+
 ExitStatus statusOfMessage(const QString &text)
 {
     // The link's and the session's own texts, translated as they are when shown, so a

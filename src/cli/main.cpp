@@ -2,27 +2,12 @@
 // same session as the window. No widgets: it runs where no display is.
 #include "cli/CliOptions.h"
 #include "cli/CliRun.h"
+#include "cli/StopSignals.h"
+#include "session/Language.h"
 
 #include "ProgramVersion.h"
 
 #include <QCoreApplication>
-#include <QSocketNotifier>
-
-#include <csignal>
-#include <cstdio>
-#include <unistd.h>
-
-namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    (void)!::write(signalPipe[1], &byte, 1);
-}
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -33,11 +18,20 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
     QTextStream err(stderr);
 
+    // The messages speak the language asked for, or the locale's, from the window's
+    // translation: before the arguments are parsed, so that a usage error does too.
+    const QStringList arguments = app.arguments().mid(1);
+    const QString asked = languageArgument(arguments);
+    applyLanguage(asked == QLatin1String("zh")   ? Language::Chinese
+                      : asked == QLatin1String("en") ? Language::English
+                                                     : languageFromEnvironment());
+
     CliOptions options;
     try {
-        options = parseCommandLine(app.arguments().mid(1));
+        options = parseCommandLine(arguments);
     } catch (const UsageError &error) {
-        err << "espconfig-cli: " << error.message() << "\nTry 'espconfig-cli --help'.\n";
+        err << "espconfig-cli: " << error.message() << '\n'
+            << QCoreApplication::translate("CliOptions", "请运行 'espconfig-cli --help' 查看用法。") << '\n';
         return int(ExitStatus::UsageOrFile);
     }
     if (options.help) {
@@ -49,20 +43,10 @@ int main(int argc, char *argv[])
         return 0;
     }
 
+    // Ctrl+C, SIGTERM and SIGHUP stop the run as its command's ending says; every
+    // record is written all the same.
+    StopSignals stopSignals;
     CliRun run(options, out, err);
-    // Ctrl+C and SIGTERM end a recording with its file complete, and any other command
-    // after its current request; a second one ends the program at once.
-    if (::pipe(signalPipe) == 0) {
-        auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&run] {
-            char byte = 0;
-            (void)!::read(signalPipe[0], &byte, 1);
-            std::signal(SIGINT, SIG_DFL);
-            std::signal(SIGTERM, SIG_DFL);
-            run.interrupt();
-        });
-        std::signal(SIGINT, onSignal);
-        std::signal(SIGTERM, onSignal);
-    }
+    QObject::connect(&stopSignals, &StopSignals::stopRequested, &run, &CliRun::interrupt);
     return int(run.run());
 }

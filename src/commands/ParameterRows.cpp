@@ -160,6 +160,7 @@ bool onMainWindow(const ParameterRow &row)
 }
 
 QString rowCaption(const ParameterRow &row) { return rowsText(row.caption); }
+const char *polarityItemSource(int bit, int item) { return PolarityItems[bit][item]; }
 QString rowUnit(const ParameterRow &row) { return QString::fromLatin1(row.unit); }
 
 quint16 shownSpeedScale(const ParameterImage &image)

@@ -51,6 +51,9 @@ bool downloadWrites(const ParameterRow &row);
 bool onMainWindow(const ParameterRow &row);
 
 QString rowCaption(const ParameterRow &row);
+// The source text (context "TForm1") of a polarity combo's item 0 or 1, by its bit of
+// RegSignalPolarity: what the combo shows for a cleared or a set bit.
+const char *polarityItemSource(int bit, int item);
 QString rowUnit(const ParameterRow &row);
 
 // The row's value in the image, shown as the windows show it (item texts for bit

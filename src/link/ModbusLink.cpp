@@ -428,7 +428,7 @@ void ModbusLink::readRetry()
 {
     watchdog_.disarm();
     ++readRetries_;
-    if (readRetries_ > ReadRetryLimit) {
+    if (readRetries_ > readRetryLimit_) {
         readRetries_ = 0;
         endTransaction();
         schedule();

@@ -110,8 +110,13 @@ public:
     const char *ackName() const;
     const char *timeoutName() const { return current_.onTimeout.name; }
 
-    // Timeouts of watched reads since the count last passed ReadRetryLimit.
+    // Timeouts of watched reads since the count last passed the retry limit.
     int readRetryCount() const { return readRetries_; }
+    // How many times a watched full read is sent again after a timeout before
+    // "通信超时": ReadRetryLimit, as the window has it; a script that meets silent
+    // drives may wait less.
+    void setReadRetryLimit(int limit) { readRetryLimit_ = limit; }
+    int readRetryLimit() const { return readRetryLimit_; }
 
     AssemblerState assemblerState() const { return state_; }
     const std::array<quint8, ReplyBufferSize> &replyBuffer() const { return replyBuffer_; }
@@ -173,6 +178,7 @@ private:
     quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
     int periodFloorMs_ = DefaultWatchdogPeriodMs; // the least period of a request's watchdog
     int readRetries_ = 0;
+    int readRetryLimit_ = ReadRetryLimit;
     bool garbledSeen_ = false; // a frame of the outstanding request failed its CRC
     int repliesDue_ = 0;       // frames sent that neither a reply nor a timeout has ended
     // What came while a background request was out: the assembler skips frames of

@@ -104,6 +104,13 @@ bool QtSerialPort::writeCommData(const char *data, quint16 length)
     return true;
 }
 
+void QtSerialPort::discardInput()
+{
+    // The driver's queue and whatever QSerialPort has read into its own buffer.
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
 void QtSerialPort::deliverAvailable()
 {
     // One byte per receive event. The handler may run a nested event loop (a

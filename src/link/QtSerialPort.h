@@ -20,6 +20,7 @@ public:
     void startComm() override;
     void stopComm() override;
     bool writeCommData(const char *data, quint16 length) override;
+    void discardInput() override;
 
     bool isOpen() const { return port_.isOpen(); }
 

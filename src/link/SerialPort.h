@@ -40,6 +40,10 @@ public:
     virtual void stopComm() = 0;
     // Queues a copy of the bytes and returns at once; false when the port is closed.
     virtual bool writeCommData(const char *data, quint16 length) = 0;
+    // Drops what has been received and not yet delivered: bytes that waited on the
+    // line before the port opened (another master's traffic, a drive's start-up
+    // noise) would be taken for the start of the first reply.
+    virtual void discardInput() {}
 
     // Names this port serves by itself, without a device behind them: the port list
     // offers them after the ports found on the machine.

@@ -1,6 +1,7 @@
 #include "monitor/MonitorCsv.h"
 
 #include "params/SystemReason.h"
+#include "params/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -56,6 +57,8 @@ QString exportCsv(const QString &path, const CsvMeta &meta, const SampleRing &ri
     const auto failed = [&](const QString &reason) {
         return CsvText::tr("CSV文件 %1 保存失败：%2").arg(QDir::toNativeSeparators(path), reason);
     };
+    if (const QString refusal = outputFileRefusal(path); !refusal.isEmpty())
+        return failed(refusal);
     if (!file.open(QIODevice::WriteOnly))
         return failed(systemReason(file));
     QByteArray bytes = Utf8Mark + csvHead(meta).toUtf8();
@@ -72,6 +75,8 @@ CsvRecorder::~CsvRecorder() { close(); }
 QString CsvRecorder::open(const QString &path, const CsvMeta &meta)
 {
     close();
+    if (const QString refusal = outputFileRefusal(path); !refusal.isEmpty())
+        return CsvText::tr("记录文件 %1 无法写入：%2").arg(QDir::toNativeSeparators(path), refusal);
     auto file = std::make_unique<QFile>(path);
     // Unbuffered: a write that the file takes only in part says so at once, so that
     // the part can be cut back to whole rows.

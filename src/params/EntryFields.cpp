@@ -61,6 +61,13 @@ std::optional<CurrentLimit> currentLimit(quint16 reg, quint8 limitClass)
     }
 }
 
+std::pair<qint64, qint64> speedEntryRange(quint16 k)
+{
+    if (k > 15)
+        return rpmRange(k);
+    return {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()};
+}
+
 quint16 wordFromInteger(const QString &typed)
 {
     const qint32 number = StrToInt(typed);

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <utility>
 
 struct CurrentLimit {
     quint16 limit; // hundredths of an ampere
@@ -32,3 +33,5 @@ EntryValue entryValue(const WindowField &field, const QString &text, const Param
 // take text the same way; each throws as entryValue does.
 quint16 wordFromInteger(const QString &text);        // 0..65535
 qint32 countFromRpm(const QString &text, quint16 k); // the count must fit 32 bits
+// The rpm a speed field takes at the scale k: those whose count fits 32 bits.
+std::pair<qint64, qint64> speedEntryRange(quint16 k);

@@ -1,5 +1,6 @@
 #include "session/DriveSession.h"
 
+#include "commands/DownloadChecks.h"
 #include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "link/PortScan.h"
@@ -125,6 +126,7 @@ void DriveSession::fullReadArrived(const Reply &reply)
         noteDriveHolds(static_cast<quint16>(RegFirst + i), reply.registerAt(i));
     }
     imageFilled_ = true;
+    driveTypeRead_ = image_.word(RegDriveType);
     const bool supported = readBack_.acceptFullRead(image_);
     for (const QString &line : identityLogLines(image_))
         logLine(line);
@@ -147,6 +149,7 @@ void DriveSession::setPortOpen(bool open)
     if (open) { // a new connection: nothing of another drive's writes is pending here
         eeprom_.clear();
         lastReadTurning_ = false;
+        driveTypeRead_.reset();
         commandIntent_ = CommandIntent::None;
         newJournalConnection();
         emit eepromStateChanged();
@@ -170,6 +173,9 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
         port_->stopComm();
         port_->setBaudRate(static_cast<quint32>(StrToInt(baudText)));
         port_->startComm();
+        // The output was dropped at the close; what came in meanwhile goes too, or
+        // the first reply would be read after it.
+        port_->discardInput();
         openedPortName_ = name;
         setPortOpen(true);
         link_.takeTerminalAddress();
@@ -333,41 +339,19 @@ bool DriveSession::loadParameterFile(const QString &fileName)
     return true;
 }
 
-QStringList DriveSession::outOfLimits(quint8 limitClass) const
-{
-    // The limits of the main window's fields that a word can break: every other
-    // field's register takes any 16-bit word, every speed any count.
-    struct Limited {
-        const char *field;
-        const char *caption;
-    };
-    static const Limited limited[] = {
-        {"Ip", QT_TRANSLATE_NOOP("DriveSession", "峰值电流")},
-        {"Ic", QT_TRANSLATE_NOOP("DriveSession", "持续电流")},
-    };
-    QStringList lines;
-    for (const Limited &row : limited) {
-        const WindowField &field = windowField(row.field);
-        const auto limit = currentLimit(field.reg, limitClass);
-        const quint16 value = image_.word(field.reg);
-        if (limit && value > limit->limit)
-            lines << SessionText::tr("%1 %2 A，允许范围 %3 ~ %4 A")
-                         .arg(SessionText::tr(row.caption), HundredthsForm(value), HundredthsForm(0),
-                              HundredthsForm(limit->limit));
-    }
-    return lines;
-}
-
 void DriveSession::startDownload()
 {
     handle([this] {
         requireOpen();
-        // The drive's class as last read decides, not the class byte the file carries.
-        const QStringList refused = outOfLimits(beforeLoad_.currentLimitClass());
-        if (!refused.isEmpty()) {
+        // The file is checked against the drive it goes to: its type as read on this
+        // connection, and its class as last read, not the class byte the file carries.
+        if (!driveTypeRead_) {
             image_ = beforeLoad_;
-            throw ReportedError(SessionText::tr("参数文件中有超出允许范围的数值，未下载：") + QLatin1Char('\n')
-                                + refused.join(QLatin1Char('\n')));
+            throw ReportedError(readFirstMessage());
+        }
+        if (const DownloadRefusal refused = checkDownload(image_, *driveTypeRead_, beforeLoad_.currentLimitClass())) {
+            image_ = beforeLoad_;
+            throw ReportedError(refused.text);
         }
         commandIntent_ = CommandIntent::None; // row 0 writes the unlock answer
         writesFrom(journalDownloadSource(loadedFileName_));

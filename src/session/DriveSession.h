@@ -143,9 +143,11 @@ public:
     bool SaveParameterFile(const QString &fileName);
     // Loads a parameter file over the image; false (and the reason shown) on failure.
     bool loadParameterFile(const QString &fileName);
-    // Downloads what the last load put into the image, once its values pass the
-    // limits the main window applies; otherwise says which do not and puts the image
-    // back as it was before the load.
+    // Downloads what the last load put into the image, once it passes the checks of
+    // a file against the drive (checkDownload: the drive type read on this
+    // connection, a parameter set, the limits the main window applies); otherwise
+    // says why not and puts the image back as it was before the load. Before a
+    // full read on this connection the drive is unknown: "请先读取驱动器参数".
     void startDownload();
 
     // ---- ModeWriter: the mode dialogs ----
@@ -249,8 +251,6 @@ private:
     // Throw the message of a refusal: the port closed, no supported drive read yet.
     void requireOpen() const;
     void requireRead() const;
-    // Values of the image that the main window's fields would refuse, one line each.
-    QStringList outOfLimits(quint8 limitClass) const;
     void portLost(const QString &reason);
     void setPortOpen(bool open);
 
@@ -280,6 +280,7 @@ private:
     int gauge_ = 0;
     bool imageFilled_ = false;      // a full read or a parameter file has filled the image
     ParameterImage beforeLoad_;     // the image as it was before the last load
+    std::optional<quint16> driveTypeRead_; // the drive type of this connection's last full read
 
     // Which write to RegCommand the session sent last: its echo means a save, a
     // restore of the defaults or neither (the unlock answer can take any value).

@@ -3,6 +3,7 @@
 #include "commands/Download.h"
 #include "commands/ParameterFile.h"
 #include "commands/ParameterRows.h"
+#include "params/ParameterImage.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -18,100 +19,16 @@
 #include <memory>
 #include <utility>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include "CliProcess.h"
+
 using namespace Qt::StringLiterals;
 
+using namespace cliprocess;
+
 namespace {
-
-const QString Cli = QStringLiteral(ESP_CLI_PATH);
-const QString DriveSim = QStringLiteral(ESP_DRIVE_SIM_PATH);
-
-// One drive-sim process serving the addresses given, on a pseudo-terminal of its own.
-class SimProcess {
-public:
-    explicit SimProcess(const QStringList &arguments)
-    {
-        process_.start(DriveSim, arguments);
-        if (!process_.waitForStarted(10000))
-            return;
-        // "drive-sim: serving on /dev/pts/N"
-        QByteArray line;
-        while (!line.contains('\n') && process_.waitForReadyRead(10000))
-            line += process_.readAllStandardOutput();
-        const auto match = QRegularExpression(u"serving on (\\S+)"_s).match(QString::fromUtf8(line));
-        path_ = match.captured(1);
-    }
-    ~SimProcess() { stop(); }
-
-    QString path() const { return path_; }
-
-    // Stops it; the requests it served.
-    int stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return served_;
-        process_.terminate();
-        process_.waitForFinished(10000);
-        const auto match = QRegularExpression(u"stopped after (\\d+) requests"_s)
-                               .match(QString::fromUtf8(process_.readAllStandardOutput()));
-        served_ = match.hasMatch() ? match.captured(1).toInt() : -1;
-        return served_;
-    }
-
-private:
-    QProcess process_;
-    QString path_;
-    int served_ = -1;
-};
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-// The program's data (the change journal, the simulated drive's store) in a folder of
-// the test run's own, never in the home folder; a test may give it a folder of its own.
-QString &dataHome()
-{
-    static QTemporaryDir dir;
-    static QString path = dir.path();
-    return path;
-}
-
-Run cli(const QString &port, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(u"XDG_DATA_HOME"_s, dataHome());
-    process.setProcessEnvironment(environment);
-    QStringList all = arguments;
-    if (!port.isEmpty())
-        all << u"--port"_s << port;
-    process.start(Cli, all);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
-    return run;
-}
-
-QList<QJsonObject> jsonLines(const QString &out)
-{
-    QList<QJsonObject> objects;
-    for (const QString &line : out.split(u'\n', Qt::SkipEmptyParts)) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
-        if (error.error != QJsonParseError::NoError || !document.isObject())
-            return {};
-        objects << document.object();
-    }
-    return objects;
-}
 
 // The settings a download writes: the rows a copy must make equal.
 bool downloadedSetting(const ParameterRow &row) { return row.setting && downloadWrites(row); }
@@ -141,10 +58,18 @@ private slots:
     void copyOneDriveToAnother();
     void downloadBreaksOff_data();
     void downloadBreaksOff();
-    void setRefusals_data();
-    void setRefusals();
+    void setChecksEverythingFirst_data();
+    void setChecksEverythingFirst();
     void badFileSendsNothing_data();
     void badFileSendsNothing();
+    void downloadChecksTheFile_data();
+    void downloadChecksTheFile();
+    void dryRunWritesNothing();
+    void outputNeverReplacesANode_data();
+    void outputNeverReplacesANode();
+    void filesPerDrive();
+    void namesForGetAndSet();
+    void retriesBoundASilentDrive();
     void faultyDrive_data();
     void faultyDrive();
     void jsonCarriesTheText();
@@ -167,8 +92,8 @@ void CliTest::linksNoWidgets()
 void CliTest::help_data()
 {
     QTest::addColumn<QString>("command");
-    for (const char *command : {"ports", "scan", "read", "download", "compare", "monitor", "save-eeprom", "enable",
-                                "disable", "clear-alarms", "set"})
+    for (const char *command : {"ports", "scan", "read", "get", "download", "compare", "monitor", "save-eeprom",
+                                "enable", "disable", "clear-alarms", "set", "journal"})
         QTest::newRow(command) << QString::fromLatin1(command);
 }
 
@@ -179,6 +104,9 @@ void CliTest::help()
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.startsWith(u"Usage: espconfig-cli "_s + command), qPrintable(run.out));
     QVERIFY(run.out.contains(u"Exit status"_s));
+    QVERIFY(run.out.contains(u"--version"_s));
+    // The program's own help names every command.
+    QVERIFY(cli({}, {u"--help"_s}).out.contains(u"\n  "_s + command));
 }
 
 void CliTest::scanFindsServedAddresses()
@@ -388,42 +316,39 @@ void CliTest::downloadBreaksOff()
     const QList<QJsonObject> objects = jsonLines(run.out);
     QCOMPARE(objects.size(), 1);
     QCOMPARE(objects.front()[u"written"_s].toInt(), written);
-    QVERIFY(!objects.front().contains(u"saved"_s));
+    QVERIFY(objects.front()[u"saved"_s].isNull());
 }
 
-void CliTest::setRefusals_data()
+void CliTest::setChecksEverythingFirst_data()
 {
-    QTest::addColumn<QString>("pair");
-    QTest::addColumn<int>("status");
-    QTest::addColumn<QString>("readBack"); // what may not be shown afterwards; empty: nothing shown
-    QTest::newRow("above the class limit: clamped") << u"Ic=99"_s << 1 << u"99.00"_s;
-    QTest::newRow("not a number") << u"Vp=abc"_s << 1 << u"abc"_s;
-    QTest::newRow("no such parameter") << u"Speed=5"_s << 2 << QString();
-    QTest::newRow("a value the drive only reports") << u"Vbus=24"_s << 2 << QString();
+    QTest::addColumn<QStringList>("pairs");
+    QTest::addColumn<int>("served"); // requests the drive saw: 1 is the read that gives the limits
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a bad value after a good one") << QStringList{u"Vp=900"_s, u"Vi=abc"_s} << 1 << u"Vi=abc"_s;
+    QTest::newRow("above the class limit: refused, not clamped")
+        << QStringList{u"Ip=99"_s} << 1 << u"允许范围 0.00 ~ 20.00"_s;
+    QTest::newRow("a sign the field does not take") << QStringList{u"MaxVelLit=-5"_s} << 1 << u"MaxVelLit=-5"_s;
+    QTest::newRow("not a number") << QStringList{u"Vp=abc"_s} << 1 << u"Vp=abc"_s;
+    QTest::newRow("no mode of the drive") << QStringList{u"InputMode=99"_s} << 1 << u"InputMode=99"_s;
+    QTest::newRow("no such parameter") << QStringList{u"Vp=900"_s, u"Speed=5"_s} << 0 << u"Speed"_s;
+    QTest::newRow("a value the drive reports") << QStringList{u"Vbus=24"_s} << 0 << u"只读"_s;
+    QTest::newRow("a setting set leaves to the window") << QStringList{u"心跳时间=5"_s} << 0 << u"set --list"_s;
 }
 
-// The window's refusals, said on standard error with a status; what the drive holds
-// afterwards is printed, never the value refused.
-void CliTest::setRefusals()
+// Every name and value of a set is checked before its first write: bad input is
+// status 2 and nothing is written, whichever pair is bad.
+void CliTest::setChecksEverythingFirst()
 {
-    QFETCH(QString, pair);
-    QFETCH(int, status);
-    QFETCH(QString, readBack);
+    QFETCH(QStringList, pairs);
+    QFETCH(int, served);
+    QFETCH(QString, message);
     SimProcess sim({});
     QVERIFY(!sim.path().isEmpty());
-    const Run run = cli(sim.path(), {u"set"_s, pair});
-    QCOMPARE(run.status, status);
-    QVERIFY(run.err.contains(u"espconfig-cli: "_s));
-    const QString name = pair.section(u'=', 0, 0);
-    if (readBack.isEmpty()) {
-        QVERIFY(run.out.isEmpty());
-        QCOMPARE(sim.stop(), 0);
-        return;
-    }
-    const QStringList line = run.out.split(u'\n').filter(name + u'\t');
-    QCOMPARE(line.size(), 1);
-    QVERIFY(!line.front().section(u'\t', 2).isEmpty());
-    QVERIFY(line.front().section(u'\t', 2) != readBack);
+    const Run run = cli(sim.path(), QStringList{u"set"_s} + pairs);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    QVERIFY(run.out.isEmpty());
+    QCOMPARE(sim.stop(), served);
 }
 
 void CliTest::badFileSendsNothing_data()
@@ -452,7 +377,203 @@ void CliTest::badFileSendsNothing()
     const Run run = cli(sim.path(), QStringList{command.front(), file} + command.mid(1));
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(message.section(u'\n', 0, 0)), qPrintable(run.err));
+    // A script reading JSON hears of every drive of the list all the same.
+    const Run json = cli(sim.path(), QStringList{command.front(), file, u"--slave"_s, u"1,2"_s, u"--json"_s} + command.mid(1));
+    QCOMPARE(json.status, 2);
+    const QList<QJsonObject> records = jsonLines(json.out);
+    QCOMPARE(records.size(), 2);
+    for (const QJsonObject &record : records) {
+        QCOMPARE(record[u"status"_s].toInt(), 2);
+        QCOMPARE(record[u"statusName"_s].toString(), u"usage-or-file"_s);
+    }
     QCOMPARE(sim.stop(), 0);
+}
+
+void CliTest::downloadChecksTheFile_data()
+{
+    QTest::addColumn<QByteArray>("change"); // what the drive's own file becomes: register, value pairs
+    QTest::addColumn<bool>("zeros");        // a file of 236 zero bytes instead
+    QTest::addColumn<QString>("message");
+    QTest::newRow("236 zero bytes") << QByteArray() << true << u"驱动器类型 0000 不是本程序支持的类型"_s;
+    QTest::newRow("another type this program supports")
+        << QByteArray("\x80\x0F\x03\x04", 4) << false << u"与驱动器的类型 0441 不符"_s;
+    QTest::newRow("gains and currents all 0")
+        << QByteArray("\x80\x01\x00\x00\x80\x02\x00\x00\x80\x03\x00\x00\x80\x04\x00\x00\x80\x08\x00\x00\x80\x09\x00\x00", 24)
+        << false << u"增益和电流全部为 0"_s;
+}
+
+// A file goes to a drive only when it is a parameter set of that drive: checked
+// after the drive's read, before anything is written.
+void CliTest::downloadChecksTheFile()
+{
+    QFETCH(QByteArray, change);
+    QFETCH(bool, zeros);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"set.esp"_s);
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"-o"_s, file}).status, 0);
+    ParameterImage image;
+    QCOMPARE(readParameterFile(image, file), QString());
+    if (zeros)
+        image = ParameterImage();
+    for (int i = 0; i + 3 < change.size(); i += 4)
+        image.setWord(quint16(quint8(change[i]) << 8 | quint8(change[i + 1])),
+                      quint16(quint8(change[i + 2]) << 8 | quint8(change[i + 3])));
+    QCOMPARE(writeParameterFile(image, file), QString());
+
+    const Run run = cli(sim.path(), {u"download"_s, file, u"--verify"_s, u"--save-eeprom"_s, u"--json"_s});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    const QJsonObject record = jsonLines(run.out).value(0);
+    QCOMPARE(record[u"written"_s].toInt(-1), 0);
+    QVERIFY(record[u"saved"_s].isNull());
+    QCOMPARE(sim.stop(), 2); // the read that made the file, and the download's read of the drive
+}
+
+// A dry run shows the comparison of what would change and writes nothing.
+void CliTest::dryRunWritesNothing()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"set.esp"_s);
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"-o"_s, file}).status, 0);
+    ParameterImage image;
+    QCOMPARE(readParameterFile(image, file), QString());
+    image.setWord(RegSpeedGain, 901);
+    QCOMPARE(writeParameterFile(image, file), QString());
+
+    const Run text = cli(sim.path(), {u"download"_s, file, u"--dry-run"_s});
+    QCOMPARE(text.status, 0);
+    QVERIFY2(text.out.contains(u"0x8008\t速度比例\t901\t800"_s), qPrintable(text.out));
+    const Run json = cli(sim.path(), {u"download"_s, file, u"--dry-run"_s, u"--json"_s});
+    const QJsonObject record = jsonLines(json.out).value(0);
+    QCOMPARE(record[u"dryRun"_s].toBool(), true);
+    QCOMPARE(record[u"written"_s].toInt(-1), 0);
+    const QJsonArray changes = record[u"differences"_s].toArray();
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(changes[0][u"file"_s].toString(), u"901"_s);
+    QCOMPARE(sim.stop(), 3); // the read -o, and one read per dry run
+}
+
+void CliTest::outputNeverReplacesANode_data()
+{
+    QTest::addColumn<QStringList>("command"); // FILE stands for the node
+    QTest::addColumn<QString>("node");        // fifo, link (to a fifo), device
+    const QStringList read = {u"read"_s, u"-o"_s, u"FILE"_s};
+    const QStringList compare = {u"compare"_s, u"REF"_s, u"--csv"_s, u"FILE"_s};
+    const QStringList monitor = {u"monitor"_s, u"--seconds"_s, u"1"_s, u"--csv"_s, u"FILE"_s};
+    QTest::newRow("read -o a FIFO") << read << u"fifo"_s;
+    QTest::newRow("read -o a link to a FIFO") << read << u"link"_s;
+    QTest::newRow("compare --csv a FIFO") << compare << u"fifo"_s;
+    QTest::newRow("monitor --csv a FIFO") << monitor << u"fifo"_s;
+    if (::geteuid() == 0) { // a device node of the test's own, never one of the machine's
+        QTest::newRow("read -o a device") << read << u"device"_s;
+        QTest::newRow("compare --csv a device") << compare << u"device"_s;
+    }
+}
+
+// Output goes to a regular file or a new one; anything else is refused before a
+// request goes out, and stays what it was.
+void CliTest::outputNeverReplacesANode()
+{
+    QFETCH(QStringList, command);
+    QFETCH(QString, node);
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath(u"fifo"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QString target = fifo;
+    if (node == u"link"_s) {
+        target = dir.filePath(u"link"_s);
+        QVERIFY(QFile::link(fifo, target));
+    } else if (node == u"device"_s) {
+        target = dir.filePath(u"null"_s); // the null device's numbers: harmless to write
+        QCOMPARE(::mknod(QFile::encodeName(target).constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    }
+    const QString reference = dir.filePath(u"ref.esp"_s);
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"-o"_s, reference}).status, 0);
+    command.replaceInStrings(u"FILE"_s, target);
+    command.replaceInStrings(u"REF"_s, reference);
+
+    const Run run = cli(sim.path(), command);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(u"不是普通文件"_s), qPrintable(run.err));
+    struct stat after {};
+    QCOMPARE(::stat(QFile::encodeName(target).constData(), &after), 0);
+    QVERIFY(node == u"device"_s ? S_ISCHR(after.st_mode) : S_ISFIFO(after.st_mode));
+    QCOMPARE(sim.stop(), 1); // the read of the reference, nothing for the refused run
+}
+
+// With a slave list every drive gets its own output file, named after it.
+void CliTest::filesPerDrive()
+{
+    SimProcess sim({u"--slave"_s, u"1,2"_s});
+    QVERIFY(!sim.path().isEmpty());
+    QTemporaryDir dir;
+    QCOMPARE(cli(sim.path(), {u"set"_s, u"--slave"_s, u"2"_s, u"Vp=654"_s}).status, 0);
+    const QString noExtension = dir.filePath(u"drive"_s);
+    QCOMPARE(cli(sim.path(), {u"read"_s, u"--slave"_s, u"1,2"_s, u"-o"_s, noExtension}).status, 0);
+    QVERIFY(QFileInfo(dir.filePath(u"drive-1"_s)).isFile());
+    QVERIFY(QFileInfo(dir.filePath(u"drive-2"_s)).isFile());
+
+    const QString csv = dir.filePath(u"diff.csv"_s);
+    const Run run = cli(sim.path(), {u"compare"_s, dir.filePath(u"drive-1"_s), u"--slave"_s, u"1,2"_s, u"--csv"_s, csv,
+                                     u"--json"_s});
+    QCOMPARE(run.status, 1); // drive 2 differs
+    const QList<QJsonObject> records = jsonLines(run.out);
+    QCOMPARE(records.size(), 2);
+    for (int slave : {1, 2}) {
+        const QString file = dir.filePath(u"diff-%1.csv"_s.arg(slave));
+        QCOMPARE(records[slave - 1][u"csv"_s].toString(), file);
+        QFile in(file);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QStringList gain = QString::fromUtf8(in.readAll()).split(u"\r\n"_s).filter(u"0x8008"_s);
+        QCOMPARE(gain.size(), 1);
+        QCOMPARE(gain.front().contains(u"654"_s), slave == 2);
+    }
+    QVERIFY(!QFileInfo::exists(csv));
+}
+
+// get and set take the same names: the field's, the caption in Chinese or English
+// (letters in any case); set takes the input mode, the polarities and the internal
+// set speed too.
+void CliTest::namesForGetAndSet()
+{
+    SimProcess sim({});
+    QVERIFY(!sim.path().isEmpty());
+    const Run set = cli(sim.path(), {u"set"_s, u"speed p gain=812"_s, u"InputMode=速度内部给定"_s,
+                                     u"BrakePolarity=1"_s, u"InternalSpeed=1500"_s, u"--json"_s});
+    QCOMPARE(set.status, 0);
+    const QJsonArray values = jsonLines(set.out).value(0)[u"values"_s].toArray();
+    QCOMPARE(values.size(), 4);
+    const QStringList shown = {u"812"_s, u"速度内部给定"_s, u"高电平刹车"_s, u"1500"_s};
+    for (int i = 0; i < 4; ++i)
+        QCOMPARE(values[i][u"value"_s].toString(), shown[i]);
+
+    const Run get = cli(sim.path(), {u"get"_s, u"Vp"_s, u"速度比例"_s, u"SPEED P GAIN"_s, u"InputMode"_s, u"ComboBox4"_s,
+                                     u"Internal set speed"_s, u"刹车信号极性"_s});
+    QCOMPARE(get.status, 0);
+    const QStringList lines = get.out.split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 7);
+    const QStringList expected = {u"812"_s, u"812"_s, u"812"_s, u"速度内部给定"_s, u"速度内部给定"_s, u"1500"_s, u"高电平刹车"_s};
+    for (int i = 0; i < 7; ++i)
+        QCOMPARE(lines[i].section(u'\t', 2, 2), expected[i]);
+    QCOMPARE(cli(sim.path(), {u"get"_s, u"保留"_s}).status, 2); // eight values are called so
+}
+
+// A silent drive costs the full read's repeats; --retries bounds them.
+void CliTest::retriesBoundASilentDrive()
+{
+    SimProcess sim({u"--fault"_s, u"noreply"_s});
+    QVERIFY(!sim.path().isEmpty());
+    const Run run = cli(sim.path(), {u"read"_s, u"--retries"_s, u"2"_s, u"--timeout-scale"_s, u"0.2"_s});
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains(u"通信超时"_s), qPrintable(run.err));
+    QCOMPARE(sim.stop(), 3);
 }
 
 void CliTest::faultyDrive_data()
@@ -466,7 +587,7 @@ void CliTest::faultyDrive_data()
     QTest::newRow("silent: read") << u"noreply"_s << QStringList{u"read"_s} << 4 << timeout;
     QTest::newRow("silent: enable") << u"noreply"_s << QStringList{u"enable"_s} << 4 << timeout;
     QTest::newRow("silent: save") << u"noreply"_s << QStringList{u"save-eeprom"_s} << 4 << timeout;
-    QTest::newRow("garbled: read") << u"badcrc"_s << QStringList{u"read"_s} << 4 << u"no valid reply"_s;
+    QTest::newRow("garbled: read") << u"badcrc"_s << QStringList{u"read"_s} << 4 << u"没有收到有效应答"_s;
     QTest::newRow("garbled: disable") << u"badcrc"_s << QStringList{u"disable"_s} << 4 << u"返回帧格式错误"_s;
     QTest::newRow("refusing: read") << u"exception"_s << QStringList{u"read"_s} << 1 << refused;
     QTest::newRow("refusing: clear alarms") << u"exception"_s << QStringList{u"clear-alarms"_s} << 1 << refused;
@@ -530,7 +651,7 @@ void CliTest::slaveListGoesOn()
         QCOMPARE(objects[i][u"status"_s].toInt(), expected[i].second);
         QCOMPARE(objects[i][u"parameters"_s].toArray().isEmpty(), expected[i].second != 0);
     }
-    QVERIFY(run.err.contains(u"slave 3: 通信超时"_s));
+    QVERIFY(run.err.contains(u"站号 3: 通信超时"_s));
 }
 
 void CliTest::portCannotOpen()
@@ -538,7 +659,8 @@ void CliTest::portCannotOpen()
     QTemporaryDir dir;
     const Run run = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s});
     QCOMPARE(run.status, 3);
-    QVERIFY2(run.err.contains(u"Error opening serial port"_s), qPrintable(run.err));
+    // The message names the port: in a loop over ports it says which one failed.
+    QVERIFY2(run.err.contains(dir.filePath(u"no-such-port"_s) + u": Error opening serial port"_s), qPrintable(run.err));
     // A script reading JSON hears of every drive all the same.
     const Run json = cli(dir.filePath(u"no-such-port"_s), {u"read"_s, u"--slave"_s, u"1,2"_s, u"--json"_s});
     QCOMPARE(json.status, 3);

@@ -62,6 +62,26 @@ void CliOptionsTest::refused_data()
     QTest::newRow("scan range backwards") << QStringList{u"scan"_s, u"--port"_s, u"SIM"_s, u"--from"_s, u"9"_s, u"--to"_s, u"3"_s};
     QTest::newRow("monitor without a file") << QStringList{u"monitor"_s, u"--port"_s, u"SIM"_s, u"--seconds"_s, u"2"_s};
     QTest::newRow("timeout scale zero") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--timeout-scale"_s, u"0"_s};
+    // Values a script may pass by mistake: each would be read some way of its own.
+    const QStringList monitor = {u"monitor"_s, u"--port"_s, u"SIM"_s, u"--csv"_s, u"m.csv"_s};
+    QTest::newRow("timeout scale nan") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--timeout-scale"_s, u"nan"_s};
+    QTest::newRow("timeout scale inf") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--timeout-scale"_s, u"inf"_s};
+    QTest::newRow("seconds nan") << monitor + QStringList{u"--seconds"_s, u"nan"_s};
+    QTest::newRow("seconds beyond a timer") << monitor + QStringList{u"--seconds"_s, u"2147484"_s};
+    QTest::newRow("seconds as an exponent") << monitor + QStringList{u"--seconds"_s, u"1e3"_s};
+    QTest::newRow("period below the window's") << monitor + QStringList{u"--seconds"_s, u"1"_s, u"--period"_s, u"5"_s};
+    QTest::newRow("period above the window's") << monitor + QStringList{u"--seconds"_s, u"1"_s, u"--period"_s, u"1001"_s};
+    QTest::newRow("rate with a sign") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--baud"_s, u"+9600"_s};
+    QTest::newRow("rate with a space") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--baud"_s, u" 9600"_s};
+    QTest::newRow("slave with a space") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--slave"_s, u" 1"_s};
+    QTest::newRow("an option for a port") << QStringList{u"read"_s, u"--port"_s, u"--json"_s};
+    QTest::newRow("an empty value") << QStringList{u"read"_s, u"--port="_s};
+    QTest::newRow("a flag with a value") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--json=yes"_s};
+    QTest::newRow("language not known") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--lang"_s, u"fr"_s};
+    QTest::newRow("retries beyond") << QStringList{u"read"_s, u"--port"_s, u"SIM"_s, u"--retries"_s, u"1001"_s};
+    QTest::newRow("a dry run that verifies")
+        << QStringList{u"download"_s, u"a.esp"_s, u"--port"_s, u"SIM"_s, u"--dry-run"_s, u"--verify"_s};
+    QTest::newRow("set --list with pairs") << QStringList{u"set"_s, u"--list"_s, u"Vp=1"_s};
 }
 
 void CliOptionsTest::refused()
@@ -87,6 +107,23 @@ void CliOptionsTest::accepted()
     // ports needs no port; help needs nothing else
     QCOMPARE(parseCommandLine({u"ports"_s}).command, u"ports"_s);
     QVERIFY(parseCommandLine({u"download"_s, u"--help"_s}).help);
+
+    // --option=value, and "--" before an argument that looks like an option.
+    const CliOptions equals = parseCommandLine({u"download"_s, u"--port=ttyUSB0"_s, u"--baud=19200"_s, u"--slave=1-2"_s,
+                                                u"--retries=3"_s, u"--"_s, u"-x.esp"_s});
+    QCOMPARE(equals.port, u"ttyUSB0"_s);
+    QCOMPARE(equals.baud, 19200u);
+    QCOMPARE(equals.slaves, (QList<int>{1, 2}));
+    QCOMPARE(equals.retries, 3);
+    QCOMPARE(equals.arguments, QStringList{u"-x.esp"_s});
+    // The limits themselves are taken.
+    const CliOptions longest = parseCommandLine({u"monitor"_s, u"--port"_s, u"SIM"_s, u"--csv"_s, u"m.csv"_s,
+                                                 u"--seconds"_s, u"2147483"_s, u"--period"_s, u"10"_s});
+    QCOMPARE(longest.seconds, 2147483.0);
+    QCOMPARE(longest.periodMs, 10);
+    QVERIFY(parseCommandLine({u"set"_s, u"--list"_s}).list);
+    QCOMPARE(languageArgument({u"read"_s, u"--lang=zh"_s}), u"zh"_s);
+    QCOMPARE(languageArgument({u"read"_s, u"--"_s, u"--lang=zh"_s}), QString());
 }
 
 void CliOptionsTest::messageStatus_data()

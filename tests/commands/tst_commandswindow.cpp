@@ -159,6 +159,46 @@ private slots:
         }
     }
 
+    // A file goes to the drive only when it is a parameter set of that drive: the window
+    // shows why not in a message box, sends nothing and keeps the image it had.
+    void fileCheckedAgainstTheDrive_data()
+    {
+        QTest::addColumn<bool>("read");        // a full read before the download
+        QTest::addColumn<QByteArray>("bytes"); // the file; empty: the drive's own image
+        QTest::addColumn<QString>("message");
+        ParameterImage noParameters;
+        noParameters.setWord(RegDriveType, 0x0441);
+        noParameters.setWord(RegI2tTime, 500);
+        ParameterImage otherType;
+        otherType.setWord(RegDriveType, 0x0304);
+        otherType.setWord(RegSpeedGain, 800);
+        QTest::newRow("before any read") << false << QByteArray() << QStringLiteral("请先读取驱动器参数");
+        QTest::newRow("236 zero bytes") << true << QByteArray(ParameterImage::FileSize, '\0')
+                                        << QStringLiteral("参数文件的驱动器类型 0000 不是本程序支持的类型，未下载");
+        QTest::newRow("gains and currents all 0") << true << noParameters.toFileBytes()
+                                                  << QStringLiteral("参数文件中的增益和电流全部为 0，未下载");
+        QTest::newRow("another supported type") << true << otherType.toFileBytes()
+                                                << QStringLiteral("参数文件的驱动器类型 0304 与驱动器的类型 0441 不符，未下载");
+    }
+    void fileCheckedAgainstTheDrive()
+    {
+        QFETCH(bool, read);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        Window w;
+        if (read)
+            w.deliverFullRead({{RegSpeedGain, 800}});
+        const ParameterImage before = w.form->session().image();
+        const QString path = w.dir.filePath(QStringLiteral("file.esp"));
+        writeFile(path, bytes.isEmpty() ? before.toFileBytes() : bytes);
+        w.port->written.clear();
+        w.prompts.chooseOpen = [&] { return path; };
+        w.control<QPushButton>("Button11")->click();
+        QCOMPARE(w.messages, QStringList{message});
+        QVERIFY(w.port->written.isEmpty());
+        QCOMPARE(w.form->session().image().words(), before.words());
+    }
+
     // A load that succeeds starts the download with the seed read; one that fails
     // says why and sends nothing, leaving the gauge and the download position alone.
     void loadButton_data()
@@ -178,9 +218,16 @@ private slots:
         QFETCH(bool, starts);
         QFETCH(bool, message);
         Window w;
+        w.deliverFullRead({}); // the drive the file is checked against
+        w.port->written.clear();
         const QString path = w.dir.filePath(QStringLiteral("load.esp"));
-        if (size >= 0)
-            writeFile(path, QByteArray(size, '\x01')); // currents of 2.57 A: within every class
+        if (size >= 0) {
+            // Currents of 2.57 A, within every class, and the drive's type 0x0441 in word 0x800F.
+            QByteArray bytes(size, '\x01');
+            if (size >= 32)
+                bytes.replace(2 * (RegDriveType - RegFirst), 2, QByteArray::fromHex("4104"));
+            writeFile(path, bytes);
+        }
         w.prompts.chooseOpen = [&] { return size == -2 ? QString() : path; };
         w.form->setGauge(55);
         const int positionBefore = w.form->session().download().DownloadPosition();

@@ -43,6 +43,9 @@ private slots:
         QCOMPARE(controlOf<QComboBox>(form, "ComSelBox")->currentText(), server.path());
         controlOf<QPushButton>(form, "Button13")->click();
         QVERIFY(form.portIsOpen());
+        // The drive is read first: a file is checked against the drive it goes to.
+        controlOf<QPushButton>(form, "Button12")->click();
+        QTRY_COMPARE_WITH_TIMEOUT(controlOf<QLineEdit>(form, "Vp")->text(), QStringLiteral("800"), 20000);
 
         // A parameter set unlike the drive's: every downloaded register gets its own value.
         ParameterImage set;
@@ -52,6 +55,7 @@ private slots:
         set.setWord(RegCurrentGain, 1234);
         set.setWord(RegSpeedGain, 567);
         set.setWord(RegCommand, 0xBEEF); // never sent: row 0 answers the seed
+        set.setWord(RegDriveType, model.word(RegDriveType)); // a file of this drive
         // Only the file carries the set.
         const QString path = dir.filePath(QStringLiteral("set.esp"));
         QCOMPARE(writeParameterFile(set, path), QString());

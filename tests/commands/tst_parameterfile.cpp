@@ -155,6 +155,31 @@ private slots:
         QCOMPARE(message, QStringLiteral("参数文件 %1 保存失败：%2").arg(QDir::toNativeSeparators(path), reason));
         QVERIFY(!QFile::exists(path));
     }
+
+    // A save goes to a regular file or a new one, in the window as on the command line:
+    // a FIFO, a folder, or a link to a FIFO stays what it was, and the save says why.
+    void saveOverANodeIsRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("a FIFO") << QStringLiteral("fifo");
+        QTest::newRow("a link to a FIFO") << QStringLiteral("link");
+        QTest::newRow("a folder") << QStringLiteral("folder");
+    }
+    void saveOverANodeIsRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString fifo = dir.filePath(QStringLiteral("fifo"));
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        QVERIFY(QFile::link(fifo, dir.filePath(QStringLiteral("link"))));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        const QString path = dir.filePath(name);
+        QCOMPARE(writeParameterFile(knownImage(), path),
+                 QStringLiteral("参数文件 %1 保存失败：不是普通文件").arg(QDir::toNativeSeparators(path)));
+        const QFileInfo after(path);
+        QVERIFY(!after.isFile());
+        QCOMPARE(after.isDir(), name == QStringLiteral("folder"));
+    }
 };
 
 QTEST_GUILESS_MAIN(ParameterFileTest)

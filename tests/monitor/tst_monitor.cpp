@@ -193,15 +193,21 @@ private slots:
 
     // A recording that cannot write says so with the system's reason and ends, at its
     // opening or later (a full disk, a file grown past what the system allows); the
-    // rows before stay, and only whole rows: a cut-off row would read as a sample.
+    // rows before stay, and only whole rows: a cut-off row would read as a sample. A
+    // device is no file to record into: it is refused before it is opened.
     void recordingThatCannotWrite()
     {
         CsvMeta meta;
         CsvRecorder full;
-        QCOMPARE(full.open(u"/dev/full"_s, meta), u"记录文件 /dev/full 无法写入：磁盘空间不足"_s);
+        QCOMPARE(full.open(u"/dev/full"_s, meta), u"记录文件 /dev/full 无法写入：不是普通文件"_s);
         QVERIFY(!full.isOpen());
 
         QTemporaryDir dir;
+        CsvRecorder nowhere;
+        const QString missing = dir.filePath(u"none/record.csv"_s);
+        QCOMPARE(nowhere.open(missing, meta), u"记录文件 %1 无法写入：文件或目录不存在"_s.arg(missing));
+        QVERIFY(!nowhere.isOpen());
+
         const QString path = dir.filePath(u"record.csv"_s);
         CsvRecorder recorder;
         QCOMPARE(recorder.open(path, meta), QString());

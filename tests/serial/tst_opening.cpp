@@ -1,5 +1,6 @@
 // The main window's port button on a pseudo-terminal with the real serial port:
 // the wake-up byte, the port scan, and a far end that goes away while open.
+#include "LinkFixture.h"
 #include "Pty.h"
 #include "TestPrompts.h"
 #include "WindowControls.h"
@@ -24,6 +25,7 @@ private slots:
     void init();
     void cleanup();
     void wakeUpByteBeforeEveryOpening();
+    void bytesWaitingBeforeOpeningAreDropped();
     void scanSkipsMissingDevices();
     void farEndGoneWhileOpen();
 
@@ -83,6 +85,26 @@ void OpeningTest::wakeUpByteBeforeEveryOpening()
         QVERIFY(!w.portIsOpen());
     }
     QVERIFY(messages_.isEmpty());
+}
+
+// Bytes that reached the line before the port opened (another master's traffic, a
+// drive's start-up noise) are no part of the first reply: the first read after the
+// opening takes its own reply, not the start of a frame that waited in the driver.
+void OpeningTest::bytesWaitingBeforeOpeningAreDropped()
+{
+    TForm1 &w = makeWindow();
+    // The head of a long read's reply from the drive's own address, and noise.
+    QVERIFY(pty_->write(QByteArray::fromHex("01036e00110022ff55aa")));
+    controlOf<QPushButton>(w, "Button13")->click();
+    QVERIFY2(w.portIsOpen(), qPrintable(messages_.join(u'\n')));
+    ModbusLink &link = w.session().link();
+    int arrived = 0;
+    link.ModbusReadMulReg(0x8000, FullReadCount, LinkFixture::probe(arrived), link.CommTimeout);
+    QCOMPARE(pty_->read().right(8), readHoldingFrame(1, 0x8000, FullReadCount));
+    QVERIFY(pty_->write(LinkFixture::fullReadReply(1, [](int i) { return quint16(0x100 + i); })));
+    QTRY_COMPARE(arrived, 1);
+    QCOMPARE(w.session().image().word(RegCurrentGain), quint16(0x101));
+    QVERIFY2(messages_.isEmpty(), qPrintable(messages_.join(u'\n')));
 }
 
 void OpeningTest::scanSkipsMissingDevices()

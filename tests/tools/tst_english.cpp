@@ -4,7 +4,7 @@
 // chose may be anything and are left out.
 #include "FakeDrive.h"
 #include "MainWindowFixture.h"
-#include "app/Language.h"
+#include "session/Language.h"
 #include "app/ToolsPage.h"
 #include "journal/Journal.h"
 #include "monitor/MonitorCsv.h"

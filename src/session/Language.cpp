@@ -1,4 +1,4 @@
-#include "app/Language.h"
+#include "session/Language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
@@ -25,6 +25,28 @@ void install(const QString &name, const QString &dir)
 Language languageFromSetting(const QString &value)
 {
     return value.trimmed() == QLatin1String("en") ? Language::English : Language::Chinese;
+}
+
+Language languageFromEnvironment()
+{
+    for (const char *variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString value = qEnvironmentVariable(variable);
+        if (!value.isEmpty())
+            return value.startsWith(QLatin1String("zh")) ? Language::Chinese : Language::English;
+    }
+    return Language::English;
+}
+
+QString englishText(const char *context, const char *source)
+{
+    static QTranslator *const english = [] {
+        auto *translator = new QTranslator(QCoreApplication::instance());
+        if (!translator->load(QStringLiteral("espconfig_en"), QStringLiteral(":/i18n")))
+            qWarning("the English translation is missing from the program");
+        return translator;
+    }();
+    const QString text = english->translate(context, source);
+    return text.isEmpty() ? QString::fromUtf8(source) : text;
 }
 
 QString languageSetting(Language language)
