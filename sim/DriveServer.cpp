@@ -17,11 +17,12 @@
 
 namespace {
 
-// Far below the master's 150 ms between its wake-up byte and its first request, so that
-// byte ends a message of its own instead of being glued to the request.
-constexpr int ByteTimeoutUs = 30000;
+// Silence within a frame that ends it. Far below the master's 150 ms between its wake-up
+// byte and its first request, so that byte ends a message of its own instead of being
+// glued to the request.
+constexpr int ByteTimeoutMs = 30;
 // How long one receive waits for a request before the thread looks at the stop flag.
-constexpr int IdleWaitUs = 100000;
+constexpr int IdleWaitMs = 100;
 // Back-off while nobody has the pseudo-terminal open (the master side reads EIO).
 constexpr int NoPeerBackoffMs = 10;
 
@@ -86,12 +87,6 @@ bool DriveServer::start(const ServerOptions &options)
 
     modbus_set_slave(ctx_, options.slave);
     activeSlave_ = options.slave;
-    modbus_set_byte_timeout(ctx_, 0, ByteTimeoutUs);
-    modbus_set_indication_timeout(ctx_, 0, IdleWaitUs);
-    // After a request for another address libmodbus waits once for that slave's reply, as
-    // on a shared bus. This line has no other slave: let that wait see only bytes already
-    // there, so the master's next request is not taken for a stranger's reply.
-    modbus_set_response_timeout(ctx_, 0, 1000);
     mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, RegFirst, ImageWords, 0, 0);
     stopping_ = false;
     lastAdvance_ = std::chrono::steady_clock::now();
@@ -212,8 +207,7 @@ void DriveServer::run()
             activeSlave_ = slave;
             slaveApplied_.notify_all();
         }
-        const int length = modbus_receive(ctx_, request);
-        const int err = errno;
+        const int length = receiveFrame(request);
 
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - lastAdvance_).count();
@@ -223,83 +217,96 @@ void DriveServer::run()
         lastAdvance_ = now;
 
         if (length > 0)
-            serve(model_, request, length);
-        else if (length == 0)
-            passedOver(request);
-        else if (err != ETIMEDOUT && err != EMBBADCRC)
+            dispatch(request, length);
+        else if (length < 0)
             pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
     }
 }
 
-int DriveServer::requestLength(const quint8 *request)
+int DriveServer::readBytes(quint8 *to, int count, int firstWaitMs)
 {
-    switch (request[1]) {
+    int got = 0;
+    while (got < count) {
+        pollfd wait{fd_, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, got == 0 ? firstWaitMs : ByteTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return got; // silence: the frame, if any, ends here
+        if (ready < 0)
+            return -1;
+        const ssize_t n = ::read(fd_, to + got, std::size_t(count - got));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
+            return -1;
+        got += int(n);
+    }
+    return got;
+}
+
+int DriveServer::receiveFrame(quint8 *frame)
+{
+    // Every drive on the line reads every frame whole and answers only its own, as on
+    // an RS-485 bus: a frame's length follows from its function. Reading frames here
+    // rather than through libmodbus keeps a request for another drive from being
+    // taken for that drive's reply (and the request after it swallowed with it).
+    int got = readBytes(frame, 2, IdleWaitMs);
+    if (got <= 0)
+        return got;
+    if (got < 2)
+        return 0; // a lone byte (the master's wake-up byte): no frame
+    int length = 0;
+    switch (frame[1]) {
     case FnReadHolding:
     case FnWriteSingle:
-        return 8;
-    case FnWriteMultiple:
-        return 9 + request[6];
+        length = 8;
+        break;
+    case FnWriteMultiple: {
+        const int head = readBytes(frame + 2, 5, ByteTimeoutMs);
+        if (head < 5)
+            return head < 0 ? -1 : 0;
+        got += head;
+        length = 9 + frame[6];
+        if (length > MODBUS_RTU_MAX_ADU_LENGTH)
+            length = 0; // no request of ours: read on until silence and drop it
+        break;
+    }
     default:
-        return 0;
+        break;
     }
+    if (length == 0) {
+        // A function the drive does not know: the frame is whatever comes before the
+        // line goes quiet.
+        const int rest = readBytes(frame + got, MODBUS_RTU_MAX_ADU_LENGTH - got, ByteTimeoutMs);
+        if (rest < 0)
+            return -1;
+        got += rest;
+        return got >= 4 && got < MODBUS_RTU_MAX_ADU_LENGTH ? got : 0;
+    }
+    const int rest = readBytes(frame + got, length - got, ByteTimeoutMs);
+    if (rest < 0)
+        return -1;
+    return got + rest == length ? length : 0;
 }
 
-void DriveServer::passedOver(quint8 *request)
+void DriveServer::dispatch(const quint8 *request, int length)
 {
-    if (!serveOtherDrive(request)) {
-        modbus_receive(ctx_, request); // a stranger's request: spend the reply wait
-        return;
-    }
-    // libmodbus takes whatever comes next as the stranger's reply and drops it; here the
-    // reply was ours and went out at once, so what comes next is the master's next
-    // request. It is looked at here instead of being lost.
-    request[0] = 0;
-    request[1] = 0; // nothing came: no frame
-    modbus_receive(ctx_, request);
-    const int length = requestLength(request);
-    if (length == 0)
-        return;
-    // Read as a reply, a write of several registers stops after its first eight bytes.
-    if (request[1] == FnWriteMultiple && !readMore(request + 8, length - 8))
-        return;
-    if (request[0] == activeSlave_ && ModbusCrc16(request, qsizetype(length)) == 0)
-        serve(model_, request, length);
-    else
-        serveOtherDrive(request);
-}
-
-bool DriveServer::readMore(quint8 *to, int count)
-{
-    while (count > 0) {
-        pollfd wait{fd_, POLLIN, 0};
-        if (::poll(&wait, 1, ByteTimeoutUs / 1000) <= 0)
-            return false;
-        const ssize_t n = ::read(fd_, to, std::size_t(count));
-        if (n <= 0)
-            return false;
-        to += n;
-        count -= int(n);
-    }
-    return true;
-}
-
-bool DriveServer::serveOtherDrive(const quint8 *request)
-{
-    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
-                                    [&](const auto &d) { return d.first == request[0]; });
-    if (drive == otherDrives_.end())
-        return false;
-    // libmodbus does not say how long a frame it passed over was: its function tells.
-    const int length = requestLength(request);
-    if (length == 0)
-        return false;
     if (ModbusCrc16(request, qsizetype(length)) != 0)
-        return true; // garbled: no drive answers it, as on a real bus
-    // libmodbus answers as the address it filters on.
+        return; // garbled: no drive answers it, as on a real bus
+    const quint8 slave = request[0];
+    if (slave == activeSlave_ || slave == MODBUS_BROADCAST_ADDRESS) {
+        serve(model_, request, length);
+        return;
+    }
+    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
+                                    [&](const auto &d) { return d.first == slave; });
+    if (drive == otherDrives_.end())
+        return; // a stranger's request: nobody here answers it
+    // libmodbus answers as the address it is set to.
     modbus_set_slave(ctx_, drive->first);
     serve(*drive->second, request, length);
     modbus_set_slave(ctx_, activeSlave_);
-    return true;
 }
 
 void DriveServer::serve(DriveModel &model, const quint8 *request, int length)
