@@ -555,13 +555,20 @@ private slots:
     // address, not 0, and says the type is not known yet.
     void journalLineBeforeTheFirstRead()
     {
-        Rig rig({}, false, Rig::Read::Never);
-        const QString line = rig.page().JournalState->text();
-        QVERIFY2(line.contains(u"站号 1，类型与版本尚未读取"_s), qPrintable(line));
-        rig.f.control<QPushButton>("Button12")->click();
-        rig.drive.answer();
-        QVERIFY2(rig.page().JournalState->text().contains(u"站号 1，类型 0441"_s),
-                 qPrintable(rig.page().JournalState->text()));
+        // As the program starts: the journal attached, then the port opened.
+        QTemporaryDir dir;
+        Journal journal;
+        QVERIFY(journal.open(dir.filePath(u"journal.sqlite"_s)));
+        MainWindowFixture f(false);
+        f.session().setJournal(&journal);
+        f.control<QLineEdit>("Edit1")->setText(u"3"_s);
+        f.control<QPushButton>("Button13")->click();
+        auto *state = f.form->findChild<ToolsPage *>()->JournalState;
+        QVERIFY2(state->text().contains(u"站号 3，类型与版本尚未读取"_s), qPrintable(state->text()));
+        FakeDrive drive{f.port};
+        f.control<QPushButton>("Button12")->click();
+        drive.answer();
+        QVERIFY2(state->text().contains(u"站号 3，类型 0441"_s), qPrintable(state->text()));
     }
 
     // A download's rows are written together once its last reply is in: nothing is
