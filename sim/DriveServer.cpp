@@ -251,43 +251,69 @@ int DriveServer::receiveFrame(quint8 *frame)
     // an RS-485 bus: a frame's length follows from its function. Reading frames here
     // rather than through libmodbus keeps a request for another drive from being
     // taken for that drive's reply (and the request after it swallowed with it).
-    int got = readBytes(frame, 2, IdleWaitMs);
-    if (got <= 0)
-        return got;
-    if (got < 2)
-        return 0; // a lone byte (the master's wake-up byte): no frame
-    int length = 0;
-    switch (frame[1]) {
-    case FnReadHolding:
-    case FnWriteSingle:
-        length = 8;
-        break;
-    case FnWriteMultiple: {
-        const int head = readBytes(frame + 2, 5, ByteTimeoutMs);
-        if (head < 5)
-            return head < 0 ? -1 : 0;
-        got += head;
-        length = 9 + frame[6];
-        if (length > MODBUS_RTU_MAX_ADU_LENGTH)
-            length = 0; // no request of ours: read on until silence and drop it
-        break;
+    // Bytes that make no frame are dropped one at a time, so a request that comes
+    // glued to a stray byte (the master's wake-up byte, when this thread looks late)
+    // is still found.
+    constexpr int Max = MODBUS_RTU_MAX_ADU_LENGTH;
+    if (held_ == 0) {
+        const int got = readBytes(heldBytes_, 1, IdleWaitMs);
+        if (got <= 0)
+            return got;
+        held_ = got;
     }
-    default:
-        break;
+    while (held_ > 0) {
+        // Enough bytes to know the frame's length, then the whole frame; 0 for a
+        // function no drive here knows.
+        int length = -1;
+        while (length < 0) {
+            int need = 2;
+            if (held_ >= 2) {
+                const quint8 function = heldBytes_[1];
+                if (function == FnReadHolding || function == FnWriteSingle)
+                    need = 8;
+                else if (function != FnWriteMultiple)
+                    need = 0;
+                else
+                    need = held_ < 7 ? 7 : 9 + heldBytes_[6];
+            }
+            if (need == 0 || need > Max || (held_ >= need && need > 7)) {
+                length = need;
+                break;
+            }
+            if (held_ >= need)
+                continue; // a header is in: the length follows from it
+            const int got = readBytes(heldBytes_ + held_, need - held_, ByteTimeoutMs);
+            if (got < 0)
+                return -1;
+            if (got == 0) { // silence: nothing whole comes
+                held_ = 0;
+                return 0;
+            }
+            held_ += got;
+        }
+        if (length == 0) {
+            // A function no drive here knows: a frame of it ends where the line goes quiet.
+            const int got = readBytes(heldBytes_ + held_, Max - held_, ByteTimeoutMs);
+            if (got < 0)
+                return -1;
+            held_ += got;
+            if (held_ >= 4 && held_ < Max && ModbusCrc16(heldBytes_, qsizetype(held_)) == 0) {
+                const int whole = held_;
+                std::memcpy(frame, heldBytes_, std::size_t(whole));
+                held_ = 0;
+                return whole;
+            }
+        } else if (length <= Max && ModbusCrc16(heldBytes_, qsizetype(length)) == 0) {
+            std::memcpy(frame, heldBytes_, std::size_t(length));
+            held_ -= length;
+            std::memmove(heldBytes_, heldBytes_ + length, std::size_t(held_));
+            return length;
+        }
+        // No frame starts at the first byte: drop it and look again from the next.
+        --held_;
+        std::memmove(heldBytes_, heldBytes_ + 1, std::size_t(held_));
     }
-    if (length == 0) {
-        // A function the drive does not know: the frame is whatever comes before the
-        // line goes quiet.
-        const int rest = readBytes(frame + got, MODBUS_RTU_MAX_ADU_LENGTH - got, ByteTimeoutMs);
-        if (rest < 0)
-            return -1;
-        got += rest;
-        return got >= 4 && got < MODBUS_RTU_MAX_ADU_LENGTH ? got : 0;
-    }
-    const int rest = readBytes(frame + got, length - got, ByteTimeoutMs);
-    if (rest < 0)
-        return -1;
-    return got + rest == length ? length : 0;
+    return 0;
 }
 
 void DriveServer::dispatch(const quint8 *request, int length)

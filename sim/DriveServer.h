@@ -111,6 +111,9 @@ private:
 
     DriveModel &model_;
     std::vector<std::pair<quint8, DriveModel *>> otherDrives_;
+    // Bytes read from the line that are not a frame yet (serving thread only).
+    quint8 heldBytes_[2 * 260] = {};
+    int held_ = 0;
     _modbus *ctx_ = nullptr;
     _modbus_mapping_t *mapping_ = nullptr; // the registers modbus_reply serves from
     int fd_ = -1;
