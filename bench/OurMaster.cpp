@@ -129,12 +129,13 @@ double OurMaster::fullRead()
 
 double OurMaster::download(const QString &parameterFile)
 {
-    // As the window's button runs it: the file loaded, then the download, recorded in
-    // the journal as "下载 <file>".
+    // The file loaded, then the download; its acknowledged writes go to the journal.
+    // (The port is opened on the device directly, so the session's own opening checks
+    // are left out.)
     DriveSession &session = window_->session();
     if (!session.loadParameterFile(parameterFile))
         throw std::runtime_error("cannot load " + parameterFile.toStdString());
-    const double us = timeUntilDisplayed([&session] { session.startDownload(); });
+    const double us = timeUntilDisplayed([&session] { session.download().start(); });
     return session.download().DownloadPosition() == DownloadRows ? us : -1;
 }
 

@@ -74,6 +74,10 @@ QString scanOnce(const QString &port, const Bus &bus, int baud)
     for (const char *fault : {"badCrc", "exceptions", "otherAddress"})
         if (!record.value(QLatin1String(fault)).toArray().isEmpty())
             wrong << QLatin1String(fault);
+    if (!record.value(QStringLiteral("complete")).toBool()) // cut short: what the command said
+        wrong << QStringLiteral("incomplete, exit %1: %2")
+                     .arg(cli.exitCode())
+                     .arg(QString::fromUtf8(cli.readAllStandardError().trimmed()));
     return wrong.join(QStringLiteral(", "));
 }
 
