@@ -89,6 +89,7 @@ bool DriveServer::start(const ServerOptions &options)
     activeSlave_ = options.slave;
     mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, RegFirst, ImageWords, 0, 0);
     stopping_ = false;
+    held_ = 0; // nothing of an earlier line
     lastAdvance_ = std::chrono::steady_clock::now();
     thread_ = std::thread(&DriveServer::run, this);
     return true;
