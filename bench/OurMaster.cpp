@@ -8,6 +8,7 @@
 #include "session/DriveSession.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QTimer>
@@ -51,11 +52,15 @@ BenchWindow::BenchWindow(DriveSession &s, Prompts &prompts, TForm1Options option
 }
 
 OurMaster::OurMaster(const QString &iniPath)
+    : journalDir_(QDir::homePath() + QStringLiteral("/.espconfig-bench-XXXXXX"))
 {
     TForm1Options options;
     options.iniPath = iniPath;
     options.portCandidates = [] { return QStringList(); };
+    if (!journal_.open(journalDir_.filePath(QStringLiteral("journal.sqlite"))))
+        throw std::runtime_error("change journal: " + journal_.failure().toStdString());
     session_ = makeProgramSession();
+    session_->setJournal(&journal_);
     window_ = std::make_unique<BenchWindow>(*session_, prompts, options);
     window_->findChild<QLineEdit *>(QStringLiteral("Edit1"))->setText(QStringLiteral("1"));
     window_->show();
@@ -66,6 +71,7 @@ OurMaster::~OurMaster()
 {
     close();
     window_.reset(); // before the session it shows
+    session_.reset(); // before the journal it records into
 }
 
 void OurMaster::open(const QString &device)
@@ -123,10 +129,12 @@ double OurMaster::fullRead()
 
 double OurMaster::download(const QString &parameterFile)
 {
+    // The file loaded, then the download; its acknowledged writes go to the journal.
+    // (The port is opened on the device directly, so the session's own opening checks
+    // are left out.)
     DriveSession &session = window_->session();
-    const QString failure = readParameterFile(session.image(), parameterFile);
-    if (!failure.isEmpty())
-        throw std::runtime_error(failure.toStdString());
+    if (!session.loadParameterFile(parameterFile))
+        throw std::runtime_error("cannot load " + parameterFile.toStdString());
     const double us = timeUntilDisplayed([&session] { session.download().start(); });
     return session.download().DownloadPosition() == DownloadRows ? us : -1;
 }

@@ -4,8 +4,10 @@
 // link's continuations and the download chain.
 #include "BenchPrompts.h"
 #include "app/TForm1.h"
+#include "journal/Journal.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,6 +29,8 @@ public:
 
 class OurMaster {
 public:
+    // The window records into a change journal on disk, as the program does: in a
+    // fresh folder in the home directory, the file system of the user's own journal.
     explicit OurMaster(const QString &iniPath);
     ~OurMaster();
 
@@ -55,6 +59,7 @@ public:
     std::vector<double> displayFill(int calls, bool changeValues);
 
     BenchWindow &window() { return *window_; }
+    const Journal &journal() const { return journal_; }
     BenchPrompts prompts;
     // Messages the window would have shown in a box.
     QStringList &messages = prompts.messages;
@@ -64,6 +69,8 @@ private:
     // full read has been displayed.
     double timeUntilDisplayed(const std::function<void()> &firstRequest);
 
+    QTemporaryDir journalDir_;
+    Journal journal_;
     std::unique_ptr<DriveSession> session_;
     std::unique_ptr<BenchWindow> window_;
 };

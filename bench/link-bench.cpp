@@ -209,6 +209,8 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
         const double readAfterward = ours.lastAfterwardCpuUs;
         ours.idle(SettleMs);
         const double download = ours.download(parameterFile);
+        if (download < 0 && !ours.messages.isEmpty())
+            throw std::runtime_error("our download: " + ours.messages.join(QLatin1Char('|')).toStdString());
         check(download, "our download");
         ours.close();
         if (record) {
@@ -293,6 +295,8 @@ int runBenchmark(int argc, char *argv[], int reps, int displayCalls, int startup
                 sameValues.median, newValues.median, displayCalls);
     std::printf("peak resident memory: %ld KiB for the program alone (start-up run), %ld KiB for this whole run\n",
                 startupRss, peakRssKb());
+    std::printf("change journal on disk: %lld changes recorded in %s\n",
+                static_cast<long long>(ours.journal().changes().size()), qPrintable(ours.journal().path()));
     std::fflush(stdout);
 
     // The line of the link figures is done with; its drive's thread would otherwise go on

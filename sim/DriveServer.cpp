@@ -17,11 +17,12 @@
 
 namespace {
 
-// Far below the master's 150 ms between its wake-up byte and its first request, so that
-// byte ends a message of its own instead of being glued to the request.
-constexpr int ByteTimeoutUs = 30000;
+// Silence within a frame that ends it. Far below the master's 150 ms between its wake-up
+// byte and its first request, so that byte ends a message of its own instead of being
+// glued to the request.
+constexpr int ByteTimeoutMs = 30;
 // How long one receive waits for a request before the thread looks at the stop flag.
-constexpr int IdleWaitUs = 100000;
+constexpr int IdleWaitMs = 100;
 // Back-off while nobody has the pseudo-terminal open (the master side reads EIO).
 constexpr int NoPeerBackoffMs = 10;
 
@@ -86,14 +87,9 @@ bool DriveServer::start(const ServerOptions &options)
 
     modbus_set_slave(ctx_, options.slave);
     activeSlave_ = options.slave;
-    modbus_set_byte_timeout(ctx_, 0, ByteTimeoutUs);
-    modbus_set_indication_timeout(ctx_, 0, IdleWaitUs);
-    // After a request for another address libmodbus waits once for that slave's reply, as
-    // on a shared bus. This line has no other slave: let that wait see only bytes already
-    // there, so the master's next request is not taken for a stranger's reply.
-    modbus_set_response_timeout(ctx_, 0, 1000);
     mapping_ = modbus_mapping_new_start_address(0, 0, 0, 0, RegFirst, ImageWords, 0, 0);
     stopping_ = false;
+    held_ = 0; // nothing of an earlier line
     lastAdvance_ = std::chrono::steady_clock::now();
     thread_ = std::thread(&DriveServer::run, this);
     return true;
@@ -212,8 +208,7 @@ void DriveServer::run()
             activeSlave_ = slave;
             slaveApplied_.notify_all();
         }
-        const int length = modbus_receive(ctx_, request);
-        const int err = errno;
+        const int length = receiveFrame(request);
 
         const auto now = std::chrono::steady_clock::now();
         const double elapsed = std::chrono::duration<double>(now - lastAdvance_).count();
@@ -223,83 +218,122 @@ void DriveServer::run()
         lastAdvance_ = now;
 
         if (length > 0)
-            serve(model_, request, length);
-        else if (length == 0)
-            passedOver(request);
-        else if (err != ETIMEDOUT && err != EMBBADCRC)
+            dispatch(request, length);
+        else if (length < 0)
             pause(NoPeerBackoffMs); // EIO: nobody has the line open; anything else: a bad read
     }
 }
 
-int DriveServer::requestLength(const quint8 *request)
+int DriveServer::readBytes(quint8 *to, int count, int firstWaitMs)
 {
-    switch (request[1]) {
-    case FnReadHolding:
-    case FnWriteSingle:
-        return 8;
-    case FnWriteMultiple:
-        return 9 + request[6];
-    default:
-        return 0;
-    }
-}
-
-void DriveServer::passedOver(quint8 *request)
-{
-    if (!serveOtherDrive(request)) {
-        modbus_receive(ctx_, request); // a stranger's request: spend the reply wait
-        return;
-    }
-    // libmodbus takes whatever comes next as the stranger's reply and drops it; here the
-    // reply was ours and went out at once, so what comes next is the master's next
-    // request. It is looked at here instead of being lost.
-    request[0] = 0;
-    request[1] = 0; // nothing came: no frame
-    modbus_receive(ctx_, request);
-    const int length = requestLength(request);
-    if (length == 0)
-        return;
-    // Read as a reply, a write of several registers stops after its first eight bytes.
-    if (request[1] == FnWriteMultiple && !readMore(request + 8, length - 8))
-        return;
-    if (request[0] == activeSlave_ && ModbusCrc16(request, qsizetype(length)) == 0)
-        serve(model_, request, length);
-    else
-        serveOtherDrive(request);
-}
-
-bool DriveServer::readMore(quint8 *to, int count)
-{
-    while (count > 0) {
+    int got = 0;
+    while (got < count) {
         pollfd wait{fd_, POLLIN, 0};
-        if (::poll(&wait, 1, ByteTimeoutUs / 1000) <= 0)
-            return false;
-        const ssize_t n = ::read(fd_, to, std::size_t(count));
+        const int ready = ::poll(&wait, 1, got == 0 ? firstWaitMs : ByteTimeoutMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return got; // silence: the frame, if any, ends here
+        if (ready < 0)
+            return -1;
+        const ssize_t n = ::read(fd_, to + got, std::size_t(count - got));
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
-            return false;
-        to += n;
-        count -= int(n);
+            return -1;
+        got += int(n);
     }
-    return true;
+    return got;
 }
 
-bool DriveServer::serveOtherDrive(const quint8 *request)
+int DriveServer::receiveFrame(quint8 *frame)
 {
-    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
-                                    [&](const auto &d) { return d.first == request[0]; });
-    if (drive == otherDrives_.end())
-        return false;
-    // libmodbus does not say how long a frame it passed over was: its function tells.
-    const int length = requestLength(request);
-    if (length == 0)
-        return false;
+    // Every drive on the line reads every frame whole and answers only its own, as on
+    // an RS-485 bus: a frame's length follows from its function. Reading frames here
+    // rather than through libmodbus keeps a request for another drive from being
+    // taken for that drive's reply (and the request after it swallowed with it).
+    // Bytes that make no frame are dropped one at a time, so a request that comes
+    // glued to a stray byte (the master's wake-up byte, when this thread looks late)
+    // is still found.
+    constexpr int Max = MODBUS_RTU_MAX_ADU_LENGTH;
+    if (held_ == 0) {
+        const int got = readBytes(heldBytes_, 1, IdleWaitMs);
+        if (got <= 0)
+            return got;
+        held_ = got;
+    }
+    while (held_ > 0) {
+        // Enough bytes to know the frame's length, then the whole frame; 0 for a
+        // function no drive here knows.
+        int length = -1;
+        while (length < 0) {
+            int need = 2;
+            if (held_ >= 2) {
+                const quint8 function = heldBytes_[1];
+                if (function == FnReadHolding || function == FnWriteSingle)
+                    need = 8;
+                else if (function != FnWriteMultiple)
+                    need = 0;
+                else
+                    need = held_ < 7 ? 7 : 9 + heldBytes_[6];
+            }
+            if (need == 0 || need > Max || (held_ >= need && need > 7)) {
+                length = need;
+                break;
+            }
+            if (held_ >= need)
+                continue; // a header is in: the length follows from it
+            const int got = readBytes(heldBytes_ + held_, need - held_, ByteTimeoutMs);
+            if (got < 0)
+                return -1;
+            if (got == 0) { // silence: nothing whole comes
+                held_ = 0;
+                return 0;
+            }
+            held_ += got;
+        }
+        if (length == 0) {
+            // A function no drive here knows: a frame of it ends where the line goes quiet.
+            const int got = readBytes(heldBytes_ + held_, Max - held_, ByteTimeoutMs);
+            if (got < 0)
+                return -1;
+            held_ += got;
+            if (held_ >= 4 && held_ < Max && ModbusCrc16(heldBytes_, qsizetype(held_)) == 0) {
+                const int whole = held_;
+                std::memcpy(frame, heldBytes_, std::size_t(whole));
+                held_ = 0;
+                return whole;
+            }
+        } else if (length <= Max && ModbusCrc16(heldBytes_, qsizetype(length)) == 0) {
+            std::memcpy(frame, heldBytes_, std::size_t(length));
+            held_ -= length;
+            std::memmove(heldBytes_, heldBytes_ + length, std::size_t(held_));
+            return length;
+        }
+        // No frame starts at the first byte: drop it and look again from the next.
+        --held_;
+        std::memmove(heldBytes_, heldBytes_ + 1, std::size_t(held_));
+    }
+    return 0;
+}
+
+void DriveServer::dispatch(const quint8 *request, int length)
+{
     if (ModbusCrc16(request, qsizetype(length)) != 0)
-        return true; // garbled: no drive answers it, as on a real bus
-    // libmodbus answers as the address it filters on.
+        return; // garbled: no drive answers it, as on a real bus
+    const quint8 slave = request[0];
+    if (slave == activeSlave_ || slave == MODBUS_BROADCAST_ADDRESS) {
+        serve(model_, request, length);
+        return;
+    }
+    const auto drive = std::find_if(otherDrives_.begin(), otherDrives_.end(),
+                                    [&](const auto &d) { return d.first == slave; });
+    if (drive == otherDrives_.end())
+        return; // a stranger's request: nobody here answers it
+    // libmodbus answers as the address it is set to.
     modbus_set_slave(ctx_, drive->first);
     serve(*drive->second, request, length);
     modbus_set_slave(ctx_, activeSlave_);
-    return true;
 }
 
 void DriveServer::serve(DriveModel &model, const quint8 *request, int length)

@@ -95,15 +95,15 @@ public:
 private:
     void run();
     void serve(DriveModel &model, const quint8 *request, int length);
-    // A request libmodbus passed over as another slave's: served when one of the drives
-    // added beside the first one has its address and the frame is whole.
-    bool serveOtherDrive(const quint8 *request);
-    // libmodbus passed over a request as another address's (it returned 0).
-    void passedOver(quint8 *request);
-    // A request's length from its function; 0 for a function the drive does not know.
-    static int requestLength(const quint8 *request);
-    // The rest of a frame, straight from the line.
-    bool readMore(quint8 *to, int count);
+    // One frame from the line: its length, 0 when nothing whole came (silence, a lone
+    // byte, a frame cut short), -1 when the line cannot be read.
+    int receiveFrame(quint8 *frame);
+    // Up to count bytes, the first within firstWaitMs, each further one within the
+    // silence that ends a frame; how many came, or -1.
+    int readBytes(quint8 *to, int count, int firstWaitMs);
+    // A whole frame to the drive at its address; nothing for a garbled one or one for
+    // an address nobody here has.
+    void dispatch(const quint8 *request, int length);
     ServerFault takeFault();
     void sendFrame(std::vector<quint8> frame, ServerFault fault);
     bool pause(int ms); // false when stopping
@@ -112,6 +112,9 @@ private:
 
     DriveModel &model_;
     std::vector<std::pair<quint8, DriveModel *>> otherDrives_;
+    // Bytes read from the line that are not a frame yet (serving thread only).
+    quint8 heldBytes_[2 * 260] = {};
+    int held_ = 0;
     _modbus *ctx_ = nullptr;
     _modbus_mapping_t *mapping_ = nullptr; // the registers modbus_reply serves from
     int fd_ = -1;

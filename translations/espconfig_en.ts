@@ -485,6 +485,10 @@
         <source>无法写入：%1</source>
         <translation>cannot write: %1</translation>
     </message>
+    <message>
+        <source>数据库被其他程序占用</source>
+        <translation>the database is held by another program</translation>
+    </message>
 </context>
 <context>
     <name>JournalRows</name>
@@ -2226,6 +2230,10 @@ Thank you for choosing our drive. Please read the following before you use this 
 
 5. For the parameters and their meaning in detail, see the manual.</translation>
     </message>
+    <message>
+        <source>修改记录暂未写入：数据库被其他程序占用，%1 项记录保存在内存中，解除占用后自动写入</source>
+        <translation>Journal not written yet: its database is held by another program; %1 records kept in memory until it is free</translation>
+    </message>
 </context>
 <context>
     <name>TForm3</name>
@@ -2460,6 +2468,14 @@ at 5 V input:</translation>
     <message>
         <source>扫描总线…</source>
         <translation>Scan bus…</translation>
+    </message>
+    <message>
+        <source>修改记录暂未写入：数据库被其他程序占用，%1 项记录保存在内存中，解除占用后自动写入</source>
+        <translation>Journal not written yet: its database is held by another program; %1 records kept in memory until it is free</translation>
+    </message>
+    <message>
+        <source>驱动器 %1，站号 %2，类型与版本尚未读取</source>
+        <translation>Drive %1, slave %2, type and revision not read yet</translation>
     </message>
 </context>
 <context>

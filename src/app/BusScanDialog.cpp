@@ -5,6 +5,7 @@
 #include "session/DriveSession.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -73,6 +74,9 @@ BusScanDialog::BusScanDialog(DriveSession &session, QWidget *parent)
 
     connect(BusScanStart, &QPushButton::clicked, this, &BusScanDialog::BusScanStartClick);
     connect(BusScanList, &QListWidget::itemDoubleClicked, this, &BusScanDialog::chosen);
+    // Enter on a drive of the list takes it, as a double click does; left to the
+    // dialog, it would press the default button and scan again.
+    BusScanList->installEventFilter(this);
     showState();
 }
 
@@ -170,6 +174,19 @@ void BusScanDialog::chosen(QListWidgetItem *item)
 {
     emit addressChosen(item->data(Qt::UserRole).toInt());
     accept();
+}
+
+bool BusScanDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == BusScanList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        QListWidgetItem *item = BusScanList->currentItem();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && item && item->isSelected()) {
+            chosen(item);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void BusScanDialog::done(int result)

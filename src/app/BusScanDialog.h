@@ -1,8 +1,8 @@
 #pragma once
 // "扫描总线": the drives on the bus, found by reading the identity word at each
-// address of a range. A double click on a drive makes its address the terminal
-// number. The scan's reads name their own addresses, so the terminal number and the
-// monitor are left as they are while it runs.
+// address of a range. A double click on a drive, or Enter on it, makes its address
+// the terminal number. The scan's reads name their own addresses, so the terminal
+// number and the monitor are left as they are while it runs.
 #include "commands/BusScan.h"
 
 #include <QDialog>
@@ -30,6 +30,7 @@ signals:
 protected:
     // Closing the dialog stops the scan; the read that is out still ends first.
     void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:

@@ -35,6 +35,12 @@ void EepromStateView::changed()
         listTimer_.start();
 }
 
+void EepromStateView::journalChanged()
+{
+    listTimer_.stop();
+    paintList();
+}
+
 void EepromStateView::retranslate()
 {
     markShown_ = !session_.eepromState().unsaved(); // the mark again, in the new language
@@ -61,6 +67,14 @@ void EepromStateView::paintList()
     if (session_.eepromState().unsaved())
         tip = QCoreApplication::translate("TForm1", "以下参数尚未保存到EEPROM：") + QLatin1Char('\n')
             + session_.unsavedChanges().join(QLatin1Char('\n'));
+    // The journal's records of these changes wait while another program holds its
+    // database: said here too, not only on the page "工具".
+    if (const Journal *journal = session_.journal(); journal && journal->busy() && journal->waiting() > 0) {
+        if (!tip.isEmpty())
+            tip += QStringLiteral("\n\n");
+        tip += QCoreApplication::translate("TForm1", "修改记录暂未写入：数据库被其他程序占用，%1 项记录保存在内存中，解除占用后自动写入")
+                   .arg(journal->waiting());
+    }
     if (label_.toolTip() != tip)
         label_.setToolTip(tip);
 }

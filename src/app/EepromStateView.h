@@ -1,6 +1,7 @@
 #pragma once
 // The mark "未保存" beside Button17 and, as its tooltip, the list of what the drive
-// holds only until power-off.
+// holds only until power-off, and whether the change journal's records of it wait for
+// a database another program holds.
 //
 // The mark follows every change at once. The list formats every written row, and a
 // download's 35 echoes can arrive within a few milliseconds of each other, so it is
@@ -20,6 +21,8 @@ public:
 
     // The state or the image it is shown against has changed.
     void changed();
+    // The change journal went on or off, or its records began or ended waiting.
+    void journalChanged();
     // The texts are to be shown in another language.
     void retranslate();
 

@@ -124,6 +124,8 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     eepromMark_ = new EepromStateView(*EepromState, s, this);
     connect(&s, &DriveSession::eepromStateChanged, eepromMark_, &EepromStateView::changed);
     connect(&s, &DriveSession::fullReadApplied, eepromMark_, &EepromStateView::changed);
+    connect(&s, &DriveSession::journalStateChanged, eepromMark_, &EepromStateView::journalChanged);
+    connect(&s, &DriveSession::journalAttached, eepromMark_, &EepromStateView::journalChanged);
 
     // The monitor and the tools follow the design's two pages. The main page's live
     // values are painted on the monitor's beat.

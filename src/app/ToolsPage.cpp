@@ -125,6 +125,7 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     connect(&session_, &DriveSession::journalAttached, this, &ToolsPage::refreshJournal);
     connect(&session_, &DriveSession::fullReadApplied, this, &ToolsPage::refreshJournal);
     connect(&session_, &DriveSession::portStateChanged, this, &ToolsPage::refreshJournal);
+    connect(&session_, &DriveSession::journalStateChanged, this, &ToolsPage::refreshJournal);
     refreshJournal();
 
     connect(CompareFile, &QPushButton::clicked, this, &ToolsPage::CompareFileClick);
@@ -324,7 +325,6 @@ void ToolsPage::refreshJournal()
         watchedJournal_ = journal;
         if (journal) {
             connect(journal, &Journal::changed, this, &ToolsPage::refreshJournal);
-            connect(journal, &Journal::stateChanged, this, &ToolsPage::refreshJournal);
             connect(journal, &QObject::destroyed, this, [this] {
                 watchedJournal_ = nullptr;
                 journalShown_.clear();
@@ -336,15 +336,20 @@ void ToolsPage::refreshJournal()
         JournalState->setText(tr("修改记录已关闭"));
     } else if (!on) {
         JournalState->setText(tr("修改记录已关闭：%1").arg(journal->failure()));
+    } else if (journal->busy() && journal->waiting() > 0) {
+        JournalState->setText(tr("修改记录暂未写入：数据库被其他程序占用，%1 项记录保存在内存中，解除占用后自动写入")
+                                  .arg(journal->waiting()));
     } else {
         // The drive has no serial number: what the table shows is of every drive
         // that answers with this identity.
         const JournalDrive drive = session_.journalDrive();
-        JournalState->setText(tr("驱动器 %1，站号 %2，类型 %3，版本 %4（同一串口、站号与型号的驱动器共用此记录）")
-                                  .arg(drive.port)
-                                  .arg(drive.slave)
-                                  .arg(drive.driveType, 4, 16, QLatin1Char('0'))
-                                  .arg(drive.revision, 4, 16, QLatin1Char('0')));
+        JournalState->setText(drive.driveType == 0 && drive.revision == 0
+                                  ? tr("驱动器 %1，站号 %2，类型与版本尚未读取").arg(drive.port).arg(drive.slave)
+                                  : tr("驱动器 %1，站号 %2，类型 %3，版本 %4（同一串口、站号与型号的驱动器共用此记录）")
+                                        .arg(drive.port)
+                                        .arg(drive.slave)
+                                        .arg(drive.driveType, 4, 16, QLatin1Char('0'))
+                                        .arg(drive.revision, 4, 16, QLatin1Char('0')));
     }
     JournalState->setToolTip(JournalState->text());
     if (!on) {

@@ -44,6 +44,8 @@ void BusScan::start(int from, int to, std::function<void(int)> progress, std::fu
     running_ = true;
     stopping_ = false;
     marginMs_ = MarginMs;
+    missed_ = 0;
+    lastReadAgain_ = false;
     probe();
 }
 
@@ -75,6 +77,9 @@ void BusScan::probe()
     // is not missed and its late reply not taken for the next address's.
     Request request = read(RegCommand, 1, address_ == from_ ? 0 : probePeriodMs(link_.port().baudRate(), marginMs_));
     request.onReply = [this](const Reply &reply) {
+        if (lateReplyOfTheReadBefore())
+            return;
+        missed_ = 0;
         ScanHit hit;
         hit.address = address_;
         hit.identity = reply.registerAt(0);
@@ -82,22 +87,38 @@ void BusScan::probe()
         detail();
     };
     request.onFailure = [this](const LinkFailure &failure) {
+        const bool passed = failure.otherAddress >= from_ && failure.otherAddress < address_;
+        if (failure.kind == LinkFailure::Kind::OtherSlave && passed && canWiden()) {
+            // A whole reply names the address that answered late.
+            goBack(failure.otherAddress);
+            return;
+        }
+        if (lateReplyOfTheReadBefore())
+            return;
+        if (failure.kind == LinkFailure::Kind::NoReply && link_.foreignBytes() > 0 && canWiden()) {
+            // Bytes, but no whole frame in time: this address's own reply, late or cut.
+            goBack(address_);
+            return;
+        }
+        missed_ = address_;
         switch (failure.kind) {
         case LinkFailure::Kind::NoReply:
+            if (address_ == to_ && !lastReadAgain_ && !stopping_) {
+                // Nothing after the last address would show its late reply: it is read
+                // once more, and a reply of its first read lands in this one's wait.
+                lastReadAgain_ = true;
+                probe();
+                return;
+            }
             break;
         case LinkFailure::Kind::BadCrc:
-            // Part of a late reply of the address before, cut by this read's start,
-            // looks the same as a garbled one: that address is read again first.
-            if (answeredLate(address_ - 1))
-                return;
             result_.badCrc << address_;
             break;
         case LinkFailure::Kind::Refused:
+            missed_ = 0; // a refusal is a reply
             result_.refused << address_;
             break;
         case LinkFailure::Kind::OtherSlave:
-            if (answeredLate(failure.otherAddress))
-                return;
             result_.otherAddress << address_;
             break;
         }
@@ -116,25 +137,36 @@ void BusScan::detail()
         hit.revision = reply.registerAt(DetailCount - 1);
         next();
     };
-    request.onFailure = [this](const LinkFailure &) { next(); };
+    request.onFailure = [this](const LinkFailure &failure) {
+        if (failure.kind != LinkFailure::Kind::Refused && canWiden()) {
+            // The drive answered its identity read: a silent or garbled detail read is
+            // its reply, late or cut. Read again, both, with a wider margin.
+            goBack(address_);
+            return;
+        }
+        missed_ = failure.kind == LinkFailure::Kind::Refused ? 0 : address_;
+        next();
+    };
     ticket_ = link_.submit(std::move(request));
 }
 
-bool BusScan::answeredLate(int address)
+bool BusScan::lateReplyOfTheReadBefore()
 {
-    const bool passed = address >= from_ && address < address_;
-    if (!passed || marginMs_ >= MaxMarginMs)
+    if (link_.foreignBytes() == 0 || missed_ == 0 || !canWiden())
         return false;
-    for (const ScanHit &hit : result_.drives)
-        if (hit.address == address)
-            return false; // it answered in time: this is no late reply of it
+    goBack(missed_);
+    return true;
+}
+
+void BusScan::goBack(int address)
+{
     marginMs_ = std::min(2 * marginMs_, MaxMarginMs);
-    // The addresses from there on are read again: what they gave counts anew.
     for (QList<int> *list : {&result_.badCrc, &result_.refused, &result_.otherAddress})
         list->removeIf([address](int a) { return a >= address; });
+    result_.drives.removeIf([address](const ScanHit &hit) { return hit.address >= address; });
     address_ = address;
+    missed_ = 0;
     probe();
-    return true;
 }
 
 void BusScan::next()

@@ -35,11 +35,12 @@ class BusScan {
 public:
     // Silence on the line beyond the exchange's wire time before an address counts as
     // empty, at the start of a scan: a drive starts its reply within a few
-    // milliseconds. A USB adapter or a loaded PC can hold a reply back longer; it then
-    // lands in a later address's wait, as a valid reply from an earlier address, or
-    // cut by that read's start as a garbled one. The scan takes either as its sign: it
+    // milliseconds. A USB adapter, a slow drive or a loaded PC can hold a reply back
+    // longer; it then lands in a later read's wait, whole or cut, or comes cut in its
+    // own. The scan takes any byte that is not the awaited reply as its sign: it
     // doubles the margin, up to MaxMarginMs, and goes back to the address that
-    // answered late (for a garbled reply, the silent address before it).
+    // answered late (the read before, whose wait ran out, or the address a whole
+    // reply names), the type and revision read included.
     static constexpr int MarginMs = 3;
     static constexpr int MaxMarginMs = 128;
     // The wait for the identity read, and for the type and revision read, at a rate
@@ -66,9 +67,15 @@ private:
     void probe();
     void detail();
     void next();
-    // A reply from an address already passed: it answered late. True when the scan
-    // has gone back to it with a wider margin.
-    bool answeredLate(int address);
+    // Whether the margin may still grow.
+    bool canWiden() const { return marginMs_ < MaxMarginMs; }
+    // Reads again from the address on, with twice the margin; what the addresses from
+    // there on gave counts anew.
+    void goBack(int address);
+    // A read's reply or failure came with bytes that were not its reply: when the read
+    // before it ran out of time, those are its reply, late. True when the scan has
+    // gone back to that address.
+    bool lateReplyOfTheReadBefore();
     void finish(bool complete);
     Request read(quint16 reg, quint16 count, int periodMs);
 
@@ -80,6 +87,12 @@ private:
     int from_ = 0;
     int address_ = 0;
     int to_ = 0;
+    // The address of the read before the one out, when its wait ran out without its
+    // reply; 0 otherwise.
+    int missed_ = 0;
+    // The last address was silent, and has been read once more to catch a reply that
+    // would have come after the scan.
+    bool lastReadAgain_ = false;
     ScanResult result_;
     std::function<void(int)> progress_;
     std::function<void(const ScanResult &)> done_;

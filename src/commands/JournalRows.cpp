@@ -1,10 +1,13 @@
 #include "commands/JournalRows.h"
 
 #include "commands/Compare.h"
+#include "commands/ParameterRows.h"
 #include "params/WholeFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -21,6 +24,43 @@ const char *const Sources[] = {
     QT_TRANSLATE_NOOP("JournalRows", "阶跃测试"),
 };
 const char *const DownloadPrefix = QT_TRANSLATE_NOOP("JournalRows", "下载 %1");
+
+const QString Joint = QStringLiteral("、");
+
+// The rows of the parameter table a change names, from its stored source captions;
+// none when it names nothing this version knows (a row of an older version's
+// database, a register no row names).
+std::vector<const ParameterRow *> namedRows(const JournalChange &change)
+{
+    std::vector<const ParameterRow *> rows;
+    if (change.captionSource.isEmpty())
+        return rows;
+    for (const QString &part : change.captionSource.split(Joint)) {
+        const auto row = std::find_if(ParameterRows.begin(), ParameterRows.end(), [&](const ParameterRow &r) {
+            return change.reg >= r.reg && change.reg < r.reg + r.words && part == QString::fromUtf8(r.caption);
+        });
+        if (row == ParameterRows.end())
+            return {};
+        rows.push_back(&*row);
+    }
+    return rows;
+}
+
+// A value of a change as the windows show it now. A word is shown again from its raw
+// value, in the current language (a combo's item, a mode's name); a speed keeps the
+// digits it was recorded with, at the drive's scale then.
+QString shownValue(const JournalChange &change, const std::vector<const ParameterRow *> &rows, qint64 raw,
+                   const QString &stored)
+{
+    if (rows.empty() || change.words != 1 || rows.front()->words != 1)
+        return stored;
+    ParameterImage image;
+    image.setWord(change.reg, quint16(raw));
+    QStringList texts;
+    for (const ParameterRow *row : rows)
+        texts << rowText(*row, image, 0);
+    return texts.join(Joint);
+}
 
 } // namespace
 
@@ -43,11 +83,25 @@ QString journalSourceText(const QString &stored)
 
 QString journalDownloadSource(const QString &fileName) { return QString::fromUtf8(DownloadPrefix).arg(fileName); }
 
+QString journalCaption(const JournalChange &change)
+{
+    const std::vector<const ParameterRow *> rows = namedRows(change);
+    if (rows.empty())
+        return change.caption;
+    QStringList captions;
+    for (const ParameterRow *row : rows)
+        captions << rowCaption(*row);
+    return captions.join(Joint);
+}
+
 QStringList journalRowTexts(const JournalChange &change)
 {
-    const QString before = change.beforeRaw ? change.beforeShown : QStringLiteral("?");
-    return {change.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), change.caption,
-            before + QStringLiteral(" → ") + change.afterShown, journalSourceText(change.source),
+    const std::vector<const ParameterRow *> rows = namedRows(change);
+    const QString before = change.beforeRaw ? shownValue(change, rows, *change.beforeRaw, change.beforeShown)
+                                            : QStringLiteral("?");
+    const QString after = shownValue(change, rows, change.afterRaw, change.afterShown);
+    return {change.time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), journalCaption(change),
+            before + QStringLiteral(" → ") + after, journalSourceText(change.source),
             change.saved ? JournalText::tr("是") : JournalText::tr("否")};
 }
 

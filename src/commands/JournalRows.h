@@ -10,7 +10,11 @@
 
 // The column headers.
 QStringList journalHeader();
-// One change: time (local), caption, before → after, source, saved.
+// The caption of a change in the current language; as it was recorded when the
+// change names no row this version knows.
+QString journalCaption(const JournalChange &change);
+// One change: time (local), caption, before → after, source, saved, in the current
+// language whatever the language it was recorded in.
 QStringList journalRowTexts(const JournalChange &change);
 // The stored source ("下载 <file>" keeps its file name) in the current language.
 QString journalSourceText(const QString &stored);

@@ -384,6 +384,9 @@ void ModbusLink::endBackground()
 
 void ModbusLink::failBackground(LinkFailure failure)
 {
+    // A refusal is the request's reply; whatever else came is not.
+    foreignBytes_ = std::max(0, int(backgroundBytes_.size())
+                                    - (failure.kind == LinkFailure::Kind::Refused ? ExceptionReplyLength : 0));
     const auto failed = std::move(current_.onFailure);
     endBackground();
     if (failed)
@@ -551,6 +554,7 @@ void ModbusLink::runAck(const Reply &reply)
     commit();
     std::function<void(const Reply &)> ack;
     if (current_.lane == Lane::Background) {
+        foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - replyLength_);
         // What waited for the line may go as soon as the handler is done.
         ack = std::move(current_.onReply);
         endTransaction();

@@ -54,6 +54,8 @@ public:
     void takeTerminalAddress();
     // The address the last request went to: the one replies are looked for from.
     quint8 slaveAddress() const { return slaveAddress_; }
+    // The terminal number's address, or the last good one while the number gives none.
+    quint8 terminalAddress() const { return terminalAddress_; }
 
     // ---- The scheduler. Returns the request's ticket for inFlight(). A user request
     // throws the terminal number's error and then sends, queues and logs nothing.
@@ -65,6 +67,9 @@ public:
     void cancel(quint64 ticket);
     // A request went out and neither its reply, its timeout nor a refusal has ended it.
     bool transactionPending() const { return pending_; }
+    // A user request is out or waits: a chain (a download, a dialog's writes, an undo)
+    // may send its next request from the reply.
+    bool userRequestOut() const { return (pending_ && current_.lane == Lane::User) || !userQueue_.empty(); }
     // Nothing is outstanding, no reply is still on its way and nothing waits.
     bool lineIdle() const { return lineQuiet() && userQueue_.empty() && backgroundQueue_.empty(); }
 
@@ -109,6 +114,11 @@ public:
     // Names of the installed acknowledgement and timeout, for tests and debugging.
     const char *ackName() const;
     const char *timeoutName() const { return current_.onTimeout.name; }
+
+    // While a background request's reply or failure is handled: how many bytes came
+    // during its wait that were not its reply (a late reply to an earlier request,
+    // whole or cut, or noise).
+    int foreignBytes() const { return foreignBytes_; }
 
     // Timeouts of watched reads since the count last passed the retry limit.
     int readRetryCount() const { return readRetries_; }
@@ -184,6 +194,7 @@ private:
     // What came while a background request was out: the assembler skips frames of
     // other addresses, this tells its failure from silence.
     QByteArray backgroundBytes_;
+    int foreignBytes_ = 0;
 
     struct Waiting {
         quint64 ticket;

@@ -47,6 +47,18 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     watchdog_->setPeriod(DefaultWatchdogPeriodMs);
     watchdog_->disarm();
     watchdog_->onTick = [this] { Timer1Timer(); };
+    journalTimer_.setSingleShot(true);
+    connect(&journalTimer_, &QTimer::timeout, this, &DriveSession::journalWriteDue);
+}
+
+void DriveSession::setJournal(Journal *journal)
+{
+    flushJournal();
+    disconnect(journalState_);
+    journal_ = journal;
+    if (journal_)
+        journalState_ = connect(journal_, &Journal::stateChanged, this, &DriveSession::journalStateChanged);
+    emit journalAttached();
 }
 
 DriveSession::~DriveSession()

@@ -29,6 +29,7 @@
 #include "session/RecentLines.h"
 
 #include <QObject>
+#include <QTimer>
 #include <QStringList>
 #include <bitset>
 #include <functional>
@@ -174,11 +175,7 @@ public:
 
     // ---- Change journal (DriveSessionJournal.cpp) ----
     // The journal acknowledged writes and commands go to; none: nothing is recorded.
-    void setJournal(Journal *journal)
-    {
-        journal_ = journal;
-        emit journalAttached();
-    }
+    void setJournal(Journal *journal);
     Journal *journal() const { return journal_; }
     // Each action records its writes as coming from where it belongs ("输入框",
     // "配置对话框", "下载 <file>", "撤销"). A program that drives the session without
@@ -189,12 +186,12 @@ public:
     JournalDrive journalDrive() const;
     // The journal's name for the port's current connection: new at every opening.
     QString connectionId() const { return connectionId_; }
-    // This connection's changes, newest first.
+    // This connection's changes, newest first, those still to be written included.
     QList<JournalChange> connectionChanges();
-    // Records what was acknowledged and not yet recorded. An acknowledgement is
-    // recorded once the event loop is back, after the next request of a chain has
-    // gone out, so that the disk's wait never delays the line; every query of the
-    // session's and the session's end record first.
+    // Writes what was acknowledged and not yet written. The session writes by itself
+    // once no user request is out (a chain's records together, after its last reply,
+    // so that the disk never stands between an echo and the next request), again every
+    // Journal::RetryMs while another program holds the database, and at its end.
     void flushJournal();
     // Writes a change's value before back, once a read of its register shows the
     // drive still holds the change's value after; otherwise says it did not.
@@ -220,6 +217,9 @@ signals:
     void eepromStateChanged();
     // setJournal() was called: another journal, or none.
     void journalAttached();
+    // The journal went on or off, or records began, went on or ended waiting for a
+    // database another program holds.
+    void journalStateChanged();
     // The drive acknowledged a write (every write is the user's: the monitor only
     // reads); registers from address on hold values now, zeros with known false when
     // the echo matched no request the link remembers. Sent before the image commits.
@@ -296,7 +296,13 @@ private:
         std::optional<JournalEvent> event;
     };
     void queueJournal(JournalRecord record);
-    std::vector<JournalRecord> journalPending_;
+    void journalWriteDue();
+    // The drive an echo comes from: the address of the request it answers.
+    JournalDrive recordedDrive() const;
+    // How often a write that waits for a chain to end looks again.
+    static constexpr int ChainCheckMs = 50;
+    QTimer journalTimer_;
+    QMetaObject::Connection journalState_;
     void journalCommand(quint16 reg, quint16 value);
     void noteDriveHolds(quint16 reg, quint16 value);
     void newJournalConnection();
@@ -320,7 +326,13 @@ private:
     // acknowledged; the image may run ahead (a combo's word, a loaded file).
     ParameterImage driveHolds_;
     std::bitset<ImageWords> driveHoldsKnown_;
-    std::vector<std::pair<quint16, quint16>> undoWrites_;
+    // One write of an undo of the connection: a word (06), or a speed's count whole (16).
+    struct UndoWrite {
+        quint16 reg;
+        int words;
+        qint64 value;
+    };
+    std::vector<UndoWrite> undoWrites_;
     std::size_t undoNext_ = 0;
     bool undoRestoresAll_ = false;
 };

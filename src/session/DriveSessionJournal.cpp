@@ -10,6 +10,8 @@
 #include <QCoreApplication>
 #include <QUuid>
 
+#include <algorithm>
+#include <array>
 #include <map>
 
 namespace {
@@ -36,6 +38,16 @@ std::vector<const ParameterRow *> rowsOf(quint16 reg)
         if (reg >= row.reg && reg < row.reg + row.words)
             rows.push_back(&row);
     return rows;
+}
+
+// The first register of the speed count a register belongs to; none for a word of
+// its own.
+std::optional<quint16> speedPairOf(quint16 reg)
+{
+    const std::vector<const ParameterRow *> rows = rowsOf(reg);
+    if (rows.empty() || rows.front()->words != 2)
+        return std::nullopt;
+    return rows.front()->reg;
 }
 
 // The raw value of a change: the word, or the signed count of a pair.
@@ -66,9 +78,18 @@ void DriveSession::noteDriveHolds(quint16 reg, quint16 value)
 
 JournalDrive DriveSession::journalDrive() const
 {
+    JournalDrive drive = recordedDrive();
+    // The drive the user's requests go to: the terminal number's address, also before
+    // the first request and while a bus scan reads other addresses.
+    drive.slave = link_.terminalAddress();
+    return drive;
+}
+
+JournalDrive DriveSession::recordedDrive() const
+{
     JournalDrive drive;
     drive.port = openedPortName_.isEmpty() ? chosenPortName_ : openedPortName_;
-    drive.slave = link_.slaveAddress();
+    drive.slave = link_.slaveAddress(); // the address the echo came from
     drive.driveType = driveHolds_.word(RegDriveType);
     drive.revision = driveHolds_.word(RegRevision);
     return drive;
@@ -78,29 +99,44 @@ void DriveSession::queueJournal(JournalRecord record)
 {
     if (!journal_)
         return;
-    if (journalPending_.empty())
-        QMetaObject::invokeMethod(this, &DriveSession::flushJournal, Qt::QueuedConnection);
-    journalPending_.push_back(std::move(record));
+    if (record.change)
+        journal_->add(std::move(*record.change));
+    else if (record.event)
+        journal_->add(std::move(*record.event));
+    if (!journalTimer_.isActive())
+        journalTimer_.start(journal_->busy() ? Journal::RetryMs : 0);
+}
+
+void DriveSession::journalWriteDue()
+{
+    if (!journal_ || journal_->waiting() == 0)
+        return;
+    // Not between an echo and the next request of a chain: the records of a download
+    // are written together once its last reply is in.
+    if (link_.userRequestOut()) {
+        journalTimer_.start(ChainCheckMs);
+        return;
+    }
+    flushJournal();
 }
 
 void DriveSession::flushJournal()
 {
-    // Taken first: a record may run the page's refresh, which queries through here.
-    std::vector<JournalRecord> pending;
-    pending.swap(journalPending_);
-    if (!journal_)
+    if (!journal_ || journal_->waiting() == 0)
         return;
-    for (JournalRecord &record : pending) {
-        if (record.change)
-            journal_->record(*record.change);
-        else if (record.event)
-            journal_->recordEvent(*record.event);
+    const bool wasBusy = journal_->busy();
+    const int before = journal_->waiting();
+    journal_->write();
+    if (journal_->isOpen() && journal_->waiting() > 0) {
+        // Held by another program: tried again, without a wait, until it is free.
+        journalTimer_.start(Journal::RetryMs);
+        if (wasBusy && journal_->waiting() != before)
+            emit journalStateChanged();
     }
 }
 
 QList<JournalChange> DriveSession::connectionChanges()
 {
-    flushJournal();
     if (!journal_ || connectionId_.isEmpty())
         return {};
     JournalQuery query;
@@ -126,7 +162,7 @@ void DriveSession::journalCommand(quint16 reg, quint16 value)
     JournalEvent event;
     event.time = QDateTime::currentDateTimeUtc();
     event.connection = connectionId_;
-    event.drive = journalDrive();
+    event.drive = recordedDrive();
     event.name = QString::fromUtf8(eventName(command));
     event.save = save;
     queueJournal({std::nullopt, event});
@@ -166,7 +202,7 @@ void DriveSession::journalEcho(quint16 address, const std::vector<quint16> &valu
             JournalChange change;
             change.time = QDateTime::currentDateTimeUtc();
             change.connection = connectionId_;
-            change.drive = journalDrive();
+            change.drive = recordedDrive();
             change.reg = r;
             change.words = words;
             change.source = writeSource_;
@@ -187,14 +223,16 @@ void DriveSession::journalEcho(quint16 address, const std::vector<quint16> &valu
                 if (named.empty())
                     named = rows;
                 const quint16 k = shownSpeedScale(image_);
-                QStringList captions, before, shownAfter;
+                QStringList captions, sources, before, shownAfter;
                 for (const ParameterRow *row : named) {
                     captions << rowCaption(*row);
+                    sources << QString::fromUtf8(row->caption);
                     before << rowText(*row, driveHolds_, k);
                     shownAfter << rowText(*row, after, k);
                 }
                 const QString joint = QStringLiteral("、");
                 change.caption = captions.join(joint);
+                change.captionSource = sources.join(joint);
                 change.afterShown = shownAfter.join(joint);
                 if (beforeKnown)
                     change.beforeShown = before.join(joint);
@@ -218,23 +256,33 @@ void DriveSession::undoChange(const JournalChange &change)
             if (limit && *change.beforeRaw > limit->limit)
                 throw ReportedError(limit->message);
         }
+        // A speed's count is read and written whole, also when the change was one
+        // half of it: the drive never runs on a count made of two writes.
+        const std::optional<quint16> pair = speedPairOf(change.reg);
+        const quint16 first = pair.value_or(change.reg);
+        const int words = pair ? 2 : 1;
         Request read;
         read.function = FnReadHolding;
-        read.address = change.reg;
-        read.count = quint16(change.words);
-        read.onReply = [this, change](const Reply &reply) {
-            for (int w = 0; w < change.words; ++w)
-                noteDriveHolds(quint16(change.reg + w), reply.registerAt(w));
+        read.address = first;
+        read.count = quint16(words);
+        read.onReply = [this, change, first, words](const Reply &reply) {
+            for (int w = 0; w < words; ++w)
+                noteDriveHolds(quint16(first + w), reply.registerAt(w));
             if (rawValue(driveHolds_, change.reg, change.words) != change.afterRaw) {
                 showMessage(tr("该参数已被其他操作修改，未撤销"));
                 return;
             }
+            ParameterImage back = driveHolds_;
+            if (change.words == 2)
+                back.setCount(change.reg, qint32(*change.beforeRaw));
+            else
+                back.setWord(change.reg, quint16(*change.beforeRaw));
             handle([&] {
                 writesFrom(QStringLiteral("撤销"));
-                if (change.words == 2)
-                    link_.writeStagedCount(change.reg, qint32(*change.beforeRaw));
+                if (words == 2)
+                    link_.writeStagedCount(first, back.count(first));
                 else
-                    link_.writeStaged(change.reg, quint16(*change.beforeRaw));
+                    link_.writeStaged(first, back.word(first));
             });
         };
         read.ackName = "UndoReadArrived";
@@ -262,18 +310,47 @@ void DriveSession::undoConnection()
                 target[reg] = word;
             }
         }
+        // What a register is to hold: its value before the connection's changes, or
+        // for the other half of a speed what the drive holds now.
+        const auto wanted = [&](quint16 reg) -> std::optional<quint16> {
+            if (target.count(reg))
+                return target[reg];
+            if (driveHoldsKnown_.test(std::size_t(reg - RegFirst)))
+                return driveHolds_.word(reg);
+            return std::nullopt;
+        };
+        const auto holds = [this](quint16 reg, quint16 word) {
+            return driveHoldsKnown_.test(std::size_t(reg - RegFirst)) && driveHolds_.word(reg) == word;
+        };
         undoWrites_.clear();
         undoNext_ = 0;
         undoRestoresAll_ = !eepromCommandThisConnection_;
+        std::vector<quint16> done;
         for (quint16 reg : order) {
-            const std::optional<quint16> word = target[reg];
-            if (!word) { // changed before anything of it was read: nothing to go back to
+            const std::optional<quint16> pair = speedPairOf(reg);
+            const quint16 first = pair.value_or(reg);
+            if (std::find(done.begin(), done.end(), first) != done.end())
+                continue;
+            done.push_back(first);
+            const int words = pair ? 2 : 1;
+            std::array<quint16, 2> value{};
+            bool known = true;
+            bool differs = false;
+            for (int w = 0; w < words; ++w) {
+                const auto r = quint16(first + w);
+                const std::optional<quint16> word = wanted(r);
+                known = known && word.has_value();
+                value[std::size_t(w)] = word.value_or(0);
+                differs = differs || !holds(r, word.value_or(0));
+            }
+            if (!known) { // changed before anything of it was read: nothing to go back to
                 undoRestoresAll_ = false;
                 continue;
             }
-            if (driveHoldsKnown_.test(std::size_t(reg - RegFirst)) && driveHolds_.word(reg) == *word)
+            if (!differs)
                 continue;
-            undoWrites_.emplace_back(reg, *word);
+            undoWrites_.push_back({first, words, words == 2 ? qint64(qint32(quint32(value[1]) << 16 | value[0]))
+                                                             : qint64(value[0])});
         }
         writesFrom(QStringLiteral("撤销"));
         sendUndoStep();
@@ -291,6 +368,14 @@ void DriveSession::sendUndoStep()
         }
         return;
     }
-    const std::pair<quint16, quint16> write = undoWrites_[undoNext_++];
-    handle([&] { link_.writeStaged(write.first, write.second, Continuation{"UndoAllNext", [this] { sendUndoStep(); }}); });
+    const UndoWrite write = undoWrites_[undoNext_++];
+    const Continuation next{"UndoAllNext", [this] { sendUndoStep(); }};
+    handle([&] {
+        // A speed goes back whole, as one 16: written as two halves, the drive would run
+        // on half of the old count and half of the new one in between.
+        if (write.words == 2)
+            link_.writeStagedCount(write.reg, qint32(write.value), next);
+        else
+            link_.writeStaged(write.reg, quint16(write.value), next);
+    });
 }

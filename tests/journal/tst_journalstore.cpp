@@ -2,6 +2,7 @@
 // rows as JSON, a database that cannot be opened, and a writer killed mid-run.
 #include "journal/Journal.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QProcess>
 #include <QSqlDatabase>
@@ -251,6 +252,98 @@ private slots:
         QVERIFY(!journal.isOpen());
         QVERIFY(journal.failure().contains(u"changes"_s));
         QCOMPARE(state.size(), 1);
+    }
+
+    // Another program holds the database: a write waits briefly, keeps its records
+    // (queries show them, a save among them marks the earlier changes) and writes them
+    // all once the database is free; the journal stays on throughout.
+    void heldDatabaseKeepsRecordsUntilFree()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"journal.sqlite"_s);
+        Journal journal;
+        QVERIFY(journal.open(path));
+        QVERIFY(journal.record(changeOf(DriveA, u"c"_s, u"a1"_s, T0)));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(u"BEGIN EXCLUSIVE"_s));
+            QSignalSpy state(&journal, &Journal::stateChanged);
+            journal.add(changeOf(DriveA, u"c"_s, u"a2"_s, T0.addSecs(1)));
+            JournalEvent save;
+            save.connection = u"c"_s;
+            save.drive = DriveA;
+            save.name = u"保存EEPROM"_s;
+            save.save = true;
+            journal.add(save);
+            journal.add(changeOf(DriveA, u"c"_s, u"a3"_s, T0.addSecs(2)));
+            QElapsedTimer waited;
+            waited.start();
+            QVERIFY(!journal.write());
+            QVERIFY2(waited.elapsed() < 2000, qPrintable(QString::number(waited.elapsed())));
+            QVERIFY(journal.isOpen());
+            QVERIFY(journal.busy());
+            QCOMPARE(journal.waiting(), 3);
+            QCOMPARE(state.size(), 1);
+            QCOMPARE(captions(journal.changes()), (QStringList{u"a3"_s, u"a2"_s, u"a1"_s}));
+            QList<bool> saved;
+            for (const JournalChange &c : journal.changes())
+                saved << c.saved;
+            QCOMPARE(saved, (QList<bool>{false, true, true}));
+            QVERIFY(!journal.write()); // still held
+            QVERIFY(QSqlQuery(other).exec(u"ROLLBACK"_s));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(u"holder"_s);
+        QVERIFY(journal.write());
+        QVERIFY(!journal.busy());
+        QCOMPARE(journal.waiting(), 0);
+        Journal again;
+        QVERIFY(again.open(path));
+        const QList<JournalChange> rows = again.changes();
+        QCOMPARE(captions(rows), (QStringList{u"a3"_s, u"a2"_s, u"a1"_s}));
+        QCOMPARE(rows[0].id, 3);
+        QVERIFY(!rows[0].saved);
+        QVERIFY(rows[1].saved && rows[2].saved);
+        QCOMPARE(again.events().size(), 1);
+    }
+
+    // A database of an older version, without the column that names a change's
+    // parameter in any language: its rows are read as they were, and new rows carry it.
+    void olderDatabaseIsReadAndExtended()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"journal.sqlite"_s);
+        {
+            QSqlDatabase old = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"old"_s);
+            old.setDatabaseName(path);
+            QVERIFY(old.open());
+            QSqlQuery q(old);
+            QVERIFY(q.exec(u"CREATE TABLE changes (id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL,"
+                           " connection TEXT NOT NULL, port TEXT NOT NULL, slave INTEGER NOT NULL,"
+                           " drive_type INTEGER NOT NULL, revision INTEGER NOT NULL, reg INTEGER NOT NULL,"
+                           " words INTEGER NOT NULL, caption TEXT NOT NULL, before_raw INTEGER,"
+                           " after_raw INTEGER NOT NULL, before_shown TEXT NOT NULL, after_shown TEXT NOT NULL,"
+                           " source TEXT NOT NULL, saved INTEGER NOT NULL DEFAULT 0)"_s));
+            QVERIFY(q.exec(u"INSERT INTO changes (time, connection, port, slave, drive_type, revision, reg, words,"
+                           " caption, before_raw, after_raw, before_shown, after_shown, source, saved) VALUES"
+                           " ('2026-12-16T10:00:00.000Z', 'c', 'ttyUSB0', 1, 1089, 258, 32776, 1,"
+                           " 'Speed P gain', 100, 120, '100', '120', '输入框', 0)"_s));
+            old.close();
+        }
+        QSqlDatabase::removeDatabase(u"old"_s);
+        Journal journal;
+        QVERIFY2(journal.open(path), qPrintable(journal.failure()));
+        JournalChange named = changeOf(DriveA, u"c"_s, u"速度比例"_s, T0.addSecs(5));
+        named.captionSource = u"速度比例"_s;
+        QVERIFY2(journal.record(named), qPrintable(journal.failure()));
+        const QList<JournalChange> rows = journal.changes();
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[1].caption, u"Speed P gain"_s);
+        QVERIFY(rows[1].captionSource.isEmpty());
+        QCOMPARE(rows[1].drive, DriveA);
+        QCOMPARE(rows[0].captionSource, u"速度比例"_s);
     }
 
     // Killed between two records at whatever moment: the database opens clean, with

@@ -3,6 +3,7 @@
 // filter, the export, the report, and a journal that is off.
 #include "../tools/FakeDrive.h"
 #include "MainWindowFixture.h"
+#include "app/Language.h"
 #include "app/ToolsPage.h"
 #include "commands/Download.h"
 #include "commands/JournalRows.h"
@@ -13,6 +14,7 @@
 #include "params/Conversions.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSqlDatabase>
@@ -56,7 +58,8 @@ struct Rig {
     MainWindowFixture f;
     FakeDrive drive{f.port};
 
-    explicit Rig(const QString &journalPath = {}, bool asNobody = false)
+    enum class Read { First, Never };
+    explicit Rig(const QString &journalPath = {}, bool asNobody = false, Read read = Read::First)
     {
         {
             std::optional<AsNobody> nobody;
@@ -67,6 +70,8 @@ struct Rig {
         f.session().setJournal(&journal);
         for (auto it = DriveWords.begin(); it != DriveWords.end(); ++it)
             drive.regs.setWord(it.key(), it.value());
+        if (read == Read::Never)
+            return;
         f.control<QPushButton>("Button12")->click();
         drive.answer();
     }
@@ -275,6 +280,26 @@ private slots:
         QCOMPARE(undone.afterRaw, *change.beforeRaw);
     }
 
+    // A write before any read: the journal cannot know what the drive held. The
+    // change has no value before, and its undo says so and sends nothing (writing
+    // "back" a value never read would put 0 into a gain).
+    void undoOfAChangeWithNoValueBefore()
+    {
+        Rig rig({}, false, Rig::Read::Never);
+        rig.enter("Vp", u"120"_s);
+        QCOMPARE(rig.drive.regs.word(RegSpeedGain), quint16(120));
+        const QList<JournalChange> changes = rig.changes();
+        QCOMPARE(changes.size(), 1);
+        QVERIFY(!changes.front().beforeRaw);
+        QCOMPARE(journalRowTexts(changes.front())[2], u"? → 120"_s);
+
+        const qsizetype sent = rig.f.port->written.size();
+        rig.undoRow(0);
+        QCOMPARE(rig.f.messages, QStringList{u"该修改之前的值未知，未撤销"_s});
+        QCOMPARE(rig.f.port->written.size(), sent);
+        QCOMPARE(rig.drive.regs.word(RegSpeedGain), quint16(120));
+    }
+
     // The drive no longer holds the change's value (another tool, a panel): nothing
     // is written, the user is told, and nothing is recorded.
     void undoRefusedAfterAChangeElsewhere_data()
@@ -335,12 +360,46 @@ private slots:
         QCOMPARE(rig.f.messages, QStringList());
         for (const DownloadRow &row : DownloadTable)
             QCOMPARE(rig.drive.regs.word(row.reg), held.word(row.reg));
+        // The download wrote each speed as two halves; undo writes each speed back
+        // whole, one 16 of both words, and every other register with one 06.
         const QList<QByteArray> undo = rig.drive.requests.mid(before);
-        QCOMPARE(undo.size(), file.size());
-        QCOMPARE(FakeDrive::at(undo.front(), 2), DownloadTable.back().reg);
+        const QList<quint16> speeds{RegAnalogFullSpeed, RegInternalSpeed, RegSpeedLimit, RegThresholdSpeed,
+                                    RegPwmFullSpeed};
+        QCOMPARE(undo.size(), file.size() - speeds.size());
+        for (const QByteArray &frame : undo) {
+            const quint16 reg = FakeDrive::at(frame, 2);
+            const bool speed = speeds.contains(reg);
+            QVERIFY2(!speeds.contains(quint16(reg - 1)), qPrintable(QString::number(reg, 16)));
+            QCOMPARE(quint8(frame[1]), speed ? FnWriteMultiple : FnWriteSingle);
+            if (speed)
+                QCOMPARE(FakeDrive::at(frame, 4), quint16(2));
+        }
+        QCOMPARE(FakeDrive::at(undo.front(), 2), RegPwmFullSpeed); // the newest change first
         QVERIFY(!rig.f.session().eepromState().unsaved());
         QCOMPARE(rig.f.control<QLabel>("EepromState")->text(), QString());
         QCOMPARE(rig.changes().front().source, u"撤销"_s);
+    }
+
+    // "速度限制 2500 → 2017 → 3000", undone: one 16 of both words puts the count back;
+    // the drive never holds 3000's high word beside the old low word.
+    void undoAllWritesASpeedWhole()
+    {
+        Rig rig;
+        const ParameterImage held = rig.drive.regs;
+        rig.enter("MaxVelLit", u"2017"_s);
+        rig.enter("MaxVelLit", u"3000"_s);
+        rig.f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
+        const qsizetype before = rig.drive.requests.size();
+        rig.page().JournalUndoAll->click();
+        rig.drive.answer();
+        QCOMPARE(rig.f.messages, QStringList());
+        const QList<QByteArray> undo = rig.drive.requests.mid(before);
+        QCOMPARE(undo.size(), 1);
+        QCOMPARE(quint8(undo[0][1]), FnWriteMultiple);
+        QCOMPARE(FakeDrive::at(undo[0], 2), RegSpeedLimit);
+        QCOMPARE(FakeDrive::at(undo[0], 4), quint16(2));
+        QCOMPARE(rig.drive.regs.count(RegSpeedLimit), held.count(RegSpeedLimit));
+        QVERIFY(!rig.f.session().eepromState().unsaved());
     }
 
     // After a save the EEPROM holds the saved values, not those of the connection's
@@ -463,6 +522,119 @@ private slots:
         QVERIFY(html.contains(u"<td>速度比例</td><td>100 → 120</td><td>输入框</td>"_s));
         in.journalChanges.reset();
         QVERIFY(reportHtml(in).contains(u"修改记录未开启"_s));
+    }
+
+    // A change is shown in the window's language, whatever language it was recorded
+    // in: the journal keeps what names the parameter and shows it anew. A row of an
+    // older version's database, which has no such name, shows as it was stored.
+    void captionsInTheWindowsLanguage()
+    {
+        Rig rig;
+        act(rig, u"combo"_s); // pole pairs 2 → 4, a combo's items
+        rig.enter("Vp", u"120"_s);
+        rig.f.session().flushJournal();
+        QCOMPARE(rig.changes().size(), 2);
+        QCOMPARE(rig.changes()[1].caption, u"电机极对数"_s); // stored as recorded
+        applyLanguage(Language::English);
+        const QStringList poles = rig.tableRow(1);
+        const QStringList gain = rig.tableRow(0);
+        applyLanguage(Language::Chinese);
+        QCOMPARE(poles.mid(1, 2), (QStringList{u"Pole pairs"_s, u"2 pairs → 4 pairs"_s}));
+        QCOMPARE(gain.mid(1, 2), (QStringList{u"Speed P gain"_s, u"100 → 120"_s}));
+        QCOMPARE(rig.tableRow(1).mid(1, 2), (QStringList{u"电机极对数"_s, u"2对极 → 4对极"_s}));
+
+        JournalChange older = rig.changes()[1];
+        older.captionSource.clear();
+        older.caption = u"Pole pairs"_s;
+        older.beforeShown = u"2 pairs"_s;
+        older.afterShown = u"4 pairs"_s;
+        QCOMPARE(journalRowTexts(older).mid(1, 2), (QStringList{u"Pole pairs"_s, u"2 pairs → 4 pairs"_s}));
+    }
+
+    // Before the first read the line above the table names the terminal number's
+    // address, not 0, and says the type is not known yet.
+    void journalLineBeforeTheFirstRead()
+    {
+        // As the program starts: the journal attached, then the port opened.
+        QTemporaryDir dir;
+        Journal journal;
+        QVERIFY(journal.open(dir.filePath(u"journal.sqlite"_s)));
+        MainWindowFixture f(false);
+        f.session().setJournal(&journal);
+        f.control<QLineEdit>("Edit1")->setText(u"3"_s);
+        f.control<QPushButton>("Button13")->click();
+        auto *state = f.form->findChild<ToolsPage *>()->JournalState;
+        QVERIFY2(state->text().contains(u"站号 3，类型与版本尚未读取"_s), qPrintable(state->text()));
+        FakeDrive drive{f.port};
+        f.control<QPushButton>("Button12")->click();
+        drive.answer();
+        QVERIFY2(state->text().contains(u"站号 3，类型 0441"_s), qPrintable(state->text()));
+    }
+
+    // A download's rows are written together once its last reply is in: nothing is
+    // written between an echo and the next request, even with the event loop run
+    // after every reply.
+    void downloadIsWrittenAfterItsLastReply()
+    {
+        Rig rig;
+        ParameterImage file = rig.f.image();
+        file.setWord(RegSpeedGain, 77);
+        const QString path = rig.dir.filePath(u"params.esp"_s);
+        QCOMPARE(writeParameterFile(file, path), QString());
+        QVERIFY(rig.f.session().loadParameterFile(path));
+        QSignalSpy written(&rig.journal, &Journal::changed);
+        rig.f.session().startDownload();
+        int replies = 0;
+        while (rig.drive.answered < rig.f.port->written.size()) {
+            rig.drive.answerOne(); // one reply, which sends the next request of the chain
+            ++replies;
+            QTest::qWait(60); // the event loop between replies: whatever is due runs
+            if (rig.drive.answered < rig.f.port->written.size())
+                QCOMPARE(written.size(), 0);
+        }
+        QVERIFY(replies > 30);
+        QTRY_COMPARE(written.size(), 1);
+        QCOMPARE(rig.journal.waiting(), 0);
+        QCOMPARE(rig.changes().size(), downloadedParameterRows());
+    }
+
+    // Another program holds the database (a lock of its own, as an open transaction of
+    // the sqlite3 shell): an entry is neither held up for long nor lost. Its record
+    // waits in memory, is shown, and is written once the lock is gone; the mark
+    // "未保存" says so meanwhile.
+    void heldDatabaseWaitsAndWritesLater()
+    {
+        Rig rig;
+        QSqlDatabase other = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"holder"_s);
+        other.setDatabaseName(rig.dir.filePath(u"share/espconfig/journal.sqlite"_s));
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(u"BEGIN EXCLUSIVE"_s));
+
+        QElapsedTimer entered;
+        entered.start();
+        rig.enter("Vp", u"120"_s);
+        QVERIFY2(entered.elapsed() < 2000, qPrintable(QString::number(entered.elapsed())));
+        QCOMPARE(rig.drive.regs.word(RegSpeedGain), quint16(120));
+        QVERIFY(rig.journal.isOpen());
+        QVERIFY(rig.journal.busy());
+        QCOMPARE(rig.journal.waiting(), 1);
+        const QString waiting = u"修改记录暂未写入"_s;
+        QVERIFY2(rig.page().JournalState->text().startsWith(waiting), qPrintable(rig.page().JournalState->text()));
+        QVERIFY(rig.f.control<QLabel>("EepromState")->toolTip().contains(waiting));
+        QCOMPARE(rig.page().JournalTable->rowCount(), 1); // shown from memory
+        QCOMPARE(rig.changes().front().afterRaw, 120);
+
+        QVERIFY(QSqlQuery(other).exec(u"ROLLBACK"_s));
+        other.close();
+        QTRY_COMPARE_WITH_TIMEOUT(rig.journal.waiting(), 0, 5000);
+        QVERIFY(!rig.journal.busy());
+        QVERIFY(!rig.f.control<QLabel>("EepromState")->toolTip().contains(waiting));
+        QVERIFY(rig.page().JournalState->text().contains(u"站号 1"_s));
+        rig.enter("Vp", u"121"_s);
+        rig.f.session().flushJournal();
+        QCOMPARE(rig.changes().size(), 2);
+        QCOMPARE(rig.changes()[1].id, 1); // written to the database, in order
+        QCOMPARE(rig.changes()[0].id, 2);
     }
 
     // A journal that cannot be opened or stops taking records: the program goes on

@@ -7,6 +7,10 @@
 #include <QtTest>
 #include <memory>
 #include <thread>
+#include <chrono>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -178,6 +182,68 @@ private slots:
         QCOMPARE(modbus_set_slave(client->ctx, 5), 0);
         QCOMPARE(client->fullRead(regs), FullReadCount);
         QCOMPARE(server->requests().back().slave, quint8(5));
+    }
+
+    // Several drives on one line, a master that sends its next request the moment a
+    // reply is in (as ours does, and a scan whose wait for a silent address is a few
+    // milliseconds): every request to a drive here is answered by that drive, each one
+    // once, and a request to an address nobody has gets nothing.
+    void severalDrivesAnswerBackToBack()
+    {
+        DriveModel two(QString(), 2);
+        DriveModel five(QString(), 5);
+        DriveServer bus(*model);
+        bus.addDrive(2, two);
+        bus.addDrive(5, five);
+        QVERIFY2(bus.start(), qPrintable(bus.errorString()));
+        const int fd = ::open(bus.path().toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+        QVERIFY(fd >= 0);
+        termios raw{};
+        tcgetattr(fd, &raw);
+        cfmakeraw(&raw);
+        tcsetattr(fd, TCSANOW, &raw);
+        // What comes within ms, read as it comes.
+        const auto receive = [fd](int bytes, int ms) {
+            QByteArray got;
+            const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (got.size() < bytes) {
+                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    until - std::chrono::steady_clock::now());
+                pollfd wait{fd, POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&wait, 1, int(left.count())) <= 0)
+                    break;
+                char buffer[64];
+                const ssize_t n = ::read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                got.append(buffer, int(n));
+            }
+            return got;
+        };
+        const QList<int> addresses{2, 5, 1, 3, 2, 2, 4, 5, 1, 5, 2, 3, 5};
+        int answered = 0;
+        for (int round = 0; round < 4; ++round) {
+            for (const int address : addresses) {
+                const QByteArray request = readHoldingFrame(quint8(address), RegCommand, 1);
+                QCOMPARE(::write(fd, request.constData(), size_t(request.size())), ssize_t(request.size()));
+                const bool present = address == 1 || address == 2 || address == 5;
+                // A silent address gets a scan's short wait; a reply is awaited in full.
+                const QByteArray reply = receive(7, present ? 500 : 5);
+                if (!present) {
+                    QVERIFY2(reply.isEmpty(), qPrintable(QStringLiteral("address %1").arg(address)));
+                    continue;
+                }
+                QCOMPARE(reply.size(), 7);
+                QCOMPARE(quint8(reply[0]), quint8(address));
+                QCOMPARE(quint8(reply[1]), FnReadHolding);
+                QCOMPARE(ModbusCrc16(reinterpret_cast<const quint8 *>(reply.constData()), 7), quint16(0));
+                ++answered;
+            }
+        }
+        QCOMPARE(answered, 4 * 10);
+        QVERIFY(receive(1, 50).isEmpty()); // nothing answered twice
+        ::close(fd);
+        bus.stop();
     }
 
     // Closing and reopening the line, as the tool does at every port opening.

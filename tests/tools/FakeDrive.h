@@ -36,7 +36,14 @@ struct FakeDrive {
     // Answers until no request is left: each answer may send the next one.
     void answer()
     {
-        while (!silent && answered < port->written.size()) {
+        while (!silent && answered < port->written.size())
+            answerOne();
+    }
+
+    // Answers the oldest request not answered yet.
+    void answerOne()
+    {
+        {
             const QByteArray request = port->written.at(answered++);
             requests << request;
             const quint8 function = quint8(request[1]);

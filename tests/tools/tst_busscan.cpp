@@ -20,15 +20,17 @@ namespace {
 
 QString u(const char *text) { return QString::fromUtf8(text); }
 
-// Late: the first reply comes only in the next address's wait, later ones in time.
-enum class Answer { Registers, BadCrc, Refusal, Late };
+// Late: the first reply comes only in the next read's wait, later ones in time;
+// LateDetail: the same for the type and revision read alone.
+enum class Answer { Registers, BadCrc, Refusal, Late, LateDetail };
 
 struct Bus {
     MainWindowFixture f;
     QHash<int, Answer> stations; // an address not here is silent
     ParameterImage regs;
     int answered = 0;
-    QByteArray lateReply; // delivered in the next address's wait
+    QByteArray lateReply; // delivered in the next read's wait
+    QList<int> periods;   // the watchdog's period as each frame went out
 
     Bus()
     {
@@ -61,6 +63,9 @@ struct Bus {
         for (; frames > 0 && answered < f.port->written.size(); --frames) {
             const QByteArray request = f.port->written.at(answered++);
             const int address = quint8(request[0]);
+            // Each frame goes out once the one before is over: the last one written is
+            // this one, and the watchdog is armed for it.
+            periods << f.watchdog->period();
             if (!lateReply.isEmpty()) {
                 f.port->deliver(lateReply);
                 lateReply.clear();
@@ -77,7 +82,9 @@ struct Bus {
             const quint16 reg = quint16(quint8(request[2]) << 8 | quint8(request[3]));
             QByteArray frame = LinkFixture::readReply(quint8(address), quint8(request[5]),
                                                       [&](int i) { return regs.word(quint16(reg + i)); });
-            if (stations[address] == Answer::Late) {
+            const bool late = stations[address] == Answer::Late
+                || (stations[address] == Answer::LateDetail && reg == RegDriveType);
+            if (late) {
                 lateReply = frame;
                 stations[address] = Answer::Registers;
                 f.watchdog->tick();
@@ -114,7 +121,8 @@ private slots:
         bus.answer();
 
         // One identity read per address, the type and revision read after each answer.
-        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 2, 3, 4, 5, 5, 6, 7, 8}));
+        // The last address, silent, is read once more: a late reply of it would land there.
+        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 2, 3, 4, 5, 5, 6, 7, 8, 8}));
         auto *list = bus.in<QListWidget>("BusScanList");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(0)->text(), u("站号 2：类型 0441，电流等级 2，版本 0105"));
@@ -131,15 +139,56 @@ private slots:
         QCOMPARE(quint8(bus.f.port->written.last()[0]), quint8(5));
     }
 
-    // A reply that lands in the next address's wait is a drive answering late: the
-    // scan goes back to it with a wider margin instead of counting a stranger.
-    void lateReplyIsFoundAgain()
+    // Enter on a found drive takes it, as a double click does: no new scan, the list stays.
+    void enterTakesTheChosenDrive()
     {
         Bus bus;
-        bus.stations = {{3, Answer::Late}};
+        bus.stations = {{2, Answer::Registers}, {5, Answer::Registers}};
+        bus.scan(1, 6);
+        bus.answer();
+        auto *list = bus.in<QListWidget>("BusScanList");
+        QCOMPARE(list->count(), 2);
+        const qsizetype sent = bus.f.port->written.size();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Return);
+        QCOMPARE(bus.f.port->written.size(), sent);
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(bus.f.control<QLineEdit>("Edit1")->text(), u("5"));
+        QVERIFY(!bus.dialog()->isVisible());
+    }
+
+    // A reply that lands in the next read's wait is a drive answering late: the scan
+    // goes back to it with a wider margin instead of counting a stranger or leaving its
+    // type unread. Each read's wait is the watchdog's period as its frame goes out:
+    // from the read again on, every wait has the doubled margin.
+    void lateReplyIsFoundAgain_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QList<int>>("addresses");
+        QTest::addColumn<QList<int>>("margins"); // 0: the first read's usual wait; -n: a detail read
+        const int m = BusScan::MarginMs;
+        QTest::newRow("identity read late") << int(Answer::Late) << QList<int>{1, 2, 3, 4, 3, 3, 4, 5, 5}
+                                            << QList<int>{0, m, m, m, 2 * m, -2 * m, 2 * m, 2 * m, 2 * m};
+        QTest::newRow("type and revision read late") << int(Answer::LateDetail) << QList<int>{1, 2, 3, 3, 3, 3, 4, 5, 5}
+                                                     << QList<int>{0, m, m, -m, 2 * m, -2 * m, 2 * m, 2 * m, 2 * m};
+    }
+    void lateReplyIsFoundAgain()
+    {
+        QFETCH(int, answer);
+        QFETCH(QList<int>, addresses);
+        QFETCH(QList<int>, margins);
+        Bus bus;
+        bus.stations = {{3, Answer(answer)}};
         bus.scan(1, 5);
         bus.answer();
-        QCOMPARE(bus.addressesSent(), (QList<int>{1, 2, 3, 4, 3, 3, 4, 5}));
+        QCOMPARE(bus.addressesSent(), addresses);
+        const quint32 baud = bus.f.port->baudRate();
+        QList<int> expected{bus.periods.front()};
+        for (int i = 1; i < margins.size(); ++i)
+            expected << (margins[i] > 0 ? BusScan::probePeriodMs(baud, margins[i])
+                                        : BusScan::detailPeriodMs(baud, -margins[i]));
+        QCOMPARE(bus.periods, expected);
+        QVERIFY(bus.periods.front() >= DefaultWatchdogPeriodMs);
         auto *list = bus.in<QListWidget>("BusScanList");
         QCOMPARE(list->count(), 1);
         QCOMPARE(list->item(0)->text(), u("站号 3：类型 0441，电流等级 2，版本 0105"));
@@ -158,7 +207,7 @@ private slots:
         QList<int> expected{1, 2, 3};
         for (int margin = BusScan::MarginMs; margin < BusScan::MaxMarginMs; margin *= 2)
             expected << 2 << 3;
-        expected << 4;
+        expected << 4 << 4;
         QCOMPARE(bus.addressesSent(), expected);
         QCOMPARE(bus.in<QLabel>("BusScanState")->text(), u("扫描完成，找到 0 台驱动器；校验错：3"));
     }

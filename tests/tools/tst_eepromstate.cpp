@@ -275,6 +275,34 @@ private slots:
         QCOMPARE(answers, QList<bool>{false});
     }
 
+    // An earlier write to the save's own register (the unlock answer) whose echo comes
+    // while the save waits: the same function and register, another value. It answers
+    // nothing; the mark stays until the save's own echo.
+    void saveIsNotAnsweredByAnEarlierWriteToItsRegister()
+    {
+        Rig rig;
+        change(rig, QStringLiteral("gain"));
+        rig.drive.answer();
+        rig.f.image().setWord(RegUnlockSeed, 0x1234);
+        QVERIFY(unlockAnswer(0x1234) != CmdSaveEeprom);
+        rig.f.control<QPushButton>("Button6")->click();
+        const QByteArray unlock = rig.f.port->written.last();
+        QCOMPARE(FnWriteSingle, quint8(unlock[1]));
+
+        QList<bool> answers;
+        QVERIFY(rig.f.session().saveEeprom([&](bool acknowledged) { answers << acknowledged; }));
+        QCOMPARE(rig.f.port->written.last(), SaveFrame);
+        rig.f.port->deliver(LinkFixture::ackOf(unlock));
+        QCOMPARE(answers, QList<bool>());
+        QVERIFY(rig.unsaved());
+        QVERIFY(rig.f.session().saveEepromPending());
+
+        rig.f.port->deliver(LinkFixture::ackOf(SaveFrame));
+        QCOMPARE(answers, QList<bool>{true});
+        QVERIFY(!rig.unsaved());
+        QVERIFY(rig.f.messages.isEmpty());
+    }
+
     // The unlock answer can take any value, the save code included: its echo is no save.
     void unlockAnswerThatEqualsTheSaveCode()
     {
