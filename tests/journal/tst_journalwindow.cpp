@@ -3,7 +3,7 @@
 // filter, the export, the report, and a journal that is off.
 #include "../tools/FakeDrive.h"
 #include "MainWindowFixture.h"
-#include "app/Language.h"
+#include "session/Language.h"
 #include "app/ToolsPage.h"
 #include "commands/Download.h"
 #include "commands/JournalRows.h"
