@@ -419,7 +419,7 @@ void DriveModel::advance(double seconds)
 
     const bool enabled = motorEnabled();
     regs_.setCount(RegSpeedCommand, enabled ? speedSetpoint() : 0);
-    // The drive reports the speed its loop works with: measured, so a loop period old.
+    // The drive reports the speed its loop works with, as measured for its last tick.
     regs_.setCount(RegSpeedActual, qint32(std::lround(measured_)));
     long current = std::lround(current_ * 100) + (enabled ? noise(2, NoiseCurrent) : 0);
     if (regs_.word(RegAlarm) & OverCurrentBit)
