@@ -80,6 +80,9 @@ struct SyntheticStep {
 
 } // namespace
 
+// Before its first use in a test's data, or a Release build's instantiation comes first.
+Q_DECLARE_METATYPE(SyntheticStep)
+
 class TestIdentification : public QObject {
     Q_OBJECT
 private slots:
@@ -196,6 +199,5 @@ void TestIdentification::nothingToFit()
     QVERIFY(!identifyMotor(StepResponse{}, 15));
 }
 
-Q_DECLARE_METATYPE(SyntheticStep)
 QTEST_GUILESS_MAIN(TestIdentification)
 #include "tst_identification.moc"
