@@ -33,6 +33,9 @@ constexpr quint16 BusVoltage = 2400;     // 24.00 V supply
 
 constexpr qint64 InnerStepNs = 500000;
 static_assert(InnerStepNs == qint64(DriveModel::InnerStep * 1e9 + 0.5), "one inner step, two spellings");
+// The speed loop runs at every second inner step; the current and the rotor in between.
+constexpr qint64 StepsPerTick = 2;
+static_assert(StepsPerTick * InnerStepNs == qint64(DriveModel::LoopPeriod * 1e9 + 0.5), "a loop period is two inner steps");
 constexpr double LongestAdvance = 3600; // s; a longer gap counts as this long, the loop settled long before
 constexpr double TwoPi = 2 * 3.14159265358979323846;
 
@@ -115,12 +118,17 @@ DriveModel::Words DriveModel::defaults()
     return w;
 }
 
-DriveModel::DriveModel(const QString &storePath, quint32 noiseSeed)
+DriveModel::DriveModel(const QString &storePath, quint32 noiseSeed, const Dynamics &dynamics)
     : storePath_(storePath)
     , random_(noiseSeed ? noiseSeed : 1)
     , noiseSeed_(noiseSeed)
     , inputLevels_(RestingInputs)
+    , dynamics_(dynamics)
+    , loadCurrent_(dynamics.loadAmps)
 {
+    // The speeds measured at the last ticks, as far back as the measurement lags.
+    const long delayTicks = std::max(0L, std::lround(dynamics_.measurementDelay / LoopPeriod));
+    measurements_.assign(std::size_t(delayTicks) + 1, 0.0);
     const Words factory = defaults();
     for (int i = 0; i < ImageWords; ++i)
         regs_.setWord(quint16(RegFirst + i), factory[i]);
@@ -132,6 +140,41 @@ DriveModel::DriveModel(const QString &storePath, quint32 noiseSeed)
             regs_.setWord(reg, store_[i]);
     }
     newUnlockSeed();
+}
+
+namespace {
+
+bool parseNumber(const QString &text, double low, double high, bool lowOpen, double &value)
+{
+    bool ok = false;
+    const double parsed = text.trimmed().toDouble(&ok);
+    // The comparisons also turn away NaN and the infinities.
+    if (!ok || !(lowOpen ? parsed > low : parsed >= low) || !(parsed <= high))
+        return false;
+    value = parsed;
+    return true;
+}
+
+} // namespace
+
+bool DriveModel::parseInertiaFactor(const QString &text, double &factor)
+{
+    return parseNumber(text, 0, MaxInertiaFactor, true, factor);
+}
+
+bool DriveModel::parseLoadAmps(const QString &text, double &amps)
+{
+    return parseNumber(text, 0, MaxLoadAmps, false, amps);
+}
+
+bool DriveModel::parseGainUnitScale(const QString &text, double &scale)
+{
+    return parseNumber(text, 1 / MaxGainUnitScale, MaxGainUnitScale, false, scale);
+}
+
+double DriveModel::accelerationPerAmpere(const Dynamics &dynamics)
+{
+    return TorqueConstant / (RotorInertia * dynamics.inertiaFactor) / RadPerSecondPerRpm;
 }
 
 bool DriveModel::isParameter(quint16 reg)
@@ -376,7 +419,8 @@ void DriveModel::advance(double seconds)
 
     const bool enabled = motorEnabled();
     regs_.setCount(RegSpeedCommand, enabled ? speedSetpoint() : 0);
-    regs_.setCount(RegSpeedActual, qint32(std::lround(speed_)));
+    // The drive reports the speed its loop works with, as measured for its last tick.
+    regs_.setCount(RegSpeedActual, qint32(std::lround(measured_)));
     long current = std::lround(current_ * 100) + (enabled ? noise(2, NoiseCurrent) : 0);
     if (regs_.word(RegAlarm) & OverCurrentBit)
         current += std::lround(OverCurrentSpike * 100);
@@ -419,17 +463,34 @@ void DriveModel::step()
     // Speed counts are 4K per revolution per second.
     const quint16 k = regs_.word(RegSpeedScale) ? regs_.word(RegSpeedScale) : 1000;
     const double countsPerRadian = 4.0 * k / TwoPi;
-    if (motorEnabled()) {
+    const bool enabled = motorEnabled();
+    if (!enabled) {
+        // The bridge is off: no current, and nothing for the loop to hold on to.
+        demand_ = 0;
+        current_ = 0;
+        integral_ = 0;
+    }
+    turnRotor(countsPerRadian);
+    if (steps_ % StepsPerTick != 0)
+        return;
+    // A tick of the speed loop: its command holds until the next one.
+    measureSpeed();
+    if (enabled) {
         rampReference(speedSetpoint());
         runSpeedLoop(countsPerRadian);
     } else {
-        // The bridge is off: no current, and the loop starts again from the speed the
-        // motor has when it is enabled.
-        reference_ = speed_;
-        integral_ = 0;
-        current_ = 0;
+        // The loop starts again from the speed the motor has when it is enabled.
+        reference_ = measured_;
     }
-    turnRotor(countsPerRadian);
+}
+
+void DriveModel::measureSpeed()
+{
+    // The loop gets the speed of delay ticks ago, as a drive whose speed comes from a
+    // filtered count of sensor edges does.
+    std::rotate(measurements_.begin(), measurements_.begin() + 1, measurements_.end());
+    measurements_.back() = speed_;
+    measured_ = measurements_.front();
 }
 
 void DriveModel::rampReference(qint32 command)
@@ -445,7 +506,7 @@ void DriveModel::rampReference(qint32 command)
     // Stop at standstill when reversing, so each side uses its own rate.
     const bool reversing = slowing && ((reference_ > 0 && command < 0) || (reference_ < 0 && command > 0));
     const double goal = reversing ? 0.0 : double(command);
-    const double stepSize = time ? span / (time / 100.0) * InnerStep : std::abs(goal - reference_);
+    const double stepSize = time ? span / (time / 100.0) * LoopPeriod : std::abs(goal - reference_);
     if (std::abs(goal - reference_) <= stepSize)
         reference_ = goal;
     else
@@ -454,35 +515,49 @@ void DriveModel::rampReference(qint32 command)
 
 void DriveModel::runSpeedLoop(double countsPerRadian)
 {
-    const double error = (reference_ - speed_) / countsPerRadian; // rad/s
-    const double kp = regs_.word(RegSpeedGain) * AmperesPerVp;
-    const double ki = regs_.word(RegSpeedIntegral) * AmperesPerVi;
+    const double error = (reference_ - measured_) / countsPerRadian; // rad/s
+    const double kp = regs_.word(RegSpeedGain) * AmperesPerVp * dynamics_.vpUnitScale;
+    const double ki = regs_.word(RegSpeedIntegral) * AmperesPerVi * dynamics_.viUnitScale;
     const double peak = regs_.word(RegPeakCurrent) / 100.0;
 
-    // An integral gain of 0 leaves no integrator to wind up.
-    double integral = ki > 0 ? integral_ + error * InnerStep : 0;
-    double demand = kp * error + ki * integral;
+    // The integral part is kept as the current it contributes, so that a new Vi acts on
+    // the error from then on and does not kick the motor. An integral gain of 0 leaves
+    // no integrator to wind up.
+    double integral = ki > 0 ? integral_ + ki * error * LoopPeriod : 0;
+    double demand = kp * error + integral;
     if (std::abs(demand) > peak && (demand > 0) == (error > 0)) {
         // Clipped at the limit: integrating further would only wind up.
         integral = ki > 0 ? integral_ : 0;
-        demand = kp * error + ki * integral;
+        demand = kp * error + integral;
     }
     integral_ = integral;
-    current_ = std::clamp(demand, -peak, peak);
+    demand_ = std::clamp(demand, -peak, peak);
 }
 
 void DriveModel::turnRotor(double countsPerRadian)
 {
+    // The current approaches its command exponentially; over the step it averages
+    // what the exact solution gives, so the rotor gets the charge it really got.
+    const double lag = dynamics_.currentLag;
+    double mean = demand_;
+    if (lag > 0) {
+        const double decay = std::exp(-InnerStep / lag);
+        mean = demand_ + (current_ - demand_) * lag / InnerStep * (1 - decay);
+        current_ = demand_ + (current_ - demand_) * decay;
+    } else {
+        current_ = demand_;
+    }
     // The load opposes the motion; at rest it holds the rotor until the drive asks for more.
-    const double load = loadCurrent_ / 100.0;
+    const double load = loadCurrent_;
     double net = 0; // A that accelerate the rotor
     if (speed_ != 0)
-        net = current_ - std::copysign(load, speed_);
-    else if (std::abs(current_) > load)
-        net = current_ - std::copysign(load, current_);
-    const double next = speed_ + net * TorqueConstant / RotorInertia * InnerStep * countsPerRadian;
+        net = mean - std::copysign(load, speed_);
+    else if (std::abs(mean) > load)
+        net = mean - std::copysign(load, mean);
+    const double perAmpere = TorqueConstant / (RotorInertia * dynamics_.inertiaFactor); // rad/s² per A
+    const double next = speed_ + net * perAmpere * InnerStep * countsPerRadian;
     // The load brakes the rotor to rest; it never turns it backwards.
-    const bool stops = speed_ != 0 && (next > 0) != (speed_ > 0) && std::abs(current_) <= load;
+    const bool stops = speed_ != 0 && (next > 0) != (speed_ > 0) && std::abs(mean) <= load;
     speed_ = stops ? 0.0 : next;
     rotorTurns_ += speed_ / countsPerRadian / TwoPi * InnerStep;
 }
@@ -509,7 +584,7 @@ void DriveModel::setPwmInput(quint16 duty)
 void DriveModel::setLoadCurrent(quint16 hundredthsOfAmpere)
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    loadCurrent_ = hundredthsOfAmpere;
+    loadCurrent_ = hundredthsOfAmpere / 100.0;
 }
 
 void DriveModel::raiseAlarm(quint16 bits)
@@ -583,10 +658,10 @@ void DriveModel::setSnapshot(const Words &words)
     std::lock_guard<std::mutex> lock(mutex_);
     for (int i = 0; i < ImageWords; ++i)
         regs_.setWord(quint16(RegFirst + i), words[i]);
-    speed_ = regs_.count(RegSpeedActual);
-    reference_ = speed_;
+    restartAt(regs_.count(RegSpeedActual));
     integral_ = 0;
     current_ = regs_.signedWord(RegFeedbackCurrent) / 100.0;
+    demand_ = current_;
 }
 
 quint16 DriveModel::word(quint16 reg) const
@@ -599,10 +674,17 @@ void DriveModel::setWord(quint16 reg, quint16 value)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     regs_.setWord(reg, value);
-    if (reg == RegSpeedActual || reg == RegSpeedActual + 1) {
-        speed_ = regs_.count(RegSpeedActual);
-        reference_ = speed_;
-    }
+    if (reg == RegSpeedActual || reg == RegSpeedActual + 1)
+        restartAt(regs_.count(RegSpeedActual));
+}
+
+void DriveModel::restartAt(double speed)
+{
+    // A motor that has turned at this speed for a while, measured so too.
+    speed_ = speed;
+    measured_ = speed;
+    std::fill(measurements_.begin(), measurements_.end(), speed);
+    reference_ = speed;
 }
 
 std::optional<bool> DriveModel::lastUnlockAccepted() const

@@ -2,17 +2,35 @@
 // A simulated drive: its holding registers 0x8000..0x8075, the commands it obeys and a
 // small motor model that moves the live registers. Safe to use from several threads.
 //
-// The motor: a rotor of inertia J driven by the torque Kt·i against a load torque Kt·L
-// (L: the bench's load current) that opposes the motion and holds the rotor at rest
-// while the drive asks for less. The drive ramps its setpoint at the accel/decel rates
-// (a time of 0 is a step) and runs a PI speed loop on the error e = ramped setpoint -
-// speed: i = Kp·e + Ki·∫e, limited to the peak current Ip, the integral held while the
-// limit clips in the error's direction. Without load and limit the loop is
+// The motor: a rotor of inertia J (RotorInertia times the bench's inertia factor) driven
+// by the torque Kt·i against a load torque Kt·L (L: the bench's load current) that
+// opposes the motion and holds the rotor at rest while the drive asks for less:
+//     dω/dt = a·(i - L),  a = Kt/J  (1000 rad/s² per A, 9549 rpm/s per A, at factor 1).
+// The drive runs its speed loop every millisecond, as a drive's firmware does: it ramps
+// its setpoint at the accel/decel rates (a time of 0 is a step), measures the speed
+// (the value it has is one loop period old: ω 1 ms ago), and runs a PI on the error
+// e = ramped setpoint - measured speed: i* = Kp·e + Σ Ki·e·T, limited to the peak
+// current Ip, the sum held while the limit clips in the error's direction (and kept as
+// current, so a new Vi does not kick the motor). The current follows its command i*
+// with a first-order lag of 0.5 ms (τ di/dt = i* - i), the current loop's bandwidth.
+// The speed the drive reports is the one its loop measured. Delay, lag and the loop's
+// hold are what make high gains ring (SpeedLoopEquations.h has them in the frequency
+// domain); without them (and without load and limit) the loop is
 //     J·s·w = Kt·(Kp + Ki/s)·(r - w):   w/r = (2ζωn·s + ωn²) / (s² + 2ζωn·s + ωn²),
 //     ωn² = Kt·Ki/J,  2ζωn = Kt·Kp/J.
-// At the factory gains (Vp 800, Vi 40) ζ is 1.22 and ωn 19.5 rad/s: a step overshoots by
-// 10 % through the PI's zero and settles within 2 % in 0.29 s. The state moves in fixed
-// steps of InnerStep whatever the intervals advance() is given, carrying the remainder.
+// At the factory gains (Vp 800, Vi 40) ζ is 1.22 and ωn 19.5 rad/s. The whole model at
+// the factory gains against the factory load of 1.5 A, ramps at 0, sampled every
+// millisecond (tests/sim measures these figures, which the README quotes):
+//   - from rest to 1000 rpm, the step test's default: rise (10..90 %) 75.5 ms, no
+//     overshoot, within ±2 % after 206 ms (the load holds the rotor until the integral
+//     has taken it up, so the speed creeps into place);
+//   - a running motor from 500 to 1500 rpm: rise 30.0 ms, overshoot 10.8 % (the PI's
+//     zero), within ±2 % after 285 ms.
+//
+// The state moves in fixed steps of InnerStep whatever the intervals advance() is
+// given, carrying the remainder; within a step the current and the speed are
+// integrated exactly (the command is held between loop ticks), so the model is the
+// sampled-data system its equations describe, not an approximation of it.
 #include "params/ParameterImage.h"
 
 #include <QString>
@@ -28,6 +46,19 @@ constexpr quint8 ExIllegalAddress = 0x02;
 constexpr quint8 ExIllegalValue = 0x03;
 constexpr quint8 ExDeviceFailure = 0x04;
 
+// What the bench puts behind the drive, and how its loop sees the motor. The defaults
+// are the drive as shipped on the bench; tests set the delays to 0 to compare the loop
+// with its continuous equations, and a gain unit other than 1 to stand for a drive whose
+// Vp or Vi does not mean what its manual says.
+struct DriveDynamics {
+    double inertiaFactor = 1;        // J = RotorInertia × this
+    double loadAmps = 1.5;           // L, the load current
+    double measurementDelay = 0.001; // s, in whole loop periods
+    double currentLag = 0.0005;      // s, the current's time constant; 0: none
+    double vpUnitScale = 1;          // what Vp 1 really is, in documented Vp units
+    double viUnitScale = 1;          // likewise for Vi
+};
+
 class DriveModel {
 public:
     using Words = std::array<quint16, ImageWords>;
@@ -39,12 +70,27 @@ public:
     static constexpr double RadPerSecondPerRpm = 3.14159265358979323846 / 30;
     static constexpr double AmperesPerVp = 1.0 / 160000 / RadPerSecondPerRpm; // A per rad/s
     static constexpr double AmperesPerVi = 1.0 / 1000 / RadPerSecondPerRpm;   // A per rad
-    static constexpr double InnerStep = 0.0005; // s
+    static constexpr double InnerStep = 0.0005;  // s
+    static constexpr double LoopPeriod = 0.001;  // s, the speed loop's: two inner steps
+
+    using Dynamics = DriveDynamics;
+    static constexpr double MaxInertiaFactor = 1000;
+    static constexpr double MaxLoadAmps = 100;
+    static constexpr double MaxGainUnitScale = 100;
+    // Bench options as typed ("--inertia 4", "--load 0.5", "--vp-unit 2"): a number within
+    // (0, MaxInertiaFactor], [0, MaxLoadAmps] and [1/MaxGainUnitScale, MaxGainUnitScale].
+    static bool parseInertiaFactor(const QString &text, double &factor);
+    static bool parseLoadAmps(const QString &text, double &amps);
+    static bool parseGainUnitScale(const QString &text, double &scale);
+    // a = Kt/J of this bench in rpm/s per A: the acceleration one ampere beyond the load
+    // gives the rotor, the constant a tuning identifies.
+    static double accelerationPerAmpere(const Dynamics &dynamics);
 
     // storePath: file of the non-volatile store (the 236-byte image form); empty keeps the
     // store in memory. A store file that exists is loaded over the defaults. noiseSeed
     // makes the measured values and the unlock seeds repeatable.
-    explicit DriveModel(const QString &storePath = {}, quint32 noiseSeed = 1);
+    explicit DriveModel(const QString &storePath = {}, quint32 noiseSeed = 1, const Dynamics &dynamics = {});
+    const Dynamics &dynamics() const { return dynamics_; }
 
     // The factory image of the drive, live registers at rest.
     static Words defaults();
@@ -68,7 +114,8 @@ public:
 
     // Input side of the bench: levels of the control inputs (RegInputState bits 0..5),
     // analog input in hundredths of a volt, PWM duty (32768 = 100 %), the motor's load in
-    // hundredths of an ampere, and drive faults (RegAlarm bits 0..5) raised on demand.
+    // hundredths of an ampere (over the Dynamics' load), and drive faults (RegAlarm bits
+    // 0..5) raised on demand.
     void setInputLevels(quint16 bits);
     void setAnalogInput(quint16 hundredthsOfVolt);
     void setPwmInput(quint16 duty);
@@ -118,6 +165,8 @@ private:
     void runSchedule();
     void rampReference(qint32 command);
     void runSpeedLoop(double countsPerRadian);
+    void measureSpeed();
+    void restartAt(double speed);
     void turnRotor(double countsPerRadian);
     qint32 speedSetpoint() const;
     qint32 torqueSetpoint() const;
@@ -134,10 +183,14 @@ private:
     quint16 inputLevels_;
     quint16 analogInput_ = 250;
     quint16 pwmInput_ = 16384;
-    quint16 loadCurrent_ = 150;
-    double speed_ = 0;       // actual speed, counts
+    Dynamics dynamics_;
+    double loadCurrent_;     // A
+    double speed_ = 0;       // the rotor's speed, counts
+    double measured_ = 0;    // the speed the loop measured at its last tick, counts
+    std::vector<double> measurements_; // the rotor's speed at the last ticks, oldest first
     double reference_ = 0;   // the setpoint after the ramp, counts
-    double integral_ = 0;    // the speed loop's integrated error, rad
+    double integral_ = 0;    // the speed loop's integral part, A
+    double demand_ = 0;      // the current the loop asks for, A, held between ticks
     double current_ = 0;     // motor current, A
     double rotorTurns_ = 0;  // mechanical revolutions since power-up
     qint64 steps_ = 0;       // inner steps since power-up

@@ -42,7 +42,7 @@ void SimulatedDrivePort::startComm()
     if (!server_) {
         if (!storePath_.isEmpty())
             QDir().mkpath(QFileInfo(storePath_).absolutePath());
-        auto model = std::make_unique<DriveModel>(storePath_);
+        auto model = std::make_unique<DriveModel>(storePath_, 1, dynamics_);
         for (const DriveModel::ScheduledAlarm &alarm : alarms_)
             model->scheduleAlarm(alarm);
         auto server = std::make_unique<DriveServer>(*model);

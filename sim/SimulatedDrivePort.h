@@ -35,6 +35,8 @@ public:
     // Alarms the simulated drive raises on a schedule, from its start at the first
     // opening of "SIM" (set before that).
     void setAlarmSchedule(std::vector<DriveModel::ScheduledAlarm> alarms) { alarms_ = std::move(alarms); }
+    // The motor behind it: inertia and load (set before the first opening).
+    void setDynamics(const DriveDynamics &dynamics) { dynamics_ = dynamics; }
 
     // The simulated drive, once "SIM" has been opened; null before.
     DriveModel *model() const { return model_.get(); }
@@ -45,6 +47,7 @@ private:
     QString storePath_;
     QString name_;
     std::vector<DriveModel::ScheduledAlarm> alarms_;
+    DriveDynamics dynamics_;
     // Started at the first opening of "SIM" and kept for the whole run, so the drive
     // keeps its registers when the port is closed and opened again.
     std::unique_ptr<DriveModel> model_;

@@ -21,6 +21,7 @@ void usage(const char *program)
                  "usage: %s [--device PATH [--baud N]] [--slave N|LIST] [--delay MS] [--line-rate BAUD]\n"
                  "          [--fault none|noreply|badcrc|exception|split|wrongslave|garbage [--fault-after N]]\n"
                  "          [--store FILE] [--alarm-at SECONDS:BITS[:DURATION]]...\n"
+                 "          [--inertia FACTOR] [--load A] [--vp-unit SCALE]\n"
                  "Without --device a pseudo-terminal is created and its path printed.\n"
                  "--fault-after N serves N requests well before the fault begins.\n"
                  "A list of addresses (1,2,5 or 3-6) serves a drive at each; with --store each\n"
@@ -28,10 +29,15 @@ void usage(const char *program)
                  "--alarm-at raises the alarm bits BITS (0x8010 bits 0..5, e.g. 8 or 0x8: over-current)\n"
                  "SECONDS after the start, for DURATION seconds or, without it, until the master clears\n"
                  "them; repeatable. While the over-current bit is set the current shows a spike.\n"
-                 "The motor: the setpoint passes the accel/decel ramp (0: a step) into a PI speed loop\n"
-                 "whose current, limited to Ip (0x8003), turns a rotor against its load. Vp (0x8008) 1 is\n"
-                 "1/160 A per 1000 rpm of error, Vi (0x8009) 1 is 1 A/s per 1000 rpm; the factory 800/40\n"
-                 "overshoot a step by 10 %% and settle in 0.3 s; Vp = Vi = 0 leaves the motor coasting.\n"
+                 "The motor: the setpoint passes the accel/decel ramp (0: a step) into a 1 kHz PI speed\n"
+                 "loop on a speed measured 1 ms late, whose current, limited to Ip (0x8003), follows it\n"
+                 "with a 0.5 ms lag and turns a rotor against its load. Vp (0x8008) 1 is 1/160 A per\n"
+                 "1000 rpm of error, Vi (0x8009) 1 is 1 A/s per 1000 rpm. With ramps at 0 the factory\n"
+                 "800/40 take a running motor from 500 to 1500 rpm in 30 ms (10..90 %%), overshoot by\n"
+                 "10.8 %% and settle in 285 ms; Vp = Vi = 0 leaves the motor coasting.\n"
+                 "--inertia FACTOR multiplies the rotor's inertia (1: 9549 rpm/s per A), --load A sets\n"
+                 "the load current (1.5 A when not given), --vp-unit SCALE makes Vp 1 worth SCALE of\n"
+                 "its documented unit (a drive whose manual is wrong, for tuning tests).\n"
                  "Heartbeat (0x8024, ms): in the internal speed mode (11) the internal setpoint (0x8013)\n"
                  "is set to 0 when no request has been served for that long; 0 (factory) is none.\n",
                  program);
@@ -89,6 +95,7 @@ int main(int argc, char **argv)
     std::vector<quint8> slaves;
     std::vector<DriveModel::ScheduledAlarm> alarms;
     DriveModel::ScheduledAlarm alarm;
+    DriveDynamics dynamics;
 
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -118,6 +125,12 @@ int main(int argc, char **argv)
             // taken by toInt
         } else if (arg == "--alarm-at" && DriveModel::parseAlarmAt(QString::fromLocal8Bit(value), alarm)) {
             alarms.push_back(alarm);
+        } else if (arg == "--inertia" && DriveModel::parseInertiaFactor(QString::fromLocal8Bit(value), dynamics.inertiaFactor)) {
+            // taken
+        } else if (arg == "--load" && DriveModel::parseLoadAmps(QString::fromLocal8Bit(value), dynamics.loadAmps)) {
+            // taken
+        } else if (arg == "--vp-unit" && DriveModel::parseGainUnitScale(QString::fromLocal8Bit(value), dynamics.vpUnitScale)) {
+            // taken
         } else if (arg == "--fault" && faults.count(value)) {
             fault = faults.at(value);
         } else {
@@ -140,7 +153,7 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<DriveModel>> models;
     for (const quint8 slave : slaves) {
         const QString path = store.isEmpty() || slaves.size() == 1 ? store : store + QStringLiteral(".%1").arg(slave);
-        models.push_back(std::make_unique<DriveModel>(path, slaves.size() == 1 ? 1u : quint32(slave)));
+        models.push_back(std::make_unique<DriveModel>(path, slaves.size() == 1 ? 1u : quint32(slave), dynamics));
         for (const DriveModel::ScheduledAlarm &scheduled : alarms)
             models.back()->scheduleAlarm(scheduled);
     }

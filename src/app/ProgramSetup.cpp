@@ -21,12 +21,14 @@ void applyProgramFont()
     QApplication::setFont(font);
 }
 
-std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms)
+std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms,
+                                                 const DriveDynamics &simDynamics)
 {
     // The drive's EEPROM of the built-in simulated drive, kept between runs.
     const QString store = QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
                               .filePath(QStringLiteral("simulated-drive.esp"));
     auto port = std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store);
     port->setAlarmSchedule(std::move(simAlarms));
+    port->setDynamics(simDynamics);
     return std::make_unique<DriveSession>(std::move(port), std::make_unique<TimerWatchdog>(DefaultWatchdogPeriodMs));
 }

@@ -13,5 +13,7 @@ void applyProgramFont();
 
 // The program's session: the machine's serial ports with the built-in simulated
 // drive beside them, the reply watchdog on a timer, real waits. simAlarms: alarms the
-// simulated drive raises on a schedule (--sim-alarm-at).
-std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms = {});
+// simulated drive raises on a schedule (--sim-alarm-at); simDynamics: the motor behind
+// it (--sim-inertia, --sim-load).
+std::unique_ptr<DriveSession> makeProgramSession(std::vector<DriveModel::ScheduledAlarm> simAlarms = {},
+                                                 const DriveDynamics &simDynamics = {});

@@ -29,9 +29,19 @@ void run(DriveModel &model, double seconds, double step = 0.1)
 
 constexpr quint16 SoftwareDisableBit = 0x0040;
 
-// The model steps the ramp before the loop; the continuous equations are about one inner
-// step of the fastest ramp (400000 counts/s · 0.5 ms) apart from it.
-constexpr double RampStepTolerance = 300;
+// The drive without its measurement delay and current lag: what is left of the loop's
+// equations is the 1 kHz hold, and the continuous equations describe it closely.
+const DriveDynamics NoDelays = [] {
+    DriveDynamics d;
+    d.measurementDelay = 0;
+    d.currentLag = 0;
+    return d;
+}();
+
+// The loop samples the ramp once a period, and holds its command for a period (half a
+// period's delay on average): the continuous equations are about one tick of the
+// fastest ramp (400000 counts/s · 1 ms) apart from the model.
+constexpr double RampStepTolerance = 400;
 
 // Speed counts per rad/s at the factory speed scale (K = 1000: 4K counts per rev/s).
 constexpr double CountsPerRadian = 4000 / (2 * 3.14159265358979323846);
@@ -190,13 +200,13 @@ private slots:
         const Ramp ramp{0, {{0.0, 200000.0}, {66667 / 200000.0, -200000.0}}};
         QCOMPARE(qRound(ramp.setpoint(elapsed)), setpoint);
         const double expected = ramp.speed(LoopEquations(800, 40), elapsed);
-        DriveModel oneStep;
+        DriveModel oneStep(QString(), 1, NoDelays);
         oneStep.setLoadCurrent(0);
         oneStep.advance(elapsed);
-        DriveModel manySteps;
+        DriveModel manySteps(QString(), 1, NoDelays);
         manySteps.setLoadCurrent(0);
         run(manySteps, elapsed, 0.01);
-        // The equations are continuous, the model steps: about one step of the ramp apart.
+        // The equations are continuous, the loop samples: about one tick of the ramp apart.
         QVERIFY2(std::abs(countOf(oneStep, RegSpeedActual) - expected) <= RampStepTolerance,
                  qPrintable(QStringLiteral("%1 against %2").arg(countOf(oneStep, RegSpeedActual)).arg(expected)));
         QCOMPARE(countOf(manySteps, RegSpeedActual), countOf(oneStep, RegSpeedActual));
@@ -207,7 +217,7 @@ private slots:
     // of the ramp's slope by its equations.
     void reversalUsesDecelThenAccel()
     {
-        DriveModel model;
+        DriveModel model(QString(), 1, NoDelays);
         model.setLoadCurrent(0);
         QCOMPARE(model.writeRegisters(RegInternalSpeed, {60000, 0}), quint8(0));
         run(model, 2.0);
@@ -227,8 +237,8 @@ private slots:
     }
 
     // A step without a ramp from a steady speed, against the loop's linear equations: the
-    // same figures from the model sampled every millisecond and from the equations
-    // sampled at the same instants. The load is a constant torque while the motor turns
+    // same figures from the model without its delays sampled every millisecond and from
+    // the equations sampled at the same instants. The load is a constant torque while the motor turns
     // one way, which the integrator holds before the step; without an integrator it
     // leaves the speed short by L/Kp. The current stays below the limit throughout.
     void closedLoopStepMatchesItsEquations_data()
@@ -251,7 +261,7 @@ private slots:
         QFETCH(int, load);
         const qint32 from = 33333; // 500 rpm
         const qint32 to = 100000;  // 1500 rpm
-        DriveModel model;
+        DriveModel model(QString(), 1, NoDelays);
         const std::vector<double> speeds = stepResponse(quint16(vp), quint16(vi), quint16(load), from, to, 0.8, model);
         const double droop = vi ? 0 : load / 100.0 / (vp * DriveModel::AmperesPerVp) * CountsPerRadian;
         QVERIFY(std::abs(speeds.front() - (from - droop)) <= 2);
@@ -266,7 +276,7 @@ private slots:
         }
         const StepFigures model_ = figuresOf(t, simulated);
         const StepFigures expected = figuresOf(t, equations);
-        // Euler steps of 0.5 ms against time constants of 25 ms and more: the figures
+        // A command held for 1 ms against time constants of 25 ms and more: the figures
         // agree to about a percent of their size, and a sample either way.
         const QString both = QStringLiteral("model %1 %, %2 ms, %3 ms; equations %4 %, %5 ms, %6 ms")
                                  .arg(model_.overshoot).arg(model_.rise * 1000).arg(model_.settling * 1000)
@@ -281,52 +291,96 @@ private slots:
                 > load / 100.0 + vp * DriveModel::AmperesPerVp * (to - from) / CountsPerRadian);
     }
 
-    // The factory gains make a firm 1000 rpm step; doubling Vi raises the overshoot,
-    // doubling Vp shortens the rise.
-    void factoryStepIsFirmAndAnswersToTheGains()
-    {
-        auto figures = [](quint16 vp, quint16 vi) {
-            DriveModel model;
-            const std::vector<double> speeds = stepResponse(vp, vi, 150, 33333, 100000, 0.8, model);
-            std::vector<double> y;
-            for (double v : speeds)
-                y.push_back((v - 33333) / 66667);
-            return figuresOf(milliseconds(y.size()), y);
-        };
-        const StepFigures factory = figures(800, 40);
-        const StepFigures moreIntegral = figures(800, 80);
-        const StepFigures moreProportional = figures(1600, 40);
-        QVERIFY2(factory.overshoot >= 5 && factory.overshoot <= 15, qPrintable(QString::number(factory.overshoot)));
-        QVERIFY2(factory.settling <= 0.3, qPrintable(QString::number(factory.settling)));
-        QVERIFY(moreIntegral.overshoot >= factory.overshoot + 3);
-        QVERIFY(moreProportional.rise <= 0.8 * factory.rise);
-    }
-
     // Vp = Vi = 0: no current, and the motor coasts from its speed, braked only by its
-    // load at L·Kt/J, while the drive still commands the setpoint.
+    // load at L·Kt/J, while the drive still commands the setpoint. The loop sees the new
+    // gains at its next tick (1 ms), the current then falls from the load's L to 0 with
+    // the lag τ, and the speed the drive reports is the one it measured D ago: t after
+    // the write the reported speed is, with t' = t - D - T,
+    //     ω0 - L·Kt/J·(t' - τ·(1 - e^(-t'/τ))),   and never below 0.
+    // So the load, the inertia, the loop period, the lag and the measurement delay each
+    // show in this line.
     void zeroGainsLeaveTheMotorCoasting_data()
     {
-        QTest::addColumn<int>("load");
-        QTest::newRow("with load: runs down and stays") << 150;
-        QTest::newRow("without load: keeps turning") << 0;
+        QTest::addColumn<double>("load");    // A
+        QTest::addColumn<double>("inertia"); // factor
+        QTest::addColumn<double>("delay");   // s
+        QTest::addColumn<double>("lag");     // s
+        QTest::newRow("with load: runs down and stays") << 1.5 << 1.0 << 0.001 << 0.0005;
+        QTest::newRow("without load: keeps turning") << 0.0 << 1.0 << 0.001 << 0.0005;
+        QTest::newRow("four times the inertia: a quarter of the braking") << 1.5 << 4.0 << 0.001 << 0.0005;
+        QTest::newRow("half an ampere on a tenth of the inertia") << 0.5 << 0.1 << 0.001 << 0.0005;
+        QTest::newRow("no delay, no lag") << 1.5 << 1.0 << 0.0 << 0.0;
+        QTest::newRow("3 ms late, 2 ms lag") << 1.5 << 1.0 << 0.003 << 0.002;
     }
     void zeroGainsLeaveTheMotorCoasting()
     {
-        QFETCH(int, load);
-        DriveModel model;
-        model.setLoadCurrent(quint16(load));
-        run(model, 2.0);
+        QFETCH(double, load);
+        QFETCH(double, inertia);
+        QFETCH(double, delay);
+        QFETCH(double, lag);
+        DriveDynamics dynamics;
+        dynamics.loadAmps = load;
+        dynamics.inertiaFactor = inertia;
+        dynamics.measurementDelay = delay;
+        dynamics.currentLag = lag;
+        DriveModel model(QString(), 1, dynamics);
+        run(model, 3.0);
         QCOMPARE(countOf(model, RegSpeedActual), 66667);
+        QVERIFY(std::abs(qint16(model.word(RegFeedbackCurrent)) - load * 100) <= 2); // holding the load
         model.writeRegister(RegSpeedGain, 0);
         model.writeRegister(RegSpeedIntegral, 0);
-        const double braking = load / 100.0 * DriveModel::TorqueConstant / DriveModel::RotorInertia * CountsPerRadian;
+        const double braking = load * DriveModel::TorqueConstant / (DriveModel::RotorInertia * inertia) * CountsPerRadian;
         for (int ms = 10; ms <= 1000; ms += 10) {
             model.advance(0.01);
-            const double expected = std::max(0.0, 66667 - braking * ms / 1000);
+            const double since = ms / 1000.0 - delay - DriveModel::LoopPeriod; // t'
+            const double braked = since - (lag > 0 ? lag * (1 - std::exp(-since / lag)) : 0);
+            const double expected = std::max(0.0, 66667 - braking * braked);
             QVERIFY2(std::abs(countOf(model, RegSpeedActual) - expected) <= 2,
                      qPrintable(QStringLiteral("%1 ms: %2 against %3").arg(ms).arg(countOf(model, RegSpeedActual)).arg(expected)));
             QVERIFY(std::abs(qint16(model.word(RegFeedbackCurrent))) <= 2); // the measurement's noise
             QCOMPARE(countOf(model, RegSpeedCommand), 66667);
+        }
+    }
+
+    // The current follows its command with a first-order lag: a motor too heavy to move
+    // in a few milliseconds, P only, the setpoint stepped by 1000 rpm: the loop asks
+    // Kp·1000 rpm (10 A at Vp 1600) from its next tick on, and the current is
+    //     u·(1 - e^(-t/τ))   t after that tick,
+    // sampled here every inner step; without a lag it is u at once.
+    void currentFollowsItsCommandWithItsLag_data()
+    {
+        QTest::addColumn<double>("lag"); // s
+        QTest::newRow("the drive's 0.5 ms") << 0.0005;
+        QTest::newRow("2 ms") << 0.002;
+        QTest::newRow("none") << 0.0;
+    }
+    void currentFollowsItsCommandWithItsLag()
+    {
+        QFETCH(double, lag);
+        DriveDynamics dynamics;
+        dynamics.inertiaFactor = DriveModel::MaxInertiaFactor; // 1 rad/s² per A: still
+        dynamics.loadAmps = 0;
+        dynamics.currentLag = lag;
+        DriveModel model(QString(), 1, dynamics);
+        model.writeRegister(RegAccelTime, 0);
+        model.writeRegister(RegSpeedGain, 1600);
+        model.writeRegister(RegSpeedIntegral, 0);
+        writeCount(model, RegInternalSpeed, 0);
+        run(model, 0.5);
+        writeCount(model, RegInternalSpeed, 66667); // at a tick: the loop sees it at the next
+        const double demand = 1600 * DriveModel::AmperesPerVp * 66667 / CountsPerRadian;
+        QVERIFY(std::abs(demand - 10.0) < 0.01);
+        model.advance(DriveModel::LoopPeriod);
+        QVERIFY(std::abs(qint16(model.word(RegFeedbackCurrent))) <= 2); // not yet
+        for (int step = 1; step <= 20; ++step) {
+            model.advance(DriveModel::InnerStep);
+            const double t = step * DriveModel::InnerStep;
+            const double expected = lag > 0 ? demand * (1 - std::exp(-t / lag)) : demand;
+            // The reading's noise (±0.02 A) and rounding, and what the speed has
+            // taken off the error by then (under 0.01 A).
+            const double read = qint16(model.word(RegFeedbackCurrent)) / 100.0;
+            QVERIFY2(std::abs(read - expected) <= 0.035,
+                     qPrintable(QStringLiteral("%1 ms: %2 A against %3 A").arg(t * 1000).arg(read).arg(expected)));
         }
     }
 

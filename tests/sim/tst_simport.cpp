@@ -100,6 +100,22 @@ private slots:
         QVERIFY(!form.portIsOpen());
         QCOMPARE(questions, QStringList{QStringLiteral("有参数尚未保存到EEPROM，断电后将丢失。")});
     }
+
+    // --sim-inertia and --sim-load: the motor the port was given is the one "SIM" drives.
+    void motorOptionsReachTheDrive()
+    {
+        SimulatedDrivePort port(std::make_unique<QtSerialPort>(), QString());
+        DriveDynamics dynamics;
+        dynamics.inertiaFactor = 4;
+        dynamics.loadAmps = 0.5;
+        port.setDynamics(dynamics);
+        port.setCommName(SimulatedDrivePort::simName());
+        port.startComm();
+        QVERIFY(port.model());
+        QCOMPARE(port.model()->dynamics().inertiaFactor, 4.0);
+        QCOMPARE(port.model()->dynamics().loadAmps, 0.5);
+        port.stopComm();
+    }
 };
 
 QTEST_MAIN(SimPortTest)
