@@ -55,11 +55,15 @@ struct TriggerRig {
         return true;
     }
 
-    // Samples with this alarm word until the monitor has made one more capture.
+    // Samples with this alarm word until the monitor has made one more capture. The
+    // capture's window runs on the monitor's clock, so the bound is a time: however
+    // fast the fakes answer, the window's seconds have to pass.
     bool sampleUntilCaptured(quint16 alarms)
     {
         const std::size_t before = monitor().captures().size();
-        for (int i = 0; i < 10000 && monitor().captures().size() == before; ++i)
+        QElapsedTimer clock;
+        clock.start();
+        while (monitor().captures().size() == before && clock.elapsed() < 10000)
             if (!answerSample(alarms))
                 return false;
         return monitor().captures().size() > before;

@@ -9,6 +9,8 @@
 
 #include <QTest>
 
+Q_DECLARE_METATYPE(StepPlan)
+
 namespace {
 
 constexpr quint16 ModeBefore = 12; // speed from the analog input, at 0 V: at rest
@@ -349,6 +351,5 @@ void TestStepTest::keepsEightRuns()
     QCOMPARE(b.test.runs().back().vp, quint16(808));
 }
 
-Q_DECLARE_METATYPE(StepPlan)
 QTEST_GUILESS_MAIN(TestStepTest)
 #include "tst_steptest.moc"
