@@ -46,6 +46,8 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     watchdog_->setPeriod(DefaultWatchdogPeriodMs);
     watchdog_->disarm();
     watchdog_->onTick = [this] { Timer1Timer(); };
+    giveBackLimit_.setSingleShot(true);
+    connect(&giveBackLimit_, &QTimer::timeout, this, &DriveSession::giveBackTimedOut);
 }
 
 DriveSession::~DriveSession()
