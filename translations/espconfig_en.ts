@@ -67,6 +67,10 @@
         <source>。双击一台驱动器，设为终端号。</source>
         <translation>. Double-click a drive to make it the terminal number.</translation>
     </message>
+    <message>
+        <source>总线扫描</source>
+        <translation>Bus scan</translation>
+    </message>
 </context>
 <context>
     <name>CaptureFiles</name>
@@ -944,6 +948,30 @@
         <source>无法生成图片</source>
         <translation>the picture cannot be drawn</translation>
     </message>
+    <message>
+        <source>触发记录仍在内存中，可用“另存为…”保存到别处。</source>
+        <translation>The capture is still in memory: &quot;Save as…&quot; can save it elsewhere.</translation>
+    </message>
+    <message>
+        <source>触发记录的保存</source>
+        <translation>Saving captures</translation>
+    </message>
+    <message>
+        <source>有 %1 个触发记录未能保存，关闭后将丢失。</source>
+        <translation>%1 capture(s) could not be saved and will be lost on closing.</translation>
+    </message>
+    <message>
+        <source>保存…</source>
+        <translation>Save…</translation>
+    </message>
+    <message>
+        <source>直接关闭</source>
+        <translation>Close without saving</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>MonitorTrigger</name>
@@ -1556,6 +1584,18 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>离开了页面</source>
+        <translation>left the page</translation>
+    </message>
+    <message>
+        <source>虚线：驱动器报告的速度指令 (0x800A)</source>
+        <translation>Dashed: speed command as the drive reports it (0x800A)</translation>
+    </message>
+    <message>
+        <source>点线：电流 (A，右轴)</source>
+        <translation>Dotted: current (A, right axis)</translation>
+    </message>
 </context>
 <context>
     <name>StepRunText</name>
@@ -1574,10 +1614,6 @@
     <message>
         <source>稳态误差 (rpm)</source>
         <translation>steady-state error (rpm)</translation>
-    </message>
-    <message>
-        <source>峰值电流 (A)</source>
-        <translation>peak current (A)</translation>
     </message>
     <message>
         <source>采样率 (次/秒)</source>
@@ -1667,6 +1703,64 @@
         <source>回</source>
         <translation>back</translation>
     </message>
+    <message>
+        <source>采样最大电流 (A)</source>
+        <translation>largest sampled current (A)</translation>
+    </message>
+    <message>
+        <source>上升时间
+(ms)</source>
+        <translation>rise time
+(ms)</translation>
+    </message>
+    <message>
+        <source>超调
+(%)</source>
+        <translation>overshoot
+(%)</translation>
+    </message>
+    <message>
+        <source>调节时间
+(ms)</source>
+        <translation>settling
+(ms)</translation>
+    </message>
+    <message>
+        <source>稳态误差
+(rpm)</source>
+        <translation>steady error
+(rpm)</translation>
+    </message>
+    <message>
+        <source>采样最大
+电流 (A)</source>
+        <translation>largest sampled
+current (A)</translation>
+    </message>
+    <message>
+        <source>采样率
+(次/秒)</source>
+        <translation>samples
+per s</translation>
+    </message>
+    <message>
+        <source>样本不足</source>
+        <translation>too few samples</translation>
+    </message>
+    <message>
+        <source>&lt; %1</source>
+        <translation>&lt; %1</translation>
+    </message>
+    <message>
+        <source>分辨率不足</source>
+        <translation>too coarse</translation>
+    </message>
+    <message>
+        <source>阶跃
+(rpm)</source>
+        <translation>step
+(rpm)</translation>
+    </message>
 </context>
 <context>
     <name>StepTest</name>
@@ -1689,26 +1783,6 @@
     <message>
         <source>心跳时间须在 0..%1 ms 之间</source>
         <translation>The heartbeat time must be within 0..%1 ms</translation>
-    </message>
-    <message>
-        <source>阶跃测试将向驱动器写入：
-输入模式 → 速度内部给定 (%1)
-心跳时间 → %2 ms
-内部给定速度 → %3 rpm，然后 %4 rpm，保持 %5 ms，再回到 %3 rpm
-结束时写回原来的内部给定速度、心跳时间和输入模式，不保存到 EEPROM。
-
-电机将会转动。</source>
-        <translation>The step test will write to the drive:
-Input mode → internal speed setpoint (%1)
-Heartbeat time → %2 ms
-Internal speed setpoint → %3 rpm, then %4 rpm, held %5 ms, then back to %3 rpm
-At the end the former internal setpoint, heartbeat time and input mode are written back; nothing is saved to EEPROM.
-
-The motor will turn.</translation>
-    </message>
-    <message>
-        <source>已中止</source>
-        <translation>Aborted</translation>
     </message>
     <message>
         <source>站号无效</source>
@@ -1781,6 +1855,70 @@ The motor will turn.</translation>
     <message>
         <source>写回原值…</source>
         <translation>Writing the former values back…</translation>
+    </message>
+    <message>
+        <source>输入模式 %1</source>
+        <translation>input mode %1</translation>
+    </message>
+    <message>
+        <source>阶跃测试（输入模式、心跳时间、加减速时间、内部给定速度）</source>
+        <translation>the step test (input mode, heartbeat time, accel and decel times, internal speed setpoint)</translation>
+    </message>
+    <message>
+        <source>正在关闭，借用的参数正在写回</source>
+        <translation>Closing: the borrowed parameters are being written back</translation>
+    </message>
+    <message>
+        <source>阶跃测试将向驱动器写入：</source>
+        <translation>The step test will write to the drive:</translation>
+    </message>
+    <message>
+        <source>输入模式 → 速度内部给定 (%1)</source>
+        <translation>Input mode → internal speed setpoint (%1)</translation>
+    </message>
+    <message>
+        <source>心跳时间 → %1 ms</source>
+        <translation>Heartbeat time → %1 ms</translation>
+    </message>
+    <message>
+        <source>加速时间 → 0，减速时间 → 0（阶跃不经过驱动器的斜坡）</source>
+        <translation>Accel time → 0, decel time → 0 (the step bypasses the drive&apos;s ramp)</translation>
+    </message>
+    <message>
+        <source>内部给定速度 → %1 rpm，然后 %2 rpm，保持 %3 ms，再回到 %1 rpm</source>
+        <translation>Internal speed setpoint → %1 rpm, then %2 rpm, held %3 ms, then back to %1 rpm</translation>
+    </message>
+    <message>
+        <source>心跳为 0：通信中断时电机不会停止</source>
+        <translation>Heartbeat 0: the motor will not stop if communication is lost</translation>
+    </message>
+    <message>
+        <source>结束后恢复：%1 %2 rpm</source>
+        <translation>Restored at the end: %1 %2 rpm</translation>
+    </message>
+    <message>
+        <source>结束后恢复：%1 (%2)，内部给定速度 %3 rpm</source>
+        <translation>Restored at the end: %1 (%2), internal speed setpoint %3 rpm</translation>
+    </message>
+    <message>
+        <source>心跳时间 %1 ms，加速时间 %2 s，减速时间 %3 s；不保存到 EEPROM。</source>
+        <translation>heartbeat time %1 ms, accel time %2 s, decel time %3 s; nothing is saved to EEPROM.</translation>
+    </message>
+    <message>
+        <source>电机将会转动。</source>
+        <translation>The motor will turn.</translation>
+    </message>
+    <message>
+        <source>用户停止</source>
+        <translation>stopped by the user</translation>
+    </message>
+    <message>
+        <source>已取消，未写入任何值</source>
+        <translation>Cancelled, nothing was written</translation>
+    </message>
+    <message>
+        <source>等待确认…</source>
+        <translation>Waiting for confirmation…</translation>
     </message>
 </context>
 <context>
@@ -2233,6 +2371,22 @@ Thank you for choosing our drive. Please read the following before you use this 
     <message>
         <source>修改记录暂未写入：数据库被其他程序占用，%1 项记录保存在内存中，解除占用后自动写入</source>
         <translation>Journal not written yet: its database is held by another program; %1 records kept in memory until it is free</translation>
+    </message>
+    <message>
+        <source>窗口关闭</source>
+        <translation>window closed</translation>
+    </message>
+    <message>
+        <source>未能写回原值：%1。驱动器仍保持测试写入的值，保存会把它们存入EEPROM，因此不提供保存。</source>
+        <translation>The former values could not be written back: %1. The drive still holds the values the test wrote; saving would store them in EEPROM, so saving is not offered.</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>已先结束并写回原值：%1。保存的是测试前的参数，不含测试写入的值。</source>
+        <translation>Ended first and written back to the former values: %1. Saving stores the parameters from before the test, not the values the test wrote.</translation>
     </message>
 </context>
 <context>

@@ -80,6 +80,10 @@ BusScanDialog::BusScanDialog(DriveSession &session, QWidget *parent)
     showState();
 }
 
+BusScanDialog::~BusScanDialog() { session_.returned(*this); }
+
+QString BusScanDialog::borrowedText() const { return tr("总线扫描"); }
+
 void BusScanDialog::BusScanStartClick()
 {
     if (scan_.isRunning()) {
@@ -98,6 +102,7 @@ void BusScanDialog::BusScanStartClick()
     setTranslatedText(BusScanStart, "BusScanDialog", QT_TR_NOOP("停止"));
     BusScanFrom->setEnabled(false);
     BusScanTo->setEnabled(false);
+    session_.lend(*this);
     scan_.start(
         first_, last_, [this](int address) { progress(address); },
         [this](const ScanResult &result) { finished(result); });
@@ -112,6 +117,7 @@ void BusScanDialog::progress(int address)
 
 void BusScanDialog::finished(const ScanResult &result)
 {
+    session_.returned(*this);
     result_ = result;
     if (result.complete)
         BusScanProgress->setValue(BusScanProgress->maximum());

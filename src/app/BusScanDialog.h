@@ -4,6 +4,7 @@
 // the terminal number. The scan's reads name their own addresses, so the terminal
 // number and the monitor are left as they are while it runs.
 #include "commands/BusScan.h"
+#include "session/Borrower.h"
 
 #include <QDialog>
 
@@ -16,10 +17,11 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 
-class BusScanDialog : public QDialog {
+class BusScanDialog : public QDialog, private Borrower {
     Q_OBJECT
 public:
     BusScanDialog(DriveSession &session, QWidget *parent = nullptr);
+    ~BusScanDialog() override;
 
     // BusScanStart: starts a scan of the range, or stops the one under way.
     void BusScanStartClick();
@@ -34,6 +36,12 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Borrower: the line, while a scan runs. A close of the port or the program takes
+    // the read that is out back and ends the scan there.
+    QString borrowedText() const override;
+    bool holdsDriveRegisters() const override { return false; }
+    void giveBack(const QString &) override { scan_.abandon(); }
+
     void progress(int address);
     void finished(const ScanResult &result);
     void chosen(QListWidgetItem *item);

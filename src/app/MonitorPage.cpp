@@ -104,7 +104,11 @@ MonitorPage::MonitorPage(DriveSession &session, Prompts &prompts, QWidget *paren
     paintRate();
 }
 
-MonitorPage::~MonitorPage() = default;
+MonitorPage::~MonitorPage()
+{
+    if (lent_)
+        session_.returned(*this);
+}
 
 void MonitorPage::buildControls()
 {
@@ -995,7 +999,11 @@ void MonitorPage::connectTrigger()
     connect(&monitor, &LiveMonitor::triggered, this, [this] {
         triggerNote_.clear();
         paintTrigger();
+        noteCaptureWork();
     });
+    connect(&monitor, &LiveMonitor::triggerStateChanged, this, &MonitorPage::noteCaptureWork);
+    connect(&monitor, &LiveMonitor::captureCompleted, this, &MonitorPage::noteCaptureWork);
+    connect(&monitor, &LiveMonitor::stopped, this, &MonitorPage::noteCaptureWork);
     connect(&saver_, &CaptureSaver::saved, this, &MonitorPage::captureSaved);
     connect(&saver_, &CaptureSaver::saveFailed, this, &MonitorPage::captureFailed);
     // The time left of a capture under way counts down with the rate.
@@ -1155,14 +1163,92 @@ void MonitorPage::captureSaved(const std::shared_ptr<const Capture> &capture, co
     const QString failure = saveCapturePng(*capture, png);
     triggerNote_ = failure.isEmpty() ? tr("已保存 %1").arg(QFileInfo(csvPath).completeBaseName())
                                      : tr("图片 %1 保存失败：%2").arg(QDir::toNativeSeparators(png), failure);
+    saveFailureShown_ = false; // the folder takes files again: a new failure is news
     addCaptureEntry(capture, csvPath);
+    noteCaptureWork();
 }
 
 void MonitorPage::captureFailed(const std::shared_ptr<const Capture> &capture, const QString &message)
 {
-    // The capture stays in the list, to be saved elsewhere with "另存为…".
+    // The capture stays in the list, marked unsaved, to be saved elsewhere with "另存为…".
     triggerNote_ = message;
     addCaptureEntry(capture, QString());
+    noteCaptureWork();
+    // The first failure in a row gets a box with the whole reason: the status line is
+    // short, and a capture that only lives in memory is lost with the program.
+    if (!saveFailureShown_) {
+        saveFailureShown_ = true;
+        prompts_.message(message + QLatin1Char('\n') + tr("触发记录仍在内存中，可用“另存为…”保存到别处。"));
+    }
+}
+
+QString MonitorPage::borrowedText() const { return tr("触发记录的保存"); }
+
+void MonitorPage::noteCaptureWork()
+{
+    const bool busy = session_.monitor().trigger().pending() || saver_.writing();
+    if (busy == lent_)
+        return;
+    lent_ = busy;
+    if (busy)
+        session_.lend(*this);
+    else
+        session_.returned(*this);
+}
+
+void MonitorPage::giveBack(const QString &)
+{
+    // The capture under way keeps what it has (marked cut short), and whatever is
+    // still to be written is written now.
+    if (session_.monitor().trigger().pending())
+        session_.stopMonitor();
+    saver_.flush();
+    noteCaptureWork();
+}
+
+int MonitorPage::unsavedCaptures() const
+{
+    return int(std::count_if(entries_.begin(), entries_.end(), [](const CaptureEntry &e) { return e.csvPath.isEmpty(); }));
+}
+
+bool MonitorPage::unsavedCapturesAllowClose()
+{
+    const int unsaved = unsavedCaptures();
+    if (unsaved == 0)
+        return true;
+    const int choice = prompts_.question(tr("有 %1 个触发记录未能保存，关闭后将丢失。").arg(unsaved),
+                                         {tr("保存…"), tr("直接关闭"), tr("取消")});
+    if (choice == 1)
+        return true;
+    if (choice != 0)
+        return false;
+    const QString folder = prompts_.folderToUse(tr("触发记录的保存位置"), saver_.folder());
+    if (folder.isEmpty())
+        return false;
+    QStringList failures;
+    for (CaptureEntry &entry : entries_) {
+        if (!entry.csvPath.isEmpty())
+            continue;
+        const QString path = QDir(folder).filePath(captureBaseName(*entry.capture) + QStringLiteral(".csv"));
+        QString failure = saveCaptureCsv(*entry.capture, saver_.meta(), path);
+        if (failure.isEmpty()) {
+            entry.csvPath = path;
+            const QString png = pngBeside(path);
+            const QString pngFailure = saveCapturePng(*entry.capture, png);
+            if (!pngFailure.isEmpty())
+                failure = tr("图片 %1 保存失败：%2").arg(QDir::toNativeSeparators(png), pngFailure);
+        }
+        if (!failure.isEmpty())
+            failures << failure;
+    }
+    for (int i = 0; i < CaptureList->count() && i < int(entries_.size()); ++i)
+        CaptureList->setItemText(i, captureItemText(entries_[std::size_t(i)]));
+    if (failures.isEmpty())
+        return true;
+    prompts_.message(failures.join(QLatin1Char('\n')));
+    // A capture whose CSV could not be written keeps the window open, to be tried
+    // elsewhere; a picture alone does not.
+    return unsavedCaptures() == 0;
 }
 
 void MonitorPage::addCaptureEntry(const std::shared_ptr<const Capture> &capture, const QString &csvPath)
@@ -1320,6 +1406,18 @@ QByteArray MonitorPage::capturePng(const Capture &capture, QSize size, const std
     // something else, and the file should not depend on what the user looks at.
     QCustomPlot plot;
     plot.resize(size);
+    drawCapture(plot, capture, shown);
+    const QPixmap image = plot.toPixmap(plot.width(), plot.height());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return {};
+    return bytes;
+}
+
+void MonitorPage::drawCapture(QCustomPlot &plot, const Capture &capture, const std::array<bool, ChannelCount> &shown)
+{
     plot.setNotAntialiasedElements(QCP::aeAll);
     plot.xAxis->setLabel(tr("触发后时间 (s)"));
     std::vector<QCPAxis *> axes;
@@ -1355,19 +1453,13 @@ QByteArray MonitorPage::capturePng(const Capture &capture, QSize size, const std
     zero->setPen(QPen(Qt::red, 1, Qt::DashLine));
     zero->point1->setCoords(0, 0);
     zero->point2->setCoords(0, 1);
-    auto *title = new QCPItemText(&plot);
-    title->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-    title->position->setType(QCPItemPosition::ptAxisRectRatio);
-    title->position->setCoords(0.01, 0.01);
-    title->setText(QStringLiteral("%1  %2").arg(
+    // The title in a row of its own above the axes: inside them it would cover the
+    // curves that reach the top.
+    plot.plotLayout()->insertRow(0);
+    auto *title = new QCPTextElement(&plot, QStringLiteral("%1  %2").arg(
         QDateTime::fromMSecsSinceEpoch(capture.zeroWallMs).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")), capture.cause));
-    const QPixmap image = plot.toPixmap(plot.width(), plot.height());
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    if (image.isNull() || !image.save(&buffer, "PNG"))
-        return {};
-    return bytes;
+    title->setObjectName(QStringLiteral("CaptureTitle"));
+    plot.plotLayout()->addElement(0, 0, title);
 }
 
 void MonitorPage::addCapturesTo(ReportInputs &in, const LiveMonitor &monitor)

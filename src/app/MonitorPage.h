@@ -11,6 +11,7 @@
 #include "monitor/MonitorPlan.h"
 #include "monitor/MonitorTrigger.h"
 #include "params/ReadBack.h"
+#include "session/Borrower.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -36,7 +37,7 @@ class QLabel;
 class QPushButton;
 class Shape;
 
-class MonitorPage : public QWidget {
+class MonitorPage : public QWidget, private Borrower {
     Q_OBJECT
 public:
     // The periods MonitorPeriod offers, in its order; 0 is "最快".
@@ -97,6 +98,15 @@ public:
     QString saveCapturePng(const Capture &capture, const QString &path) const;
     // A capture's plot as PNG bytes, these channels shown; empty when it cannot be drawn.
     static QByteArray capturePng(const Capture &capture, QSize size, const std::array<bool, ChannelCount> &shown);
+    // Draws a capture on a plot of its own, as capturePng does: the title (time zero
+    // and cause) in a row above the axes, never over the curves.
+    static void drawCapture(QCustomPlot &plot, const Capture &capture, const std::array<bool, ChannelCount> &shown);
+    // Captures this program made that could not be written, still in memory.
+    int unsavedCaptures() const;
+    // Closing the window while captures are unsaved asks: "保存…" writes them into a
+    // folder the user picks (true once every one is written), "直接关闭" leaves them,
+    // "取消" keeps the window. True at once when none is unsaved.
+    bool unsavedCapturesAllowClose();
     // The monitor's captures into a report: the list and the newest one's plot.
     static void addCapturesTo(ReportInputs &in, const LiveMonitor &monitor);
 
@@ -167,6 +177,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    // Borrower: a capture under way or still to be written. A close cuts the capture
+    // under way short and writes what is left at once.
+    QString borrowedText() const override;
+    bool holdsDriveRegisters() const override { return false; }
+    void giveBack(const QString &why) override;
+    // Registers with the session while a capture is under way or to be written.
+    void noteCaptureWork();
+
     void buildControls();
     void buildPlot();
     void connectMonitor();
@@ -255,4 +273,6 @@ private:
     std::array<QCPGraph *, ChannelCount> captureGraphs_{};
     QCPItemStraightLine *zeroLine_ = nullptr;
     QString triggerNote_; // what the status says after a capture (saved, or why not)
+    bool saveFailureShown_ = false; // a box said why a capture could not be written
+    bool lent_ = false;             // registered with the session
 };

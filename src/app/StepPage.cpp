@@ -6,11 +6,8 @@
 #include "params/WholeFile.h"
 #include "params/WindowFields.h"
 #include "session/DriveSession.h"
-#include "session/StepRunText.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -83,9 +80,12 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepPlot->yAxis->setLabel(QStringLiteral("rpm"));
     StepPlot->yAxis2->setLabel(QStringLiteral("A"));
     StepPlot->yAxis2->setVisible(true);
-    StepPlot->legend->setVisible(true);
+    StepPlot->legend->setVisible(false); // until there is a run to name
     StepPlot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
 
+    // Two rows per run, the step up and the step back (the run's time, gains and state
+    // on the first), under a header of two lines: every figure of both steps without
+    // scrolling sideways.
     StepRuns = new QTableWidget(0, int(stepRunHeader().size()), this);
     StepRuns->setObjectName(QStringLiteral("StepRuns"));
     StepRuns->setGeometry(12, 316, 736, 110);
@@ -93,8 +93,11 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepRuns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StepRuns->setSelectionBehavior(QAbstractItemView::SelectRows);
     StepRuns->setSelectionMode(QAbstractItemView::SingleSelection);
+    StepRuns->setWordWrap(false);
     StepRuns->verticalHeader()->setVisible(false);
-    StepRuns->verticalHeader()->setDefaultSectionSize(20);
+    StepRuns->verticalHeader()->setDefaultSectionSize(18);
+    StepRuns->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    StepRuns->horizontalHeader()->setStretchLastSection(true);
 
     StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 12, 432, 150);
     StepExport = button("StepExport", QT_TR_NOOP("导出…"), 170, 432, 90);
@@ -107,7 +110,16 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &StepPage::StepAbortClick);
 
-    connect(&test_, &StepTest::phaseChanged, this, &StepPage::paintState);
+    // The question comes once the drive's values are read: it names what the drive
+    // returns to at the end.
+    test_.setConfirmation([this](const QString &question) {
+        return prompts_.question(question, {tr("开始"), tr("取消")}) == 0;
+    });
+    connect(&test_, &StepTest::phaseChanged, this, [this] {
+        if (test_.phase() == StepTest::Phase::Preparing && !live_.actual)
+            startLiveGraphs();
+        paintState();
+    });
     connect(&test_, &StepTest::sampleArrived, this, &StepPage::addSample);
     connect(&test_, &StepTest::runFinished, this, &StepPage::runFinished);
     connect(&session_, &DriveSession::fullReadApplied, this, &StepPage::limitSpeeds);
@@ -148,18 +160,17 @@ void StepPage::StepStartClick()
         prompts_.message(refused);
         return;
     }
-    if (prompts_.question(test_.question(p), {tr("开始"), tr("取消")}) != 0)
-        return;
-    if (!test_.start(p))
-        return;
-    // The run under way in a colour of its own, drawn as its samples come.
-    const StepRun &run = *test_.current();
-    addRunGraphs(run, nextColour_);
-    const int count = StepPlot->graphCount();
-    liveActual_ = StepPlot->graph(count - 3);
-    liveSetpoint_ = StepPlot->graph(count - 2);
-    liveCurrent_ = StepPlot->graph(count - 1);
-    StepPlot->xAxis->setRange(0, 2.0 * p.holdMs);
+    // The drive is read first; the question follows with what it held.
+    test_.start(p);
+}
+
+void StepPage::startLiveGraphs()
+{
+    // The run under way in a colour of its own, drawn as its samples come, the key
+    // after it.
+    live_ = addRunGraphs(*test_.current(), nextColour_);
+    addStyleKey();
+    StepPlot->xAxis->setRange(0, 2.0 * test_.current()->plan.holdMs);
     StepPlot->replot();
 }
 
@@ -167,48 +178,74 @@ void StepPage::StepAbortClick() { test_.abort(); }
 
 void StepPage::hideEvent(QHideEvent *event)
 {
-    test_.abort();
+    test_.abort(tr("离开了页面"));
     QWidget::hideEvent(event);
 }
 
-void StepPage::addRunGraphs(const StepRun &run, int colour)
+StepPage::RunGraphs StepPage::addRunGraphs(const StepRun &run, int colour)
 {
     const QColor c = RunColours[std::size_t(colour) % RunColours.size()];
-    QCPGraph *actual = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
-    actual->setPen(QPen(c, 1.5));
-    actual->setName(stepRunLegend(run));
-    QCPGraph *setpoint = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
-    setpoint->setPen(QPen(c, 1, Qt::DashLine));
-    setpoint->removeFromLegend();
-    QCPGraph *current = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis2);
-    current->setPen(QPen(c.lighter(140), 1, Qt::DotLine));
-    current->removeFromLegend();
+    RunGraphs graphs;
+    graphs.actual = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
+    graphs.actual->setPen(QPen(c, 1.5));
+    graphs.actual->setName(stepRunLegend(run));
+    // The speed command as the drive reports it (0x800A): a drive that ramps its
+    // setpoint anyway shows the ramp here.
+    graphs.command = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
+    graphs.command->setPen(QPen(c, 1, Qt::DashLine));
+    graphs.command->removeFromLegend();
+    graphs.current = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis2);
+    graphs.current->setPen(QPen(c.lighter(140), 1, Qt::DotLine));
+    graphs.current->removeFromLegend();
     // The step back is drawn after the hold, on the same time axis.
     for (const StepResponse *response : {&run.up, &run.back}) {
         const double offset = response == &run.up ? 0 : run.plan.holdMs;
         for (const StepSample &s : response->samples) {
-            actual->addData(offset + s.ms, s.actual);
-            setpoint->addData(offset + s.ms, s.setpoint);
-            current->addData(offset + s.ms, s.current);
+            graphs.actual->addData(offset + s.ms, s.actual);
+            graphs.command->addData(offset + s.ms, s.setpoint);
+            graphs.current->addData(offset + s.ms, s.current);
         }
     }
+    return graphs;
+}
+
+void StepPage::addStyleKey()
+{
+    // Graphs without data, in grey: what the dashed and the dotted lines of every run
+    // are. A key already there goes, so that the new one follows the latest run.
+    for (int g = StepPlot->graphCount(); g-- > 0;)
+        if (StepPlot->graph(g)->property("styleKey").toBool())
+            StepPlot->removeGraph(g);
+    const struct {
+        const char *name;
+        Qt::PenStyle style;
+        bool right;
+    } keys[] = {{QT_TR_NOOP("虚线：驱动器报告的速度指令 (0x800A)"), Qt::DashLine, false},
+                {QT_TR_NOOP("点线：电流 (A，右轴)"), Qt::DotLine, true}};
+    for (const auto &key : keys) {
+        QCPGraph *graph = StepPlot->addGraph(StepPlot->xAxis, key.right ? StepPlot->yAxis2 : StepPlot->yAxis);
+        graph->setPen(QPen(Qt::darkGray, 1, key.style));
+        graph->setName(tr(key.name));
+        graph->setProperty("styleKey", true);
+    }
+    StepPlot->legend->setVisible(true);
 }
 
 void StepPage::addSample(bool back, const StepSample &sample)
 {
-    if (!liveActual_)
+    if (!live_.actual)
         return;
     const double x = (back ? double(test_.current()->plan.holdMs) : 0.0) + sample.ms;
-    liveActual_->addData(x, sample.actual);
-    liveSetpoint_->addData(x, sample.setpoint);
-    liveCurrent_->addData(x, sample.current);
+    live_.actual->addData(x, sample.actual);
+    live_.command->addData(x, sample.setpoint);
+    live_.current->addData(x, sample.current);
     StepPlot->replot(QCustomPlot::rpQueuedReplot);
 }
 
 void StepPage::runFinished()
 {
     // The run keeps the colour it was drawn in; the oldest run's goes with it.
-    liveActual_ = liveSetpoint_ = liveCurrent_ = nullptr;
+    live_ = {};
     runColours_.push_back(nextColour_);
     nextColour_ = (nextColour_ + 1) % int(RunColours.size());
     while (runColours_.size() > test_.runs().size())
@@ -223,20 +260,26 @@ void StepPage::showRuns()
     std::size_t i = 0;
     for (const StepRun &run : test_.runs()) {
         addRunGraphs(run, runColours_[i]);
-        const QStringList cells = stepRunCells(run);
-        const int row = StepRuns->rowCount();
-        StepRuns->insertRow(row);
-        for (int c = 0; c < cells.size(); ++c) {
-            auto *item = new QTableWidgetItem(cells[c]);
-            item->setForeground(RunColours[std::size_t(runColours_[i]) % RunColours.size()]);
-            StepRuns->setItem(row, c, item);
+        const QColor colour = RunColours[std::size_t(runColours_[i]) % RunColours.size()];
+        for (const QStringList &cells : stepRunRows(run)) {
+            const int row = StepRuns->rowCount();
+            StepRuns->insertRow(row);
+            for (int c = 0; c < cells.size(); ++c) {
+                auto *item = new QTableWidgetItem(cells[c]);
+                item->setForeground(colour);
+                StepRuns->setItem(row, c, item);
+            }
         }
         ++i;
     }
+    if (!test_.runs().empty())
+        addStyleKey();
+    else
+        StepPlot->legend->setVisible(false);
     StepPlot->rescaleAxes();
     StepPlot->replot();
     if (StepRuns->rowCount() > 0)
-        StepRuns->selectRow(StepRuns->rowCount() - 1);
+        StepRuns->selectRow(StepRuns->rowCount() - StepRunRows);
     paintState();
 }
 
@@ -247,20 +290,17 @@ void StepPage::paintState()
     StepAbort->setEnabled(running);
     for (QSpinBox *field : {StepFrom, StepTo, StepHold, StepHeartbeat})
         field->setEnabled(!running);
-    StepApply->setEnabled(!running && StepRuns->currentRow() >= 0);
+    StepApply->setEnabled(!running && runOfRow(StepRuns->currentRow()) >= 0);
     StepExport->setEnabled(!running && !test_.runs().empty());
     StepStatus->setText(test_.status());
-    // The gains are known once the run has read them.
-    if (liveActual_ && test_.current())
-        liveActual_->setName(stepRunLegend(*test_.current()));
 }
 
 void StepPage::StepApplyClick()
 {
-    const int row = StepRuns->currentRow();
-    if (test_.isRunning() || row < 0 || std::size_t(row) >= test_.runs().size())
+    const int chosen = runOfRow(StepRuns->currentRow());
+    if (test_.isRunning() || chosen < 0 || std::size_t(chosen) >= test_.runs().size())
         return;
-    const StepRun &run = test_.runs()[std::size_t(row)];
+    const StepRun &run = test_.runs()[std::size_t(chosen)];
     applyPending_ = {{"Vp", run.vp}, {"Vi", run.vi}};
     sendApplyStep();
 }
@@ -283,19 +323,22 @@ void StepPage::StepExportClick()
         return;
     FileChoice choice;
     choice.filter = QStringLiteral("*.csv");
-    const QString fileName = prompts_.fileToSave(choice);
-    if (fileName.isEmpty())
+    const QString chosen = prompts_.fileToSave(choice);
+    if (chosen.isEmpty())
         return;
-    QString failure = writeWholeFile(stepRunsCsv(test_.runs()), fileName);
+    // The figures and the plot under the name chosen, as ".csv" and ".png": a name
+    // typed with either ending names both, and neither file is written over the other.
+    QString base = chosen;
+    for (const QString &ending : {QStringLiteral(".csv"), QStringLiteral(".png")})
+        if (base.endsWith(ending, Qt::CaseInsensitive))
+            base.chop(ending.size());
+    QString failure = writeWholeFile(stepRunsCsv(test_.runs()), base + QStringLiteral(".csv"));
     if (failure.isEmpty()) {
-        // The plot beside the figures, as a picture of the same name.
-        const QFileInfo info(fileName);
-        const QString picture = info.dir().filePath(info.completeBaseName() + QStringLiteral(".png"));
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         StepPlot->toPixmap(StepPlot->width(), StepPlot->height()).save(&buffer, "PNG");
-        failure = writeWholeFile(png, picture);
+        failure = writeWholeFile(png, base + QStringLiteral(".png"));
     }
     if (!failure.isEmpty())
         prompts_.message(failure);

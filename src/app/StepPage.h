@@ -3,6 +3,7 @@
 // steps the internal setpoint, sees the response against the earlier runs with the
 // gains that made them, reads their figures side by side, and writes the gains of
 // the run that suits with one click. The run itself is the session's StepTest.
+#include "session/StepRunText.h"
 #include "session/StepTest.h"
 
 #include <QWidget>
@@ -54,19 +55,30 @@ private:
     void runFinished();
     // The plot and the table again from the runs kept.
     void showRuns();
-    // The graphs of one run: actual speed (in the legend), setpoint, current.
-    void addRunGraphs(const StepRun &run, int colour);
+    // The graphs of one run: actual speed (in the legend), the speed command the drive
+    // reports, current.
+    struct RunGraphs {
+        QCPGraph *actual = nullptr;
+        QCPGraph *command = nullptr;
+        QCPGraph *current = nullptr;
+    };
+    RunGraphs addRunGraphs(const StepRun &run, int colour);
+    // The legend's key to the line styles, after the runs; the legend shows only
+    // while there is a run to name.
+    void addStyleKey();
+    // The graphs of the run under way, once its question is answered.
+    void startLiveGraphs();
     void addSample(bool back, const StepSample &sample);
     void sendApplyStep();
+    // The run a row of the table shows.
+    int runOfRow(int row) const { return row < 0 ? -1 : row / StepRunRows; }
 
     DriveSession &session_;
     Prompts &prompts_;
     StepTest test_;
     int nextColour_ = 0;
     std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
-    QCPGraph *liveActual_ = nullptr;
-    QCPGraph *liveSetpoint_ = nullptr;
-    QCPGraph *liveCurrent_ = nullptr;
+    RunGraphs live_;
     // StepApply: the gains still to write and acknowledge, then the read back.
     std::vector<std::pair<const char *, quint16>> applyPending_;
 };

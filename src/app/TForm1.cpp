@@ -34,6 +34,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -140,7 +141,13 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     addPage(new StepPage(s, prompts_));
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The session outlives this window: whatever it still reports while the pages
+    // go (a step test destroyed mid-run writes its restore) must not reach the frame
+    // log and the prompts of a window half gone.
+    disconnect(session_, nullptr, this, nullptr);
+}
 
 bool TForm1::portIsOpen() const { return session_->portIsOpen(); }
 QString TForm1::iniPath() const { return options_.iniPath; }
@@ -224,21 +231,39 @@ void TForm1::FormClose()
 
 void TForm1::closeEvent(QCloseEvent *event)
 {
+    // Nothing closes while the drive holds a test's values or a capture is still to
+    // be written: they are put back first, and the window closes afterwards.
+    if (!everythingGivenBack(tr("窗口关闭"), [this] { close(); })) {
+        event->ignore();
+        return;
+    }
+    auto *monitor = findChild<MonitorPage *>();
     if (closingOnSignal_) {
         // Nobody is there to answer: the changes stay in the drive until power-off.
         if (session_->portIsOpen() && session_->eepromState().unsaved())
             tell(unsavedQuestion());
-    } else if (!unsavedChangesAllowClose([this] { close(); })) {
-        event->ignore();
-        return;
+        if (const int unsaved = monitor->unsavedCaptures())
+            tell(MonitorPage::tr("有 %1 个触发记录未能保存，关闭后将丢失。").arg(unsaved));
+    } else {
+        const bool allowed = unsavedChangesAllowClose([this] { close(); }) && monitor->unsavedCapturesAllowClose();
+        restoredForClose_.clear();
+        notRestoredForClose_.clear();
+        if (!allowed) {
+            event->ignore();
+            return;
+        }
     }
     FormClose();
     event->accept();
+    if (closingOnSignal_ && closedOnSignal_)
+        std::exchange(closedOnSignal_, nullptr)();
 }
 
-void TForm1::closeOnSignal()
+void TForm1::closeOnSignal(std::function<void()> closed)
 {
     closingOnSignal_ = true;
+    if (closed)
+        closedOnSignal_ = std::move(closed);
     close();
 }
 
@@ -275,8 +300,20 @@ void TForm1::changeEvent(QEvent *event)
 
 void TForm1::Button13Click()
 {
-    if (!session_->portIsOpen())
+    if (!session_->portIsOpen()) {
         session_->openPort(ComSelBox->currentText(), ComboBox2->currentText());
-    else if (unsavedChangesAllowClose([this] { session_->closePort(); }))
+        return;
+    }
+    // A test's values go back while the port can still carry them; then the question.
+    const auto closeAgain = [this] {
+        if (session_->portIsOpen())
+            Button13Click();
+    };
+    if (!everythingGivenBack(tr("关闭串口"), closeAgain))
+        return;
+    const bool allowed = unsavedChangesAllowClose([this] { session_->closePort(); });
+    restoredForClose_.clear();
+    notRestoredForClose_.clear();
+    if (allowed)
         session_->closePort();
 }

@@ -65,7 +65,9 @@ public:
     void FormClose();
     // A close request from outside (SIGTERM, SIGINT): the window closes without asking
     // anything or showing a box; what a box would have said goes to standard error.
-    void closeOnSignal();
+    // Whatever instruments borrowed is put back first; closed runs once the window
+    // has closed (the program then ends).
+    void closeOnSignal(std::function<void()> closed = {});
     void Button13Click();
     void Button16Click();
     void LanguageBoxSelect(int item);
@@ -197,9 +199,13 @@ private:
     // After a refused choice: the setting combos show the image again (or, before the
     // first read, their design texts).
     void showSettingCombos();
-    // TForm1Eeprom.cpp: closing the window or the port while the drive holds changes
-    // not saved to EEPROM. True when closing may go on now; closeNow does it later,
-    // after the save the user asked for has been answered.
+    // TForm1Eeprom.cpp: closing the window or the port. First what instruments
+    // borrowed (a step test's drive registers, a scan's read, a capture to write) is
+    // given back: true when nothing is borrowed; otherwise the give-back starts and
+    // closeNow runs once it has ended, with what it put back kept for the question.
+    bool everythingGivenBack(const QString &why, const std::function<void()> &closeNow);
+    // Then the drive's changes not saved to EEPROM. True when closing may go on now;
+    // closeNow does it later, after the save the user asked for has been answered.
     bool unsavedChangesAllowClose(const std::function<void()> &closeNow);
     static QString unsavedQuestion();
     // A message box, or while closing on a signal a line on standard error.
@@ -207,6 +213,12 @@ private:
     bool closingOnSignal_ = false;
     bool closeDecided_ = false;  // the user has answered for this closing already
     bool savingToClose_ = false; // "保存后关闭": waiting for the save's answer
+    bool givingBack_ = false;    // a close waits for what instruments borrowed
+    // What the last give-back put back into the drive, and what it could not: the
+    // question that follows says so.
+    QStringList restoredForClose_;
+    QStringList notRestoredForClose_;
+    std::function<void()> closedOnSignal_;
 
     TForm1Options options_;
     DriveSession *const session_; // never null: the session this window shows

@@ -92,9 +92,9 @@ int main(int argc, char *argv[])
     prompts.setWindow(&form);
     closeOnTerminationSignals(&form, [&prompts, &form] {
         prompts.closeOnSignal();
-        form.closeOnSignal();
-        // Whatever window is still shown (a mode dialog), the program ends.
-        QCoreApplication::quit();
+        // Whatever window is still shown (a mode dialog), the program ends once the
+        // main window has closed, after what a test borrowed is back in the drive.
+        form.closeOnSignal([] { QCoreApplication::quit(); });
     });
     form.show();
     if (QScreen *screen = form.screen()) {

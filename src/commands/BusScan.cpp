@@ -175,6 +175,15 @@ void BusScan::next()
     probe();
 }
 
+void BusScan::abandon()
+{
+    if (!running_)
+        return;
+    link_.cancel(ticket_);
+    result_.stopped = true;
+    finish(false);
+}
+
 void BusScan::finish(bool complete)
 {
     if (!running_)

@@ -62,6 +62,9 @@ public:
     int marginMs() const { return marginMs_; }
     // Ends the scan after the read that is out: done follows with what was found.
     void stop() { stopping_ = running_; }
+    // Ends the scan now: the read that is out is taken back (its reply, should it
+    // come, runs nothing) and done follows at once with what was found.
+    void abandon();
 
 private:
     void probe();

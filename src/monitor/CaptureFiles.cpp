@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
 
 namespace {
 
@@ -88,9 +89,27 @@ CaptureSaver::CaptureSaver(LiveMonitor &monitor, std::function<CsvMeta()> meta, 
     : QObject(parent)
     , meta_(std::move(meta))
 {
+    connect(&monitor, &LiveMonitor::captureCompleted, this, &CaptureSaver::queue);
+}
+
+void CaptureSaver::queue(const std::shared_ptr<const Capture> &capture)
+{
+    queued_.push_back(capture);
     // Not from inside the sample's delivery: the files (and the page's picture after
     // them) would hold up the link's handling of the reply, and the next poll.
-    connect(&monitor, &LiveMonitor::captureCompleted, this, &CaptureSaver::save, Qt::QueuedConnection);
+    if (queued_.size() == 1)
+        QTimer::singleShot(0, this, &CaptureSaver::flush);
+}
+
+void CaptureSaver::flush()
+{
+    // What a save's listeners do (a message box and its event loop) may queue more:
+    // each capture is taken off before it is written.
+    while (!queued_.empty()) {
+        const std::shared_ptr<const Capture> capture = queued_.front();
+        queued_.erase(queued_.begin());
+        save(capture);
+    }
 }
 
 void CaptureSaver::save(const std::shared_ptr<const Capture> &capture)

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class LiveMonitor;
 
@@ -37,6 +38,11 @@ public:
     QString folder() const { return folder_.isEmpty() ? defaultCaptureFolder() : folder_; }
     QString chosenFolder() const { return folder_; }
     CsvMeta meta() const { return meta_(); }
+    // Captures completed and not written yet.
+    bool writing() const { return !queued_.empty(); }
+    // Writes every capture still to be written, now (a close that cannot wait for
+    // the event loop).
+    void flush();
 
 signals:
     // The capture is on disk at csvPath.
@@ -45,8 +51,10 @@ signals:
     void saveFailed(const std::shared_ptr<const Capture> &capture, const QString &message);
 
 private:
+    void queue(const std::shared_ptr<const Capture> &capture);
     void save(const std::shared_ptr<const Capture> &capture);
 
     std::function<CsvMeta()> meta_;
     QString folder_;
+    std::vector<std::shared_ptr<const Capture>> queued_;
 };

@@ -49,6 +49,8 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     watchdog_->onTick = [this] { Timer1Timer(); };
     journalTimer_.setSingleShot(true);
     connect(&journalTimer_, &QTimer::timeout, this, &DriveSession::journalWriteDue);
+    giveBackLimit_.setSingleShot(true);
+    connect(&giveBackLimit_, &QTimer::timeout, this, &DriveSession::giveBackTimedOut);
 }
 
 void DriveSession::setJournal(Journal *journal)

@@ -25,16 +25,28 @@
 #include "params/ParameterImage.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
+#include "session/Borrower.h"
 #include "session/EepromState.h"
 #include "session/RecentLines.h"
 
 #include <QObject>
 #include <QTimer>
 #include <QStringList>
+#include <QTimer>
 #include <bitset>
 #include <functional>
 #include <memory>
 #include <optional>
+
+struct DriveSessionOptions {
+    // The opening sequence's waits and the read button's pause block the thread;
+    // tests note them instead. Default: QThread::msleep.
+    std::function<void(int ms)> sleep;
+    // The longest giveBackAll waits for its borrowers. Each one gives back within the
+    // link's ordinary timeouts; this only keeps a faulty one from holding a close
+    // forever.
+    int giveBackLimitMs = 10000;
+};
 
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
@@ -43,11 +55,7 @@ class DriveSession : public QObject, public ModeWriter, private LinkHost {
     friend class StepTest;
 
 public:
-    struct Options {
-        // The opening sequence's waits and the read button's pause block the thread;
-        // tests note them instead. Default: QThread::msleep.
-        std::function<void(int ms)> sleep;
-    };
+    using Options = DriveSessionOptions;
 
     DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Watchdog> watchdog, Options options = {},
                  QObject *parent = nullptr);
@@ -202,6 +210,27 @@ public:
     // its EEPROM's values again: the EEPROM mark clears.
     void undoConnection();
 
+    // ---- What instruments borrow (DriveSessionBorrowing.cpp) ----
+    // An instrument registers while it holds something of the drive or of the line
+    // (Borrower.h) and says when it holds nothing any more; restored is false when
+    // what it changed in the drive could not be put back.
+    void lend(Borrower &borrower);
+    void returned(Borrower &borrower, bool restored = true);
+    bool anythingBorrowed() const { return !borrowers_.empty(); }
+    // What is held now, one text per borrower.
+    QStringList borrowedTexts() const;
+    // What a giveBackAll put back into the drive, and what it could not.
+    struct GivenBack {
+        QStringList restored;
+        QStringList notRestored;
+    };
+    // Asks every borrower to give back what it holds, for this reason; done runs once
+    // none holds anything any more (each one given back, or unable to), at once when
+    // nothing is borrowed, and at the latest after Options::giveBackLimitMs. Called
+    // again while one waits, its done runs with the first one's.
+    void giveBackAll(const QString &why, std::function<void(const GivenBack &)> done);
+    bool givingBack() const { return !giveBackDone_.empty(); }
+
 signals:
     // A full read has been copied into the image, K forced and the identity logged;
     // lastReadSupported() says whether the window should show it.
@@ -335,4 +364,14 @@ private:
     std::vector<UndoWrite> undoWrites_;
     std::size_t undoNext_ = 0;
     bool undoRestoresAll_ = false;
+
+    // What instruments borrow (DriveSessionBorrowing.cpp).
+    void finishGiveBack();
+    void giveBackTimedOut();
+    std::vector<Borrower *> borrowers_;
+    std::vector<std::function<void(const GivenBack &)>> giveBackDone_;
+    QString giveBackWhy_;
+    GivenBack givenBack_;
+    bool askingAll_ = false; // giveBackAll asks one borrower after another
+    QTimer giveBackLimit_;
 };

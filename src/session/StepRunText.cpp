@@ -13,11 +13,17 @@ const QByteArray Utf8Mark = QByteArrayLiteral("\xEF\xBB\xBF");
 // Locale-independent: QString::number always writes "." and no grouping.
 QString number(double value, int decimals) { return QString::number(value, 'f', decimals); }
 
-// The figure columns of one step, in the table's order.
+// The figure columns of one step, in the file's order.
 const char *const FigureColumns[] = {
     QT_TRANSLATE_NOOP("StepRunText", "上升时间 (ms)"), QT_TRANSLATE_NOOP("StepRunText", "超调 (%)"),
     QT_TRANSLATE_NOOP("StepRunText", "调节时间 (ms)"), QT_TRANSLATE_NOOP("StepRunText", "稳态误差 (rpm)"),
-    QT_TRANSLATE_NOOP("StepRunText", "峰值电流 (A)"),  QT_TRANSLATE_NOOP("StepRunText", "采样率 (次/秒)"),
+    QT_TRANSLATE_NOOP("StepRunText", "采样最大电流 (A)"), QT_TRANSLATE_NOOP("StepRunText", "采样率 (次/秒)"),
+};
+// The same in the table, each on two lines.
+const char *const FigureHeads[] = {
+    QT_TRANSLATE_NOOP("StepRunText", "上升时间\n(ms)"), QT_TRANSLATE_NOOP("StepRunText", "超调\n(%)"),
+    QT_TRANSLATE_NOOP("StepRunText", "调节时间\n(ms)"), QT_TRANSLATE_NOOP("StepRunText", "稳态误差\n(rpm)"),
+    QT_TRANSLATE_NOOP("StepRunText", "采样最大\n电流 (A)"), QT_TRANSLATE_NOOP("StepRunText", "采样率\n(次/秒)"),
 };
 constexpr int FigureCount = 6;
 
@@ -29,7 +35,7 @@ QStringList figureCells(const std::optional<StepFigures> &figures)
     return {stepTimeText(f.riseMs, f.resolutionMs),
             number(f.overshootPercent, 1),
             stepTimeText(f.settlingMs, f.resolutionMs),
-            number(f.steadyStateErrorRpm, 1),
+            f.steadyStateErrorRpm ? number(*f.steadyStateErrorRpm, 1) : StepText::tr("样本不足"),
             number(f.peakCurrentA, 2),
             number(f.samplesPerSecond, 0)};
 }
@@ -62,6 +68,10 @@ QString stepTimeText(const std::optional<double> &ms, double resolutionMs)
 {
     if (!ms)
         return StepText::tr("未稳定");
+    if (*ms < resolutionMs)
+        return StepText::tr("< %1").arg(number(resolutionMs, 1));
+    if (*ms < ResolvedPeriods * resolutionMs)
+        return StepText::tr("分辨率不足");
     return StepText::tr("%1 ±%2").arg(number(*ms, 1), number(resolutionMs, 1));
 }
 
@@ -72,18 +82,24 @@ QString stepRunLegend(const StepRun &run)
 
 QStringList stepRunHeader()
 {
-    QStringList header = {StepText::tr("时间"), QStringLiteral("Vp"), QStringLiteral("Vi"), StepText::tr("状态")};
-    for (const QString &arrow : {QStringLiteral("↑ "), QStringLiteral("↓ ")})
-        for (const char *column : FigureColumns)
-            header << arrow + StepText::tr(column);
+    QStringList header = {StepText::tr("时间"), QStringLiteral("Vp"), QStringLiteral("Vi"), StepText::tr("状态"),
+                          StepText::tr("阶跃\n(rpm)")};
+    for (const char *column : FigureHeads)
+        header << StepText::tr(column);
     return header;
 }
 
-QStringList stepRunCells(const StepRun &run)
+QList<QStringList> stepRunRows(const StepRun &run)
 {
-    QStringList cells = {run.started.toString(QStringLiteral("hh:mm:ss")), QString::number(run.vp),
-                         QString::number(run.vi), stateText(run)};
-    return cells + figureCells(run.upFigures) + figureCells(run.backFigures);
+    const QStringList shared = {run.started.toString(QStringLiteral("hh:mm:ss")), QString::number(run.vp),
+                                QString::number(run.vi), stateText(run)};
+    const auto step = [](const QString &arrow, int from, int to) {
+        return QStringLiteral("%1 %2→%3").arg(arrow).arg(from).arg(to);
+    };
+    const StepPlan &plan = run.plan;
+    return {shared + QStringList{step(QStringLiteral("↑"), plan.fromRpm, plan.toRpm)} + figureCells(run.upFigures),
+            QStringList(StepRunSharedColumns, QString()) + QStringList{step(QStringLiteral("↓"), plan.toRpm, plan.fromRpm)}
+                + figureCells(run.backFigures)};
 }
 
 QByteArray stepRunsCsv(const std::deque<StepRun> &runs)
@@ -110,10 +126,13 @@ QByteArray stepRunsCsv(const std::deque<StepRun> &runs)
             }
             const auto time = [](const std::optional<double> &ms) { return ms ? number(*ms, 2) : StepText::tr("未稳定"); };
             row << time(figures->riseMs) << number(figures->overshootPercent, 2) << time(figures->settlingMs)
-                << number(figures->steadyStateErrorRpm, 2) << number(figures->peakCurrentA, 3)
+                << (figures->steadyStateErrorRpm ? number(*figures->steadyStateErrorRpm, 2) : QString())
+                << number(figures->peakCurrentA, 3)
                 << number(figures->samplesPerSecond, 1);
         }
-        const double resolution = run.upFigures ? run.upFigures->resolutionMs : 0;
+        const double resolution = run.upFigures ? run.upFigures->resolutionMs
+            : run.backFigures                 ? run.backFigures->resolutionMs
+                                              : 0;
         row << number(resolution, 2);
         text += line(row);
     }

@@ -1,10 +1,12 @@
 #include "session/StepTest.h"
 
+#include "modes/InputModes.h"
 #include "monitor/MonitorPlan.h"
 #include "params/Conversions.h"
 #include "params/Errors.h"
 #include "session/DriveSession.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 #include <algorithm>
@@ -14,11 +16,20 @@
 namespace {
 
 // The registers a run changes: what the EEPROM mark names while they differ.
-constexpr std::array<quint16, 4> ChangedRegisters = {RegInputMode, RegHeartbeat, RegInternalSpeed,
-                                                     RegInternalSpeed + 1};
+constexpr std::array<quint16, 6> ChangedRegisters = {RegInputMode,    RegHeartbeat,     RegAccelTime,
+                                                     RegDecelTime,    RegInternalSpeed, RegInternalSpeed + 1};
 
 // The journal's name of the test's writes, kept in the program's own language.
 QString journalSource() { return QStringLiteral("阶跃测试"); }
+
+// An input mode as the selector names it: "速度内部给定".
+QString modeName(quint16 mode)
+{
+    for (const InputMode &m : InputModeTable)
+        if (m.code == (mode & 0xFF))
+            return QCoreApplication::translate("InputModes", m.name);
+    return StepTest::tr("输入模式 %1").arg(mode & 0xFF);
+}
 
 } // namespace
 
@@ -35,21 +46,32 @@ StepTest::~StepTest()
 {
     if (!isRunning())
         return;
-    // The page or the window goes while the motor turns: the setpoint 0 and the
-    // remembered values go out as plain writes, which need nothing of this object.
+    // Gone while the motor turns, without a close that waited for the restore: the
+    // setpoint 0 and the remembered values go out as plain writes, which need nothing
+    // of this object, and nobody waits for their echoes.
     ++serial_;
     if (pollOut_)
         session_.link().cancel(pollTicket_);
-    if (!wroteAny_ || !session_.portIsOpen())
+    const bool writing = wroteAny_ && !putBack_ && session_.portIsOpen();
+    session_.returned(*this, !wroteAny_ || putBack_);
+    if (!writing)
         return;
     session_.writesFrom(journalSource());
     session_.handle([this] {
         ModbusLink &link = session_.link();
         link.writeStagedCount(RegInternalSpeed, 0);
-        link.writeStagedCount(RegInternalSpeed, setpointBefore_);
-        link.writeStaged(RegHeartbeat, heartbeatBefore_);
-        link.writeStaged(RegInputMode, modeBefore_);
+        for (const auto &[reg, value] : restoreWords()) {
+            if (reg == RegInternalSpeed)
+                link.writeStagedCount(RegInternalSpeed, setpointBefore_);
+            else
+                link.writeStaged(reg, value);
+        }
     });
+}
+
+QString StepTest::borrowedText() const
+{
+    return tr("阶跃测试（输入模式、心跳时间、加减速时间、内部给定速度）");
 }
 
 QString StepTest::refusal(const StepPlan &plan) const
@@ -62,6 +84,8 @@ QString StepTest::refusal(const StepPlan &plan) const
     }
     if (session_.monitor().isRunning())
         return tr("请先停止监视：阶跃测试需要独占串口的后台通道");
+    if (session_.givingBack())
+        return tr("正在关闭，借用的参数正在写回");
     const ParameterImage &image = session_.image();
     const qint64 limit = std::abs(CountToRpm(image.count(RegSpeedLimit), image.speedScale()));
     if (std::abs(qint64(plan.fromRpm)) > limit || std::abs(qint64(plan.toRpm)) > limit)
@@ -75,19 +99,39 @@ QString StepTest::refusal(const StepPlan &plan) const
     return {};
 }
 
-QString StepTest::question(const StepPlan &plan) const
+QString StepTest::question() const
 {
-    return tr("阶跃测试将向驱动器写入：\n"
-              "输入模式 → 速度内部给定 (%1)\n"
-              "心跳时间 → %2 ms\n"
-              "内部给定速度 → %3 rpm，然后 %4 rpm，保持 %5 ms，再回到 %3 rpm\n"
-              "结束时写回原来的内部给定速度、心跳时间和输入模式，不保存到 EEPROM。\n\n"
-              "电机将会转动。")
-        .arg(InternalSpeedMode)
-        .arg(plan.heartbeatMs)
-        .arg(plan.fromRpm)
-        .arg(plan.toRpm)
-        .arg(plan.holdMs);
+    const StepPlan &plan = run_.plan;
+    const quint16 k = session_.image().speedScale();
+    const auto html = [](const QStringList &lines) {
+        QStringList escaped;
+        for (const QString &line : lines)
+            escaped << line.toHtmlEscaped();
+        return escaped.join(QStringLiteral("<br>"));
+    };
+    QString text = QStringLiteral("<p>")
+        + html({tr("阶跃测试将向驱动器写入："), tr("输入模式 → 速度内部给定 (%1)").arg(InternalSpeedMode),
+                tr("心跳时间 → %1 ms").arg(plan.heartbeatMs),
+                tr("加速时间 → 0，减速时间 → 0（阶跃不经过驱动器的斜坡）"),
+                tr("内部给定速度 → %1 rpm，然后 %2 rpm，保持 %3 ms，再回到 %1 rpm")
+                    .arg(plan.fromRpm)
+                    .arg(plan.toRpm)
+                    .arg(plan.holdMs)});
+    if (plan.heartbeatMs == 0)
+        text += QStringLiteral("<br><span style=\"color:#c00000\"><b>%1</b></span>")
+                    .arg(tr("心跳为 0：通信中断时电机不会停止").toHtmlEscaped());
+    // What "停止" and the end bring back: in the internal-setpoint mode the motor runs
+    // up to the remembered setpoint again.
+    const QString speed = QString::number(CountToRpm(setpointBefore_, k));
+    const QString back = (modeBefore_ & 0xFF) == InternalSpeedMode
+        ? tr("结束后恢复：%1 %2 rpm").arg(modeName(modeBefore_), speed)
+        : tr("结束后恢复：%1 (%2)，内部给定速度 %3 rpm").arg(modeName(modeBefore_)).arg(modeBefore_ & 0xFF).arg(speed);
+    text += QStringLiteral("</p><p>")
+        + html({back, tr("心跳时间 %1 ms，加速时间 %2 s，减速时间 %3 s；不保存到 EEPROM。")
+                          .arg(heartbeatBefore_)
+                          .arg(HundredthsForm(accelBefore_), HundredthsForm(decelBefore_))})
+        + QStringLiteral("</p><p>") + html({tr("电机将会转动。")}) + QStringLiteral("</p>");
+    return text;
 }
 
 bool StepTest::start(const StepPlan &plan)
@@ -108,12 +152,14 @@ bool StepTest::start(const StepPlan &plan)
     run_.up.holdMs = run_.back.holdMs = plan.holdMs;
     wroteAny_ = false;
     stopping_ = false;
+    putBack_ = false;
     pollOut_ = false;
     missedInARow_ = 0;
     notedBefore_.clear();
     for (quint16 reg : ChangedRegisters)
         if (session_.eeprom_.noted(reg))
             notedBefore_.push_back(reg);
+    session_.lend(*this);
     beginPhase(Phase::Reading);
 
     Request read;
@@ -124,7 +170,7 @@ bool StepTest::start(const StepPlan &plan)
     return true;
 }
 
-void StepTest::abort() { stopEarly(tr("已中止")); }
+void StepTest::abort(const QString &why) { stopEarly(why.isEmpty() ? tr("用户停止") : why); }
 
 // ---- Requests ----
 
@@ -201,13 +247,49 @@ void StepTest::remembered(const Reply &reply)
     run_.vi = at(RegSpeedIntegral);
     modeBefore_ = at(RegInputMode);
     heartbeatBefore_ = at(RegHeartbeat);
+    accelBefore_ = at(RegAccelTime);
+    decelBefore_ = at(RegDecelTime);
     setpointBefore_ = qint32(quint32(at(RegInternalSpeed)) | quint32(at(RegInternalSpeed + 1)) << 16);
+    beginPhase(Phase::Confirming);
+    if (!ask_) {
+        prepare();
+        return;
+    }
+    // The question is modal: asked once the link is done with this reply.
+    const quint64 serial = serial_;
+    QTimer::singleShot(0, this, [this, serial] {
+        if (serial != serial_ || phase_ != Phase::Confirming)
+            return;
+        const bool go = ask_(question());
+        // Whatever ended the run while the question was out (the port, a close) stands.
+        if (serial == serial_ && phase_ == Phase::Confirming)
+            confirmed(go);
+    });
+}
+
+void StepTest::confirmed(bool go)
+{
+    if (go) {
+        prepare();
+        return;
+    }
+    ++serial_;
+    phase_ = Phase::Idle;
+    setStatus(tr("已取消，未写入任何值"));
+    session_.returned(*this);
+    emit phaseChanged();
+    emit runCancelled();
+}
+
+void StepTest::prepare()
+{
     // From here on the drive may hold something of the test's: every way out restores.
     wroteAny_ = true;
     beginPhase(Phase::Preparing);
     const int heartbeat = run_.plan.heartbeatMs;
     write(RegInputMode, InternalSpeedMode, [this, heartbeat] {
         write(RegHeartbeat, quint16(heartbeat), [this] {
+            // The first speed is reached at the drive's own ramps.
             writeCount(countOf(run_.plan.fromRpm), [this] {
                 beginPhase(Phase::Settling);
                 steadySinceMs_ = -1;
@@ -281,7 +363,11 @@ void StepTest::pollArrived(const Reply &reply)
             if (steadySinceMs_ < 0)
                 steadySinceMs_ = pollSentMs_;
             if (pollSentMs_ - steadySinceMs_ >= SteadyForMs) {
-                step(Phase::StepUp);
+                // Steady: from here on the setpoint steps instead of ramping, so that
+                // the figures are the speed loop's and not the ramp's.
+                write(RegAccelTime, 0, [this] {
+                    write(RegDecelTime, 0, [this] { step(Phase::StepUp); });
+                });
                 return;
             }
         } else {
@@ -344,7 +430,9 @@ QString StepTest::brokenOff()
 
 void StepTest::stopEarly(const QString &reason)
 {
-    if (!isRunning() || stopping_)
+    // A restore under way (the end of a whole run, or an earlier way out) puts back
+    // everything already.
+    if (!isRunning() || stopping_ || phase_ == Phase::Restoring)
         return;
     stopping_ = true;
     run_.note = reason;
@@ -358,6 +446,17 @@ void StepTest::stopEarly(const QString &reason)
     restore(true);
 }
 
+std::vector<std::pair<quint16, quint16>> StepTest::restoreWords() const
+{
+    // The ramps first, so that the remembered setpoint is reached at the drive's own
+    // rates; the mode last, as it was the first to change.
+    return {{RegAccelTime, accelBefore_},
+            {RegDecelTime, decelBefore_},
+            {RegInternalSpeed, 0}, // the remembered setpoint's count
+            {RegHeartbeat, heartbeatBefore_},
+            {RegInputMode, modeBefore_}};
+}
+
 void StepTest::restore(bool zeroFirst)
 {
     // Requests of the run so far do nothing more, whatever becomes of them.
@@ -366,21 +465,31 @@ void StepTest::restore(bool zeroFirst)
         session_.link().cancel(pollTicket_);
     pollOut_ = false;
     beginPhase(Phase::Restoring);
-    const auto putBack = [this] {
-        writeCount(setpointBefore_, [this] {
-            write(RegHeartbeat, heartbeatBefore_, [this] {
-                write(RegInputMode, modeBefore_, [this] { restored(); });
-            });
-        });
-    };
+    restoreNext_ = 0;
     if (zeroFirst)
-        writeCount(0, putBack);
+        writeCount(0, [this] { restoreStep(); });
     else
-        putBack();
+        restoreStep();
+}
+
+void StepTest::restoreStep()
+{
+    // One write after another, each on the echo of the one before.
+    const auto words = restoreWords();
+    if (restoreNext_ == words.size()) {
+        restored();
+        return;
+    }
+    const auto [reg, value] = words[restoreNext_++];
+    if (reg == RegInternalSpeed)
+        writeCount(setpointBefore_, [this] { restoreStep(); });
+    else
+        write(reg, value, [this] { restoreStep(); });
 }
 
 void StepTest::restored()
 {
+    putBack_ = true;
     // The drive holds again what it held before: the test's writes leave the EEPROM
     // list, unless something else had put them there.
     bool changed = false;
@@ -427,13 +536,17 @@ void StepTest::finish()
 {
     pollOut_ = false;
     run_.aborted = stopping_;
-    run_.upFigures = stepFigures(run_.up);
-    run_.backFigures = stepFigures(run_.back);
+    // A step that did not hold its whole time has no figures: they would describe a
+    // response cut off anywhere.
+    const auto held = [](const StepResponse &r) { return !r.samples.empty() && r.samples.back().ms >= r.holdMs; };
+    run_.upFigures = held(run_.up) ? stepFigures(run_.up) : std::nullopt;
+    run_.backFigures = held(run_.back) ? stepFigures(run_.back) : std::nullopt;
     runs_.push_back(run_);
     if (runs_.size() > MaxRuns)
         runs_.pop_front();
     setStatus(run_.aborted ? tr("已中止：%1").arg(run_.note) : tr("测试完成，原值已写回"));
     phase_ = Phase::Idle;
+    session_.returned(*this, !wroteAny_ || putBack_);
     emit phaseChanged();
     emit runFinished();
 }
@@ -443,6 +556,7 @@ void StepTest::beginPhase(Phase phase)
     phase_ = phase;
     switch (phase) {
     case Phase::Reading: setStatus(tr("读取驱动器的原值…")); break;
+    case Phase::Confirming: setStatus(tr("等待确认…")); break;
     case Phase::Preparing: setStatus(tr("写入测试设置…")); break;
     case Phase::Settling: setStatus(tr("等待速度稳定在 %1 rpm…").arg(run_.plan.fromRpm)); break;
     case Phase::StepUp: setStatus(tr("阶跃：%1 → %2 rpm").arg(run_.plan.fromRpm).arg(run_.plan.toRpm)); break;

@@ -5,20 +5,25 @@
 // figures of the response instead of by eye.
 //
 // A run, frame by frame: one read of 0x8008..0x8024 (the gains, and the mode, the
-// internal setpoint and the heartbeat it will change, remembered); the mode, the
-// heartbeat and the first setpoint written; polls of 0x8006..0x800D until the speed
-// is steady; the second setpoint, polls for the hold; the first setpoint again, polls
-// for the hold; then the remembered setpoint, heartbeat and mode written back. The
-// writes are the user's requests, the polls background ones: the test wants the
-// line's background lane to itself, so the monitor must be stopped.
+// internal setpoint, the accel and decel times and the heartbeat it will change,
+// remembered); the question, which names the values the drive returns to; the mode,
+// the heartbeat and the first setpoint written; polls of 0x8006..0x800D until the
+// speed is steady; accel and decel time 0 (the steps are steps, not the drive's
+// ramp); the second setpoint, polls for the hold; the first setpoint again, polls for
+// the hold; then the remembered accel and decel times, setpoint, heartbeat and mode
+// written back. The writes are the user's requests, the polls background ones: the test
+// wants the line's background lane to itself, so the monitor must be stopped.
 //
 // Whatever ends a run early (the user, a timeout or refusal, a speed that will not
-// settle) writes the internal setpoint 0 first and then the remembered values. A
-// drive that no longer answers is left to its heartbeat, which stops it. Nothing is
-// saved to EEPROM; once the remembered values are back, the registers the test wrote
-// leave the EEPROM mark again.
+// settle, a close of the port or the program) writes the internal setpoint 0 first
+// and then the remembered values. A drive that no longer answers is left to its
+// heartbeat, which stops it. Nothing is saved to EEPROM; once the remembered values
+// are back, the registers the test wrote leave the EEPROM mark again. From its start
+// to its end a run is registered with the session as borrowing the drive, so that a
+// close puts everything back before it goes on.
 #include "link/Request.h"
 #include "params/Registers.h"
+#include "session/Borrower.h"
 #include "tuning/StepMetrics.h"
 
 #include <QDateTime>
@@ -47,13 +52,15 @@ struct StepRun {
     QDateTime started;
     StepResponse up;   // from fromRpm to toRpm
     StepResponse back; // and back
+    // The figures of each step that held its whole time; none for a part an aborted
+    // run did not complete.
     std::optional<StepFigures> upFigures;
     std::optional<StepFigures> backFigures;
     bool aborted = false;
     QString note; // why it ended early, and what the drive was left with
 };
 
-class StepTest : public QObject {
+class StepTest : public QObject, private Borrower {
     Q_OBJECT
 public:
     static constexpr quint16 InternalSpeedMode = 11;
@@ -74,19 +81,28 @@ public:
     static constexpr quint16 RememberAddress = RegSpeedGain;
     static constexpr quint16 RememberCount = RegHeartbeat + 1 - RegSpeedGain;
 
-    enum class Phase { Idle, Reading, Preparing, Settling, StepUp, StepBack, Restoring };
+    // Confirming: the drive has been read and the question is out.
+    enum class Phase { Idle, Reading, Confirming, Preparing, Settling, StepUp, StepBack, Restoring };
 
     explicit StepTest(DriveSession &session, QObject *parent = nullptr);
     ~StepTest() override;
 
     // Why a run with this plan cannot start now, as the user is told; empty when it can.
     QString refusal(const StepPlan &plan) const;
-    // What a run of this plan will write, for the question before it starts.
-    QString question(const StepPlan &plan) const;
-    // Starts a run; false, with the refusal shown through the session, when it cannot.
+    // Who asks the user before anything is written: called with the question (rich
+    // text) once the drive's values are read; true goes on, false ends the run with
+    // nothing written and nothing kept. None set: the run goes on unasked (a program
+    // without a window, whose user has asked for the run already).
+    void setConfirmation(std::function<bool(const QString &question)> ask) { ask_ = std::move(ask); }
+    // What the run under way will write and what the drive returns to at its end,
+    // from the values read: the question before anything is written.
+    QString question() const;
+    // Starts a run: reads the drive, asks, then writes; false, with the refusal shown
+    // through the session, when it cannot start.
     bool start(const StepPlan &plan);
-    // The user stops the run: setpoint 0, then the remembered values.
-    void abort();
+    // The user stops the run: setpoint 0, then the remembered values. why: the note
+    // the run keeps ("用户停止" when empty).
+    void abort(const QString &why = {});
 
     bool isRunning() const { return phase_ != Phase::Idle; }
     Phase phase() const { return phase_; }
@@ -106,8 +122,16 @@ signals:
     void sampleArrived(bool back, const StepSample &sample);
     // A run ended, finished or aborted: it is runs().back().
     void runFinished();
+    // The question was answered "取消": the run ended with nothing written or kept.
+    void runCancelled();
 
 private:
+    // Borrower: the drive's mode, heartbeat, ramps and setpoint, from the start of a run
+    // to its end.
+    QString borrowedText() const override;
+    bool holdsDriveRegisters() const override { return wroteAny_; }
+    void giveBack(const QString &why) override { stopEarly(why); }
+
     // A user request of the run: its reply runs onReply while the run is the one that
     // sent it; a timeout, refusal or garbled reply breaks the run off (brokenOff).
     void submitUser(Request request, std::function<void(const Reply &)> onReply, std::function<void()> onSent = {});
@@ -117,6 +141,9 @@ private:
     void writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent = {});
     qint32 countOf(int rpm) const;
     void remembered(const Reply &reply);
+    // After the question: the test's settings written, or nothing and the run gone.
+    void confirmed(bool go);
+    void prepare();
     void beginPhase(Phase phase);
     // The setpoint of the step up or back; the phase's time starts as its frame goes.
     void step(Phase phase);
@@ -130,7 +157,10 @@ private:
     // written yet.
     void stopEarly(const QString &reason);
     void restore(bool zeroFirst);
+    void restoreStep();
     void restored();
+    // What the restore writes after the setpoint 0, in order.
+    std::vector<std::pair<quint16, quint16>> restoreWords() const;
     // Nothing more can be sent or put back: the run ends where it is.
     void gaveUp(const QString &why);
     // The run ends here, restored or not.
@@ -144,12 +174,15 @@ private:
     StepRun run_;
     std::deque<StepRun> runs_;
     QString status_;
+    std::function<bool(const QString &)> ask_;
     quint64 serial_ = 0;       // which run a request belongs to
     quint64 pollTicket_ = 0;
     bool pollOut_ = false;
     int missedInARow_ = 0;
     bool wroteAny_ = false;    // the drive holds something of the test's
     bool stopping_ = false;    // ending early: the restore is under way or done
+    bool putBack_ = false;     // the remembered values are back in the drive
+    std::size_t restoreNext_ = 0; // of restoreWords()
     QElapsedTimer steady_;
     std::function<double()> now_;
     double zeroMs_ = 0;        // the phase's start: the step, or the first setpoint's echo
@@ -160,6 +193,8 @@ private:
     // What the drive held before the run.
     quint16 modeBefore_ = 0;
     quint16 heartbeatBefore_ = 0;
+    quint16 accelBefore_ = 0;
+    quint16 decelBefore_ = 0;
     qint32 setpointBefore_ = 0;
     // The registers the EEPROM list named before the run.
     std::vector<quint16> notedBefore_;

@@ -83,7 +83,7 @@ std::optional<StepFigures> stepFigures(const StepResponse &response)
     figures.peakCurrentA = peakCurrent;
     figures.settlingMs = settling(response);
 
-    // The last fifth of the hold; at least the last sample, however sparse the run.
+    // The last fifth of the hold, when enough samples fell into it.
     const double tailFrom = response.holdMs * (1 - SteadyStateShare);
     double sum = 0;
     int count = 0;
@@ -93,10 +93,7 @@ std::optional<StepFigures> stepFigures(const StepResponse &response)
             ++count;
         }
     }
-    if (count == 0) {
-        sum = s.back().actual;
-        count = 1;
-    }
-    figures.steadyStateErrorRpm = response.toRpm - sum / count;
+    if (count >= SteadyStateMinSamples)
+        figures.steadyStateErrorRpm = response.toRpm - sum / count;
     return figures;
 }

@@ -32,9 +32,11 @@ struct StepFigures {
     // The time from which the speed stays within ±2 % of the step around the new
     // setpoint; empty when it is still outside at the end of the hold ("未稳定").
     std::optional<double> settlingMs;
-    // New setpoint minus the mean speed over the last 20 % of the hold, rpm.
-    double steadyStateErrorRpm = 0;
-    // The largest current magnitude during the hold, A.
+    // New setpoint minus the mean speed over the last 20 % of the hold, rpm; empty
+    // with fewer than SteadyStateMinSamples samples there, too few for a mean.
+    std::optional<double> steadyStateErrorRpm;
+    // The largest current magnitude among the samples of the hold, A: the true peak
+    // may fall between two samples.
     double peakCurrentA = 0;
     double samplesPerSecond = 0;
     // The mean sample period: the uncertainty of every time above, ms.
@@ -45,6 +47,7 @@ constexpr double RiseLow = 0.10;
 constexpr double RiseHigh = 0.90;
 constexpr double SettlingBand = 0.02;
 constexpr double SteadyStateShare = 0.20;
+constexpr int SteadyStateMinSamples = 5;
 
 // The figures of a response; empty with fewer than two samples or a step of 0 rpm.
 std::optional<StepFigures> stepFigures(const StepResponse &response);

@@ -55,11 +55,15 @@ struct TriggerRig {
         return true;
     }
 
-    // Samples with this alarm word until the monitor has made one more capture.
+    // Samples with this alarm word until the monitor has made one more capture. The
+    // capture's window runs on the monitor's clock, so the bound is a time: however
+    // fast the fakes answer, the window's seconds have to pass.
     bool sampleUntilCaptured(quint16 alarms)
     {
         const std::size_t before = monitor().captures().size();
-        for (int i = 0; i < 10000 && monitor().captures().size() == before; ++i)
+        QElapsedTimer clock;
+        clock.start();
+        while (monitor().captures().size() == before && clock.elapsed() < 10000)
             if (!answerSample(alarms))
                 return false;
         return monitor().captures().size() > before;
@@ -247,8 +251,8 @@ private slots:
         QCOMPARE(p.CaptureList->count(), 1);
     }
 
-    // A folder that cannot take the file: the page says so, the capture is listed as
-    // unsaved and "另存为…" writes it where the user says.
+    // A folder that cannot take the file: the page and a box say so, the capture is
+    // listed as unsaved and "另存为…" writes it where the user says.
     void captureThatCannotBeSaved()
     {
         TriggerRig rig;
@@ -276,7 +280,40 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(QFileInfo::exists(dir.filePath(u"elsewhere.png"_s)));
         QVERIFY(!p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
-        QVERIFY(rig.f.messages.isEmpty());
+        // The failure had its box, with the whole reason; the save elsewhere none.
+        QCOMPARE(rig.f.messages.size(), 1);
+        QVERIFY2(rig.f.messages.first().contains(u"保存失败："_s), qPrintable(rig.f.messages.first()));
+    }
+
+    // A capture's picture: its title (time zero and cause) lies above the axes, not
+    // over the curves, which fill the axes from top to bottom.
+    void captureTitleAboveTheCurves()
+    {
+        Capture capture;
+        for (int i = 0; i < 20; ++i) {
+            Sample sample;
+            sample.seconds = 0.1 * i;
+            sample.values.fill(float(i % 2 ? 1000 : 0));
+            capture.samples.push_back(sample);
+        }
+        capture.zeroIndex = 10;
+        capture.zeroSeconds = 1.0;
+        capture.cause = u"报警：过流"_s;
+        QCustomPlot plot;
+        plot.resize(600, 324);
+        std::array<bool, ChannelCount> shown;
+        shown.fill(true);
+        MonitorPage::drawCapture(plot, capture, shown);
+        plot.replot();
+        QRectF title;
+        for (int i = 0; i < plot.itemCount(); ++i)
+            if (auto *text = qobject_cast<QCPItemText *>(plot.item(i)); text && text->text().contains(capture.cause))
+                title = QRectF(text->position->pixelPosition(), QSizeF(1, 1));
+        for (QCPLayoutElement *element : plot.plotLayout()->elements(true))
+            if (auto *text = qobject_cast<QCPTextElement *>(element); text && text->text().contains(capture.cause))
+                title = text->outerRect();
+        QVERIFY(!title.isNull());
+        QCOMPARE_LE(title.bottom(), double(plot.axisRect()->rect().top()));
     }
 };
 

@@ -331,7 +331,8 @@ private slots:
         QCOMPARE(line(u"# trigger:"_s), u"# trigger: 任一报警; pre 2 s; post 3 s; 单次"_s);
         QCOMPARE(line(u"# cause:"_s), u"# cause: 报警：过流"_s);
         QVERIFY2(line(u"# time zero:"_s).endsWith(u"(0.200 s; row 3 of 4)"_s), qPrintable(line(u"# time zero:"_s)));
-        QVERIFY(line(u"# samples before:"_s).contains(u"fewer before"_s));
+        // Whole: a count that slipped by one, or the two counts swapped, shows here.
+        QCOMPARE(line(u"# samples before:"_s), u"# samples before: 2, after: 1 (fewer before: the monitor started later)"_s);
         QCOMPARE(line(u"# write:"_s), u"# write: 0.150 s, register 0x8001"_s);
         QCOMPARE(line(u"# plan:"_s).left(20), u"# plan: 0x8006+41; 0"_s);
         QCOMPARE(lines.size() - lines.indexOf(line(u"time,seconds"_s)) - 1, 4); // the rows

@@ -17,6 +17,10 @@ struct ModelLine {
     bool silent = false;  // the drive no longer answers
     // Requests it holds true for are answered with exception 04.
     std::function<bool(const QByteArray &frame)> refuse;
+    // Changes a reply's body before its CRC: a drive that answers otherwise than the model.
+    std::function<void(const QByteArray &frame, QByteArray &body)> tamper;
+    // Each request answered: the frame, the reply and the drive's time the frame went out.
+    std::function<void(const QByteArray &frame, const QByteArray &reply, double sentMs)> onServed;
 
     explicit ModelLine(FakeSerialPort &p) : port(p) {}
 
@@ -65,6 +69,8 @@ struct ModelLine {
             body = frame.left(1);
             body.append(char(function | 0x80));
             body.append(char(refused));
+        } else if (tamper) {
+            tamper(frame, body);
         }
         const quint16 crc = ModbusCrc16(reinterpret_cast<const quint8 *>(body.constData()), quint16(body.size()));
         body.append(char(crc & 0xFF));
@@ -86,11 +92,14 @@ struct ModelLine {
                     return;
             }
             const QByteArray frame = port.written.at(served++);
+            const double sentMs = nowMs;
             pass(wireMs(frame.size()));
             if (silent)
                 continue;
             const QByteArray reply = answer(frame);
             pass(wireMs(reply.size()));
+            if (onServed)
+                onServed(frame, reply, sentMs);
             port.deliver(reply);
         }
     }

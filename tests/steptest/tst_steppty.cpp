@@ -1,13 +1,15 @@
 // The step test on a real line: the window's serial port on a pseudo-terminal, the
 // simulated drive served by libmodbus at the pace of 115200 baud, the page's buttons
 // pressed. Its figures against the model's own response, two gains compared, the
-// frames of a whole run as the drive received them, and an abort.
+// frames of a whole run as the drive received them, an abort, and the window closed
+// during a run: the drive holds its own values again once the program has gone.
 #include "DriveOnPty.h"
 #include "ModelStep.h"
 #include "app/StepPage.h"
 
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QtTest>
 
 class StepPtyTest : public QObject, DriveOnPty {
@@ -109,10 +111,12 @@ private slots:
             overshoot[i++] = up.overshootPercent;
             // A whole run, as the drive received it.
             const QStringList expected = {
-                QStringLiteral("03 8008 29"),   QStringLiteral("06 8016 11"),  QStringLiteral("06 8024 500"),
-                QStringLiteral("10 8013 0"),    QStringLiteral("03 8006 8 ×"), QStringLiteral("10 8013 66667"),
-                QStringLiteral("03 8006 8 ×"),  QStringLiteral("10 8013 0"),   QStringLiteral("03 8006 8 ×"),
-                QStringLiteral("10 8013 0"),    QStringLiteral("06 8024 0"),   QStringLiteral("06 8016 11"),
+                QStringLiteral("03 8008 29"),  QStringLiteral("06 8016 11"),    QStringLiteral("06 8024 500"),
+                QStringLiteral("10 8013 0"),   QStringLiteral("03 8006 8 ×"),   QStringLiteral("06 8019 0"),
+                QStringLiteral("06 801A 0"),   QStringLiteral("10 8013 66667"), QStringLiteral("03 8006 8 ×"),
+                QStringLiteral("10 8013 0"),   QStringLiteral("03 8006 8 ×"),   QStringLiteral("06 8019 0"),
+                QStringLiteral("06 801A 0"),   QStringLiteral("10 8013 0"),     QStringLiteral("06 8024 0"),
+                QStringLiteral("06 8016 11"),
             };
             QTRY_COMPARE_WITH_TIMEOUT(received(), expected, 2000);
         }
@@ -134,12 +138,71 @@ private slots:
         // A poll already on its way when the button was pressed may reach the drive first.
         if (after.value(0) == QStringLiteral("03 8006 8 ×"))
             after.removeFirst();
-        const QStringList expected = {QStringLiteral("10 8013 0"), QStringLiteral("10 8013 66667"),
-                                      QStringLiteral("06 8024 0"), QStringLiteral("06 8016 11")};
+        const QStringList expected = {QStringLiteral("10 8013 0"),     QStringLiteral("06 8019 0"),
+                                      QStringLiteral("06 801A 0"),     QStringLiteral("10 8013 66667"),
+                                      QStringLiteral("06 8024 0"),     QStringLiteral("06 8016 11")};
         QCOMPARE(after, expected);
         QCOMPARE(driveCount(RegInternalSpeed), 66667);
         QCOMPARE(model->word(RegHeartbeat), quint16(0));
         QVERIFY(page()->test().runs().back().aborted);
+        QVERIFY(messages.isEmpty());
+    }
+
+    void closeDuringRun_data()
+    {
+        QTest::addColumn<bool>("onSignal");
+        QTest::newRow("window closed") << false;
+        QTest::newRow("SIGTERM") << true;
+    }
+
+    // The window is closed during the step up, as the program's main() closes it: the
+    // drive gets the setpoint 0 and its own values back, their echoes are waited for,
+    // and once the window, the session and the port are gone (the program's exit) the
+    // drive holds its own mode, heartbeat, ramps and setpoint, nothing was sent after
+    // the close and nothing was freed twice (AddressSanitizer in the test build).
+    void closeDuringRun()
+    {
+        QFETCH(bool, onSignal);
+        // The drive as the engineer left it: the analog input at 0 V, a setpoint of
+        // 1000 rpm remembered, the factory's ramps, no heartbeat.
+        model->setAnalogInput(0);
+        model->setWord(RegInputMode, 12);
+        model->writeRegisters(RegInternalSpeed, {0x046B, 0x0001});
+        model->setWord(RegAccelTime, 100);
+        model->setWord(RegDecelTime, 50);
+        model->setWord(RegHeartbeat, 0);
+        readTheDrive();
+        form->show();
+        control<QTabWidget>("PageControl1")->setCurrentWidget(page());
+        startRun(2000);
+        QTRY_VERIFY_WITH_TIMEOUT(page()->test().current() && page()->test().current()->up.samples.size() >= 5, 10000);
+        const std::size_t mark = server->requestCount();
+        bool closed = false;
+        prompts.answer = nullptr; // nothing is asked: the drive holds nothing unsaved again
+        if (onSignal)
+            form->closeOnSignal([&] { closed = true; });
+        else
+            form->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+        QCOMPARE(closed, onSignal);
+        QStringList after = received(mark);
+        if (after.value(0) == QStringLiteral("03 8006 8 ×"))
+            after.removeFirst(); // a poll on its way when the window was closed
+        const QStringList expected = {QStringLiteral("10 8013 0"),     QStringLiteral("06 8019 100"),
+                                      QStringLiteral("06 801A 50"),    QStringLiteral("10 8013 66667"),
+                                      QStringLiteral("06 8024 0"),     QStringLiteral("06 8016 12")};
+        QCOMPARE(after, expected);
+        // The program ends: its window, its session and port go.
+        const std::size_t atClose = server->requestCount();
+        form.reset();
+        driveSession.reset();
+        QTest::qWait(50);
+        QCOMPARE(server->requestCount(), atClose);
+        QCOMPARE(model->word(RegInputMode), quint16(12));
+        QCOMPARE(model->word(RegHeartbeat), quint16(0));
+        QCOMPARE(model->word(RegAccelTime), quint16(100));
+        QCOMPARE(model->word(RegDecelTime), quint16(50));
+        QCOMPARE(driveCount(RegInternalSpeed), 66667);
         QVERIFY(messages.isEmpty());
     }
 };

@@ -167,12 +167,14 @@ void TestStepMetrics::steadyStateErrorAndCurrent()
     // A loop that settles 3 % short of its setpoint, upward and downward.
     const auto up = stepFigures(sampled(firstOrder(20), 0, 1000, 1000, 1, 0, 0.97));
     QVERIFY(up);
-    QCOMPARE_LE(std::abs(up->steadyStateErrorRpm - 30), 0.01);
+    QVERIFY(up->steadyStateErrorRpm);
+    QCOMPARE_LE(std::abs(*up->steadyStateErrorRpm - 30), 0.01);
     QVERIFY(!up->settlingMs); // 3 % away is outside ±2 %
     QVERIFY(up->riseMs);
     const auto down = stepFigures(sampled(firstOrder(20), 1000, 0, 1000, 1, 0, 0.97));
     QVERIFY(down);
-    QCOMPARE_LE(std::abs(down->steadyStateErrorRpm + 30), 0.01);
+    QVERIFY(down->steadyStateErrorRpm);
+    QCOMPARE_LE(std::abs(*down->steadyStateErrorRpm + 30), 0.01);
     // The peak current is the largest magnitude, whatever its sign.
     QCOMPARE_LE(std::abs(up->peakCurrentA - 8.5), 1e-9);
     QCOMPARE_LE(std::abs(down->peakCurrentA - 7.5), 1e-9);
@@ -184,7 +186,17 @@ void TestStepMetrics::steadyStateErrorAndCurrent()
             sample.actual = 500;
     const auto lateFigures = stepFigures(late);
     QVERIFY(lateFigures);
-    QCOMPARE_LE(std::abs(lateFigures->steadyStateErrorRpm), 0.01);
+    QVERIFY(lateFigures->steadyStateErrorRpm);
+    QCOMPARE_LE(std::abs(*lateFigures->steadyStateErrorRpm), 0.01);
+
+    // A mean needs samples: five in the last fifth give one, four none (a line too
+    // slow for the hold), however well the speed held.
+    for (const auto &[periodMs, hasError] : {std::pair{50.0, true}, std::pair{51.0, false}}) {
+        const StepResponse sparse = sampled(firstOrder(20), 0, 1000, 1000, periodMs, 0);
+        const auto figures = stepFigures(sparse);
+        QVERIFY(figures);
+        QCOMPARE(figures->steadyStateErrorRpm.has_value(), hasError);
+    }
 }
 
 void TestStepMetrics::notSettledWithinTheHold()
@@ -196,7 +208,8 @@ void TestStepMetrics::notSettledWithinTheHold()
     QVERIFY(!figures->settlingMs);
     QCOMPARE(figures->overshootPercent, 0.0);
     // 1000 rpm times the mean of exp(-t/500) over 800..1000 ms.
-    QCOMPARE_LE(std::abs(figures->steadyStateErrorRpm - 2500 * (std::exp(-1.6) - std::exp(-2.0))), 0.5);
+    QVERIFY(figures->steadyStateErrorRpm);
+    QCOMPARE_LE(std::abs(*figures->steadyStateErrorRpm - 2500 * (std::exp(-1.6) - std::exp(-2.0))), 0.5);
 }
 
 void TestStepMetrics::settledLateAfterAnExcursion()
