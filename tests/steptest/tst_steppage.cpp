@@ -3,7 +3,7 @@
 // the plot, Esc, the gains written back, the export, and the table's fit.
 #include "MainWindowFixture.h"
 #include "ModelLine.h"
-#include "app/Language.h"
+#include "session/Language.h"
 #include "app/StepPage.h"
 
 #include <QApplication>
