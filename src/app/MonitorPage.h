@@ -220,7 +220,7 @@ private:
     // Ctrl+wheel zooms the value axes, the plain wheel the time axis.
     void plotWheel(QWheelEvent *event);
     QString periodText() const;
-    // ---- Trigger (MonitorPageTrigger.cpp) ----
+    // ---- The trigger row ----
     void buildTriggerRow();
     void connectTrigger();
     void fillTriggerChannels();
