@@ -48,6 +48,8 @@ struct DriveSessionOptions {
     int giveBackLimitMs = 10000;
 };
 
+struct ParameterRow;
+
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
     // The step test names the source of its writes and clears the EEPROM mark of
@@ -324,7 +326,13 @@ private:
         std::optional<JournalChange> change;
         std::optional<JournalEvent> event;
     };
-    void queueJournal(JournalRecord record);
+    void queueJournal(std::function<JournalRecord()> record);
+    // The records noted since the last write, made and handed to the journal in order.
+    void digestJournal();
+    std::vector<std::function<JournalRecord()>> journalPending_;
+    static void describeChange(JournalChange &change, const std::vector<const ParameterRow *> &rows,
+                               const ParameterImage &before, const ParameterImage &after, bool beforeKnown,
+                               quint16 k);
     void journalWriteDue();
     // The drive an echo comes from: the address of the request it answers.
     JournalDrive recordedDrive() const;

@@ -95,24 +95,40 @@ JournalDrive DriveSession::recordedDrive() const
     return drive;
 }
 
-void DriveSession::queueJournal(JournalRecord record)
+// An echo only notes what the record needs (a copy of what the drive held before and
+// after, the time, the drive); the captions and shown values are made, and the record
+// handed to the journal, once no user request is out. So neither formatting nor the
+// database stands between an echo and the next request of a chain.
+void DriveSession::queueJournal(std::function<JournalRecord()> record)
 {
     if (!journal_)
         return;
-    if (record.change)
-        journal_->add(std::move(*record.change));
-    else if (record.event)
-        journal_->add(std::move(*record.event));
+    journalPending_.push_back(std::move(record));
     if (!journalTimer_.isActive())
         journalTimer_.start(journal_->busy() ? Journal::RetryMs : 0);
 }
 
+void DriveSession::digestJournal()
+{
+    std::vector<std::function<JournalRecord()>> pending;
+    pending.swap(journalPending_);
+    if (!journal_)
+        return;
+    for (const auto &make : pending) {
+        JournalRecord record = make();
+        if (record.change)
+            journal_->add(std::move(*record.change));
+        else if (record.event)
+            journal_->add(std::move(*record.event));
+    }
+}
+
 void DriveSession::journalWriteDue()
 {
-    if (!journal_ || journal_->waiting() == 0)
+    if (!journal_ || (journalPending_.empty() && journal_->waiting() == 0))
         return;
     // Not between an echo and the next request of a chain: the records of a download
-    // are written together once its last reply is in.
+    // are made and written together once its last reply is in.
     if (link_.userRequestOut()) {
         journalTimer_.start(ChainCheckMs);
         return;
@@ -122,6 +138,7 @@ void DriveSession::journalWriteDue()
 
 void DriveSession::flushJournal()
 {
+    digestJournal();
     if (!journal_ || journal_->waiting() == 0)
         return;
     const bool wasBusy = journal_->busy();
@@ -137,6 +154,7 @@ void DriveSession::flushJournal()
 
 QList<JournalChange> DriveSession::connectionChanges()
 {
+    digestJournal();
     if (!journal_ || connectionId_.isEmpty())
         return {};
     JournalQuery query;
@@ -165,7 +183,7 @@ void DriveSession::journalCommand(quint16 reg, quint16 value)
     event.drive = recordedDrive();
     event.name = QString::fromUtf8(eventName(command));
     event.save = save;
-    queueJournal({std::nullopt, event});
+    queueJournal([event] { return JournalRecord{std::nullopt, event}; });
 }
 
 void DriveSession::journalEcho(quint16 address, const std::vector<quint16> &values, bool known)
@@ -209,40 +227,50 @@ void DriveSession::journalEcho(quint16 address, const std::vector<quint16> &valu
             change.afterRaw = rawValue(after, r, words);
             if (beforeKnown)
                 change.beforeRaw = rawValue(driveHolds_, r, words);
-            if (rows.empty()) {
-                change.caption = QStringLiteral("0x") + QString::number(r, 16).toUpper();
-                change.afterShown = QString::number(change.afterRaw);
-                change.beforeShown = beforeKnown ? QString::number(*change.beforeRaw) : QString();
-            } else {
-                // Of the rows sharing the word, those whose bits the write changed;
-                // all of them when it changed none.
-                std::vector<const ParameterRow *> named;
-                for (const ParameterRow *row : rows)
-                    if (!beforeKnown || rowDiffers(*row, driveHolds_, after))
-                        named.push_back(row);
-                if (named.empty())
-                    named = rows;
-                const quint16 k = shownSpeedScale(image_);
-                QStringList captions, sources, before, shownAfter;
-                for (const ParameterRow *row : named) {
-                    captions << rowCaption(*row);
-                    sources << QString::fromUtf8(row->caption);
-                    before << rowText(*row, driveHolds_, k);
-                    shownAfter << rowText(*row, after, k);
-                }
-                const QString joint = QStringLiteral("、");
-                change.caption = captions.join(joint);
-                change.captionSource = sources.join(joint);
-                change.afterShown = shownAfter.join(joint);
-                if (beforeKnown)
-                    change.beforeShown = before.join(joint);
-            }
-            queueJournal({change, std::nullopt});
+            queueJournal([change, rows, before = driveHolds_, after, beforeKnown, k = shownSpeedScale(image_)]() mutable {
+                describeChange(change, rows, before, after, beforeKnown, k);
+                return JournalRecord{change, std::nullopt};
+            });
         }
         for (int w = 0; w < words; ++w)
             noteDriveHolds(quint16(r + w), values[i + std::size_t(w)]);
         i += std::size_t(words - 1);
     }
+}
+
+// The captions and the values as the window shows them, of the rows the change touched.
+void DriveSession::describeChange(JournalChange &change, const std::vector<const ParameterRow *> &rows,
+                                  const ParameterImage &before, const ParameterImage &after, bool beforeKnown,
+                                  quint16 k)
+{
+    const quint16 r = change.reg;
+    if (rows.empty()) {
+        change.caption = QStringLiteral("0x") + QString::number(r, 16).toUpper();
+        change.afterShown = QString::number(change.afterRaw);
+        change.beforeShown = beforeKnown ? QString::number(*change.beforeRaw) : QString();
+        return;
+    }
+    // Of the rows sharing the word, those whose bits the write changed; all of them
+    // when it changed none.
+    std::vector<const ParameterRow *> named;
+    for (const ParameterRow *row : rows)
+        if (!beforeKnown || rowDiffers(*row, before, after))
+            named.push_back(row);
+    if (named.empty())
+        named = rows;
+    QStringList captions, sources, beforeShown, shownAfter;
+    for (const ParameterRow *row : named) {
+        captions << rowCaption(*row);
+        sources << QString::fromUtf8(row->caption);
+        beforeShown << rowText(*row, before, k);
+        shownAfter << rowText(*row, after, k);
+    }
+    const QString joint = QStringLiteral("、");
+    change.caption = captions.join(joint);
+    change.captionSource = sources.join(joint);
+    change.afterShown = shownAfter.join(joint);
+    if (beforeKnown)
+        change.beforeShown = beforeShown.join(joint);
 }
 
 void DriveSession::undoChange(const JournalChange &change)
