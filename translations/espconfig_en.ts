@@ -705,46 +705,6 @@
 <context>
     <name>MonitorPage</name>
     <message>
-        <source>短路</source>
-        <translation>Short</translation>
-    </message>
-    <message>
-        <source>霍尔值异常</source>
-        <translation>Hall value</translation>
-    </message>
-    <message>
-        <source>霍尔相位异常</source>
-        <translation>Hall phase</translation>
-    </message>
-    <message>
-        <source>过流</source>
-        <translation>Overcurrent</translation>
-    </message>
-    <message>
-        <source>母线电压过低</source>
-        <translation>Undervolt.</translation>
-    </message>
-    <message>
-        <source>母线电压过高</source>
-        <translation>Overvolt.</translation>
-    </message>
-    <message>
-        <source>软件禁能</source>
-        <translation>Disabled</translation>
-    </message>
-    <message>
-        <source>使能信号</source>
-        <translation>Enable</translation>
-    </message>
-    <message>
-        <source>刹车信号</source>
-        <translation>Brake</translation>
-    </message>
-    <message>
-        <source>方向信号</source>
-        <translation>Direction</translation>
-    </message>
-    <message>
         <source>监视</source>
         <translation>Monitor</translation>
     </message>
@@ -976,50 +936,6 @@
 <context>
     <name>MonitorTrigger</name>
     <message>
-        <source>短路</source>
-        <translation>Short circuit</translation>
-    </message>
-    <message>
-        <source>霍尔值异常</source>
-        <translation>Hall value fault</translation>
-    </message>
-    <message>
-        <source>霍尔相位异常</source>
-        <translation>Hall phase fault</translation>
-    </message>
-    <message>
-        <source>过流</source>
-        <translation>Overcurrent</translation>
-    </message>
-    <message>
-        <source>母线电压过低</source>
-        <translation>Bus undervoltage</translation>
-    </message>
-    <message>
-        <source>母线电压过高</source>
-        <translation>Bus overvoltage</translation>
-    </message>
-    <message>
-        <source>软件禁能</source>
-        <translation>Software disable</translation>
-    </message>
-    <message>
-        <source>使能信号</source>
-        <translation>Enable</translation>
-    </message>
-    <message>
-        <source>刹车信号</source>
-        <translation>Brake</translation>
-    </message>
-    <message>
-        <source>方向信号</source>
-        <translation>Direction</translation>
-    </message>
-    <message>
-        <source>位%1</source>
-        <translation>bit %1</translation>
-    </message>
-    <message>
         <source>上升</source>
         <translation>rising</translation>
     </message>
@@ -1093,34 +1009,6 @@
 </context>
 <context>
     <name>ParameterRows</name>
-    <message>
-        <source>短路</source>
-        <translation>Short circuit</translation>
-    </message>
-    <message>
-        <source>霍尔值异常</source>
-        <translation>Hall value fault</translation>
-    </message>
-    <message>
-        <source>霍尔相位异常</source>
-        <translation>Hall phase fault</translation>
-    </message>
-    <message>
-        <source>过流</source>
-        <translation>Overcurrent</translation>
-    </message>
-    <message>
-        <source>母线电压过低</source>
-        <translation>Bus undervoltage</translation>
-    </message>
-    <message>
-        <source>母线电压过高</source>
-        <translation>Bus overvoltage</translation>
-    </message>
-    <message>
-        <source>软件禁能</source>
-        <translation>Disabled by software</translation>
-    </message>
     <message>
         <source>未定义（%1）</source>
         <translation>Undefined (%1)</translation>
@@ -1532,6 +1420,53 @@
     <message>
         <source>调试报告</source>
         <translation>Commissioning report</translation>
+    </message>
+</context>
+<context>
+    <name>SignalNames</name>
+    <message>
+        <source>短路</source>
+        <translation>Short</translation>
+    </message>
+    <message>
+        <source>霍尔值异常</source>
+        <translation>Hall value</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常</source>
+        <translation>Hall phase</translation>
+    </message>
+    <message>
+        <source>过流</source>
+        <translation>Overcurrent</translation>
+    </message>
+    <message>
+        <source>母线电压过低</source>
+        <translation>Undervolt.</translation>
+    </message>
+    <message>
+        <source>母线电压过高</source>
+        <translation>Overvolt.</translation>
+    </message>
+    <message>
+        <source>软件禁能</source>
+        <translation>Disabled</translation>
+    </message>
+    <message>
+        <source>使能信号</source>
+        <translation>Enable</translation>
+    </message>
+    <message>
+        <source>刹车信号</source>
+        <translation>Brake</translation>
+    </message>
+    <message>
+        <source>方向信号</source>
+        <translation>Direction</translation>
+    </message>
+    <message>
+        <source>位%1</source>
+        <translation>bit %1</translation>
     </message>
 </context>
 <context>

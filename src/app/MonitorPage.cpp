@@ -6,6 +6,7 @@
 #include "commands/ParameterRows.h"
 #include "commands/Report.h"
 #include "params/Conversions.h"
+#include "params/SignalNames.h"
 #include "params/TranslatedTextView.h"
 #include "params/WholeFile.h"
 #include "session/DriveSession.h"
@@ -48,20 +49,6 @@ bool onSpeedAxis(int channel) { return channel <= int(Channel::SpeedActual); }
 // standstill, the rest from zero up.
 const QCPRange SpeedAxisStart(-100, 100);
 const QCPRange OtherAxisStart(0, 10);
-
-// The captions of the alarm lamps, by RegAlarm bit, as the main page names them.
-const std::array<const char *, AlarmBits> AlarmNames = {
-    QT_TRANSLATE_NOOP("MonitorPage", "短路"),         QT_TRANSLATE_NOOP("MonitorPage", "霍尔值异常"),
-    QT_TRANSLATE_NOOP("MonitorPage", "霍尔相位异常"), QT_TRANSLATE_NOOP("MonitorPage", "过流"),
-    QT_TRANSLATE_NOOP("MonitorPage", "母线电压过低"), QT_TRANSLATE_NOOP("MonitorPage", "母线电压过高"),
-    QT_TRANSLATE_NOOP("MonitorPage", "软件禁能"),
-};
-// The captions of the input lamps, in the order of LevelBits.
-const std::array<const char *, LevelBits.size()> LevelNames = {
-    QT_TRANSLATE_NOOP("MonitorPage", "使能信号"),
-    QT_TRANSLATE_NOOP("MonitorPage", "刹车信号"),
-    QT_TRANSLATE_NOOP("MonitorPage", "方向信号"),
-};
 
 // The trigger's two rows lie between the buttons and the plot; the channels' column
 // beside the plot starts with it.
@@ -171,14 +158,14 @@ void MonitorPage::buildControls()
         shape->setGeometry(x, y + 1, 13, 13);
         auto *label = new QLabel(this);
         label->setGeometry(x + 16, y, 70, 15);
-        setTranslatedText(label, "MonitorPage", caption);
+        setTranslatedText(label, SignalNamesContext, caption);
         return shape;
     };
     for (int bit = 0; bit < AlarmBits; ++bit)
         MonitorAlarmLamp[std::size_t(bit)] = lamp(QStringLiteral("MonitorAlarm%1").arg(bit),
-                                                  AlarmNames[std::size_t(bit)], 164 + 85 * bit, 366);
+                                                  alarmSource(bit), 164 + 85 * bit, 366);
     for (std::size_t i = 0; i < LevelBits.size(); ++i)
-        MonitorLevelLamp[i] = lamp(QStringLiteral("MonitorLevel%1").arg(i), LevelNames[i], 164 + 85 * int(i), 388);
+        MonitorLevelLamp[i] = lamp(QStringLiteral("MonitorLevel%1").arg(i), inputSource(LevelBits[i]), 164 + 85 * int(i), 388);
     MonitorHall = new QLabel(this);
     MonitorHall->setObjectName(QStringLiteral("MonitorHall"));
     MonitorHall->setGeometry(164 + 85 * 3, 388, 120, 15);
@@ -1019,11 +1006,11 @@ void MonitorPage::fillTriggerChannels()
     switch (source) {
     case ::TriggerSource::AlarmBit:
         for (int bit = 0; bit < AlarmBits; ++bit)
-            TriggerChannel->addItem(tr(AlarmNames[std::size_t(bit)]), bit);
+            TriggerChannel->addItem(alarmName(bit), bit);
         break;
     case ::TriggerSource::InputBit:
         for (std::size_t i = 0; i < LevelBits.size(); ++i)
-            TriggerChannel->addItem(tr(LevelNames[i]), LevelBits[i]);
+            TriggerChannel->addItem(inputName(LevelBits[i]), LevelBits[i]);
         break;
     case ::TriggerSource::ChannelLevel:
         for (int c = 0; c < ChannelCount; ++c)

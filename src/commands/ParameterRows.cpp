@@ -5,6 +5,7 @@
 #include "params/Conversions.h"
 #include "params/ReadBack.h"
 #include "params/SettingCombos.h"
+#include "params/SignalNames.h"
 #include "params/WindowFields.h"
 
 #include <QCoreApplication>
@@ -20,12 +21,6 @@ using V = RowValue;
 
 constexpr bool Setting = true;
 constexpr bool Reported = false;
-
-// The alarm bits' names, as the rows of the alarm group call them.
-const char *const AlarmNames[AlarmBits] = {
-    QT_TRANSLATE_NOOP("ParameterRows", "短路"), QT_TRANSLATE_NOOP("ParameterRows", "霍尔值异常"), QT_TRANSLATE_NOOP("ParameterRows", "霍尔相位异常"), QT_TRANSLATE_NOOP("ParameterRows", "过流"),
-    QT_TRANSLATE_NOOP("ParameterRows", "母线电压过低"), QT_TRANSLATE_NOOP("ParameterRows", "母线电压过高"), QT_TRANSLATE_NOOP("ParameterRows", "软件禁能"),
-};
 
 // The polarity combos' items, by bit: the texts the combos show (context TForm1, so
 // one translation serves both).
@@ -196,7 +191,7 @@ QString rowText(const ParameterRow &row, const ParameterImage &image, quint16 k)
         QStringList active;
         for (int bit = 0; bit < AlarmBits; ++bit)
             if ((word >> bit) & 1)
-                active << rowsText(AlarmNames[bit]);
+                active << alarmName(bit);
         return active.isEmpty() ? rowsText(QT_TRANSLATE_NOOP("ParameterRows", "无"))
                                  : active.join(rowsText(QT_TRANSLATE_NOOP("ParameterRows", "、")));
     }

@@ -1,5 +1,6 @@
 #include "monitor/MonitorTrigger.h"
 
+#include "params/SignalNames.h"
 #include "params/WindowFields.h"
 
 #include <QCoreApplication>
@@ -11,33 +12,6 @@ namespace {
 struct TriggerText {
     Q_DECLARE_TR_FUNCTIONS(MonitorTrigger)
 };
-
-// The alarm bits by RegAlarm bit and the inputs by LevelBits row, as the window's lamps
-// name them.
-const std::array<const char *, AlarmBits> AlarmNames = {
-    QT_TRANSLATE_NOOP("MonitorTrigger", "短路"),         QT_TRANSLATE_NOOP("MonitorTrigger", "霍尔值异常"),
-    QT_TRANSLATE_NOOP("MonitorTrigger", "霍尔相位异常"), QT_TRANSLATE_NOOP("MonitorTrigger", "过流"),
-    QT_TRANSLATE_NOOP("MonitorTrigger", "母线电压过低"), QT_TRANSLATE_NOOP("MonitorTrigger", "母线电压过高"),
-    QT_TRANSLATE_NOOP("MonitorTrigger", "软件禁能"),
-};
-const std::array<const char *, LevelBits.size()> InputNames = {
-    QT_TRANSLATE_NOOP("MonitorTrigger", "使能信号"),
-    QT_TRANSLATE_NOOP("MonitorTrigger", "刹车信号"),
-    QT_TRANSLATE_NOOP("MonitorTrigger", "方向信号"),
-};
-
-QString alarmName(int bit)
-{
-    return bit >= 0 && bit < AlarmBits ? TriggerText::tr(AlarmNames[std::size_t(bit)])
-                                       : TriggerText::tr("位%1").arg(bit);
-}
-
-QString inputName(int bit)
-{
-    const auto row = std::find(LevelBits.begin(), LevelBits.end(), bit);
-    return row != LevelBits.end() ? TriggerText::tr(InputNames[std::size_t(row - LevelBits.begin())])
-                                  : TriggerText::tr("位%1").arg(bit);
-}
 
 QString edgeName(TriggerEdge edge)
 {
