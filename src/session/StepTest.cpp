@@ -321,7 +321,7 @@ void StepTest::pollArrived(const Reply &reply)
         } else {
             steadySinceMs_ = -1;
         }
-        if (elapsed() >= SteadyGiveUpMs) {
+        if (elapsed() >= steadyGiveUpMs_) {
             stopEarly(tr("速度未能稳定"));
             return;
         }
@@ -332,6 +332,10 @@ void StepTest::pollArrived(const Reply &reply)
     StepResponse &response = back ? run_.back : run_.up;
     response.samples.push_back(point);
     emit sampleArrived(back, point);
+    // Whoever watches the samples may have ended the run (a tuning that saw its loop
+    // ring): the restore under way is all that follows.
+    if (stopping_ || phase_ != (back ? Phase::StepBack : Phase::StepUp))
+        return;
     if (point.ms < run_.plan.holdMs) {
         poll();
         return;

@@ -120,6 +120,10 @@ public:
     // The clock, in ms, that the run's times and waits are taken on: a steady clock
     // unless set (a test gives the simulated drive's own time).
     void setClock(std::function<double()> nowMs) { now_ = std::move(nowMs); }
+    // How long the first speed may take to become steady before the run gives up
+    // (SteadyGiveUpMs unless set): a loop with a small integral gain takes up a load
+    // slowly, and a tuning that tries one waits as long as its target's response asks.
+    void setSteadyGiveUpMs(int ms) { steadyGiveUpMs_ = ms; }
 
 signals:
     void phaseChanged();
@@ -187,6 +191,7 @@ private:
     void restartClock() { zeroMs_ = now_(); }
     double pollSentMs_ = 0;    // when the poll in flight went out, since zeroMs_
     double steadySinceMs_ = -1;
+    int steadyGiveUpMs_ = SteadyGiveUpMs;
     // What the drive held before the run.
     quint16 modeBefore_ = 0;
     quint16 heartbeatBefore_ = 0;
