@@ -105,7 +105,7 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
 
     // The automatic tuning, whose runs are this page's step tests.
     tune_ = new TuneGroup(session_, test_, prompts_, this);
-    tune_->setGeometry(12, 350, 736, 122);
+    tune_->setGeometry(12, 348, 736, 118);
 
     connect(StepStart, &QPushButton::clicked, this, &StepPage::StepStartClick);
     connect(StepAbort, &QPushButton::clicked, this, &StepPage::StepAbortClick);

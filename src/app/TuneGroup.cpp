@@ -64,7 +64,7 @@ TuneGroup::TuneGroup(DriveSession &session, StepTest &test, Prompts &prompts, QW
     TuneStatus = text("TuneStatus", 406, 48, 320);
     TuneIdentified = text("TuneIdentified", 8, 74, 560);
     TuneApply = button("TuneApply", QT_TR_NOOP("应用整定结果"), 576, 72, 150);
-    TuneResult = text("TuneResult", 8, 98, 718);
+    TuneResult = text("TuneResult", 8, 95, 718);
 
     connect(TuneStart, &QPushButton::clicked, this, &TuneGroup::TuneStartClick);
     connect(TuneAbort, &QPushButton::clicked, this, [this] { TuneAbortClick(); });

@@ -155,8 +155,10 @@ void SpeedTuning::releaseTest()
 
 void SpeedTuning::sample(bool back, const StepSample &)
 {
-    // The loop near instability ends the tuning at once, during the step that shows it.
-    if (!ours_ || back || !unsafe_.isEmpty() || !test_.current())
+    // Gains of the tuning's that bring the loop near instability end it at once, during
+    // the step that shows it. The identifying step runs with the gains the drive runs
+    // with anyway: a lively loop there is what the tuning is for.
+    if (!ours_ || back || state_ != State::Proving || !unsafe_.isEmpty() || !test_.current())
         return;
     const StepResponse &up = test_.current()->up;
     const auto figures = stepFigures(up);

@@ -8,9 +8,11 @@
 // Each run is a run of the step test (StepTest): it reads what it changes, writes the
 // mode, the heartbeat and, for a proof, the run's gains, steps, and puts everything
 // back at its end, the drive's own gains first. Between runs the drive holds its own
-// values again, so that whatever ends the tuning (停止, a close, a timeout, a run that
+// values again, so that whatever ends the tuning (停止, a close, a timeout, a proof that
 // shows the loop near instability) leaves the drive as it was: a way out during a run
-// is the step test's (setpoint 0, then the gains and the remembered values). Only
+// is the step test's (setpoint 0, then the gains and the remembered values). The rules
+// of instability judge the gains the tuning computed; the identifying step runs with the
+// drive's own, however lively. Only
 // apply() changes the drive for good, with two writes of the result's gains, as
 // entries of the journal's source "自动整定", read back. Nothing is saved to EEPROM.
 //
