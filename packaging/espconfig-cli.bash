@@ -12,7 +12,7 @@ _espconfig_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="ports scan read get download compare monitor save-eeprom enable disable clear-alarms set journal"
+    local commands="ports scan read get download compare monitor save-eeprom enable disable clear-alarms set journal tune"
     local common="--port --baud --slave --timeout-scale --retries --lang --json --quiet --help --version"
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -41,7 +41,7 @@ _espconfig_cli()
             COMPREPLY=($(compgen -f -- "$cur"))
             compopt -o filenames 2>/dev/null
             return ;;
-        --slave|--timeout-scale|--retries|--from|--to|--seconds|--period|--since)
+        --slave|--timeout-scale|--retries|--from|--to|--seconds|--period|--since|--rise|--overshoot|--speed|--step|--runs)
             return ;;
     esac
 
@@ -63,6 +63,7 @@ _espconfig_cli()
         monitor) own="--seconds --period --csv" ;;
         set) own="--list" ;;
         journal) own="--since --all" ;;
+        tune) own="--rise --overshoot --speed --step --runs --apply" ;;
     esac
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$own $common" -- "$cur"))

@@ -196,6 +196,10 @@
         <source>请运行 &apos;espconfig-cli --help&apos; 查看用法。</source>
         <translation>Try &apos;espconfig-cli --help&apos;.</translation>
     </message>
+    <message>
+        <source>--step：阶跃不能为 0</source>
+        <translation>--step: the step cannot be 0</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>
@@ -270,6 +274,10 @@
     <message>
         <source>扫描在地址 %1 之后停止</source>
         <translation>scan stopped after address %1</translation>
+    </message>
+    <message>
+        <source>站号 %1：%2</source>
+        <translation>slave %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1470,6 +1478,165 @@
     </message>
 </context>
 <context>
+    <name>SpeedTuning</name>
+    <message>
+        <source>自动整定结果未能写入</source>
+        <translation>the tuning result was not written</translation>
+    </message>
+    <message>
+        <source>已取消，未写入任何值</source>
+        <translation>Cancelled, nothing was written</translation>
+    </message>
+    <message>
+        <source>正在运行</source>
+        <translation>A run is under way</translation>
+    </message>
+    <message>
+        <source>阶跃不能为 0</source>
+        <translation>The step cannot be 0</translation>
+    </message>
+    <message>
+        <source>目标上升时间须在 %1..%2 ms 之间</source>
+        <translation>The target rise time must be within %1..%2 ms</translation>
+    </message>
+    <message>
+        <source>超调上限须在 0..%1 % 之间</source>
+        <translation>The overshoot limit must be within 0..%1 %</translation>
+    </message>
+    <message>
+        <source>最多运行次数须在 %1..%2 之间</source>
+        <translation>The maximum number of runs must be within %1..%2</translation>
+    </message>
+    <message>
+        <source>辨识中</source>
+        <translation>Identifying</translation>
+    </message>
+    <message>
+        <source>用户停止</source>
+        <translation>stopped by the user</translation>
+    </message>
+    <message>
+        <source>已中止：%1</source>
+        <translation>Aborted: %1</translation>
+    </message>
+    <message>
+        <source>自动整定：先以驱动器现在的增益做一次阶跃以辨识电机，再按计算出的速度增益 Vp 和积分增益 Vi 做阶跃验证，最多运行 %1 次。</source>
+        <translation>Auto-tuning: one step with the drive&apos;s present gains identifies the motor, then steps with the computed speed gain Vp and integral gain Vi prove them, %1 runs at most.</translation>
+    </message>
+    <message>
+        <source>Vp、Vi 将被改写为整定计算的值（整数 1..65535，每次不超过上一次的 4 倍，不低于 1/4）；每次运行结束都写回驱动器原来的增益，不按“应用整定结果”就保持原值。</source>
+        <translation>Vp and Vi will be changed to values the tuning computes (whole numbers 1..65535, each run at most 4 times and at least 1/4 of the previous); every run ends with the drive&apos;s own gains written back, and they stay unless &quot;Apply tuning result&quot; is pressed.</translation>
+    </message>
+    <message>
+        <source>超调超过上限的三倍（至少 30 %）或速度在保持时间内穿越给定超过 4 次时立即停止。</source>
+        <translation>A run whose overshoot exceeds three times the limit (30 % at least) or whose speed crosses the setpoint more than 4 times within the hold stops the tuning at once.</translation>
+    </message>
+    <message>
+        <source>已中止：阶跃测试未能开始</source>
+        <translation>Aborted: the step test could not start</translation>
+    </message>
+    <message>
+        <source>超调 %1 % 超过 %2 %</source>
+        <translation>overshoot %1 % above %2 %</translation>
+    </message>
+    <message>
+        <source>速度穿越给定 %1 次</source>
+        <translation>the speed crossed the setpoint %1 times</translation>
+    </message>
+    <message>
+        <source>已停止：%1，内部给定已置 0，增益已写回</source>
+        <translation>Stopped: %1; internal setpoint set to 0, gains written back</translation>
+    </message>
+    <message>
+        <source>已中止：%1；驱动器保持最后写入的增益 Vp=%2 Vi=%3</source>
+        <translation>Aborted: %1; the drive keeps the gains last written, Vp=%2 Vi=%3</translation>
+    </message>
+    <message>
+        <source>阶跃过大：电流已达峰值，请减小阶跃</source>
+        <translation>Step too large: the current reached its peak, reduce the step</translation>
+    </message>
+    <message>
+        <source>辨识中（电流已达峰值，阶跃减半为 %1 rpm）</source>
+        <translation>Identifying (the current reached its peak, step halved to %1 rpm)</translation>
+    </message>
+    <message>
+        <source>无法辨识：阶跃中速度与电流的变化不足</source>
+        <translation>Cannot identify: the speed and current changed too little during the step</translation>
+    </message>
+    <message>
+        <source>达到目标：%1</source>
+        <translation>Target met: %1</translation>
+    </message>
+    <message>
+        <source>已中止：阶跃的响应无法计算</source>
+        <translation>Aborted: the step&apos;s response has no figures</translation>
+    </message>
+    <message>
+        <source>已停止：%1，增益已写回</source>
+        <translation>Stopped: %1; gains written back</translation>
+    </message>
+    <message>
+        <source>%1 次运行内未达到目标</source>
+        <translation>Target not met within %1 runs</translation>
+    </message>
+    <message>
+        <source>验证第 %1 次</source>
+        <translation>Proof %1</translation>
+    </message>
+    <message>
+        <source>加速度常数 %1 rpm/s/A，负载电流 %2 A</source>
+        <translation>Acceleration constant %1 rpm/s/A, load current %2 A</translation>
+    </message>
+    <message>
+        <source>Vp=%1 Vi=%2：上升 %3 ms，超调 %4 %，调节 %5</source>
+        <translation>Vp=%1 Vi=%2: rise %3 ms, overshoot %4 %, settling %5</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
+    <message>
+        <source>未稳定</source>
+        <translation>not settled</translation>
+    </message>
+    <message>
+        <source>建议增益 %1</source>
+        <translation>Suggested gains %1</translation>
+    </message>
+    <message>
+        <source>上升时间不在 %1 ms ±20 % 之内</source>
+        <translation>rise time not within %1 ms ±20 %</translation>
+    </message>
+    <message>
+        <source>超调超过 %1 %</source>
+        <translation>overshoot above %1 %</translation>
+    </message>
+    <message>
+        <source>未达到目标，最接近的一次 %1（%2）</source>
+        <translation>Target not met; the closest run %1 (%2)</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>写入整定结果…</source>
+        <translation>Writing the tuning result…</translation>
+    </message>
+    <message>
+        <source>已应用 Vp=%1 Vi=%2（未保存到 EEPROM）</source>
+        <translation>Applied Vp=%1 Vi=%2 (not saved to EEPROM)</translation>
+    </message>
+    <message>
+        <source>整定结果未能写入或读回不符</source>
+        <translation>The tuning result was not written, or read back different</translation>
+    </message>
+</context>
+<context>
     <name>StepPage</name>
     <message>
         <source>调试</source>
@@ -1854,6 +2021,14 @@ per s</translation>
     <message>
         <source>等待确认…</source>
         <translation>Waiting for confirmation…</translation>
+    </message>
+    <message>
+        <source>速度增益 Vp → %1，积分增益 Vi → %2</source>
+        <translation>Speed gain Vp → %1, integral gain Vi → %2</translation>
+    </message>
+    <message>
+        <source>，速度增益 Vp %1，积分增益 Vi %2</source>
+        <translation>, speed gain Vp %1, integral gain Vi %2</translation>
     </message>
 </context>
 <context>
@@ -2565,6 +2740,53 @@ at 5 V input:</translation>
     <message>
         <source>驱动器 %1，站号 %2，类型与版本尚未读取</source>
         <translation>Drive %1, slave %2, type and revision not read yet</translation>
+    </message>
+</context>
+<context>
+    <name>TuneGroup</name>
+    <message>
+        <source>自动整定</source>
+        <translation>Auto-tuning</translation>
+    </message>
+    <message>
+        <source>转速 (rpm)</source>
+        <translation>Speed (rpm)</translation>
+    </message>
+    <message>
+        <source>阶跃 (rpm)</source>
+        <translation>Step (rpm)</translation>
+    </message>
+    <message>
+        <source>目标上升时间 (ms)</source>
+        <translation>Target rise (ms)</translation>
+    </message>
+    <message>
+        <source>超调上限 (%)</source>
+        <translation>Max overshoot (%)</translation>
+    </message>
+    <message>
+        <source>最多运行次数</source>
+        <translation>Max runs</translation>
+    </message>
+    <message>
+        <source>开始自动整定</source>
+        <translation>Start auto-tuning</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>应用整定结果</source>
+        <translation>Apply tuning result</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>

@@ -1,6 +1,7 @@
 #include "app/StepPage.h"
 
 #include "app/Prompts.h"
+#include "app/TuneGroup.h"
 #include "params/Conversions.h"
 #include "params/TranslatedTextView.h"
 #include "params/WholeFile.h"
@@ -71,11 +72,11 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepAbort = button("StepAbort", QT_TR_NOOP("停止"), 160, 40, 80);
     StepStatus = new QLabel(this);
     StepStatus->setObjectName(QStringLiteral("StepStatus"));
-    StepStatus->setGeometry(250, 43, 498, 17);
+    StepStatus->setGeometry(250, 43, 262, 17);
 
     StepPlot = new QCustomPlot(this);
     StepPlot->setObjectName(QStringLiteral("StepPlot"));
-    StepPlot->setGeometry(12, 68, 736, 244);
+    StepPlot->setGeometry(12, 68, 736, 164);
     StepPlot->xAxis->setLabel(tr("阶跃后时间 (ms)"));
     StepPlot->yAxis->setLabel(QStringLiteral("rpm"));
     StepPlot->yAxis2->setLabel(QStringLiteral("A"));
@@ -88,7 +89,7 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     // scrolling sideways.
     StepRuns = new QTableWidget(0, int(stepRunHeader().size()), this);
     StepRuns->setObjectName(QStringLiteral("StepRuns"));
-    StepRuns->setGeometry(12, 316, 736, 110);
+    StepRuns->setGeometry(12, 236, 736, 110);
     StepRuns->setHorizontalHeaderLabels(stepRunHeader());
     StepRuns->setEditTriggers(QAbstractItemView::NoEditTriggers);
     StepRuns->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -99,8 +100,12 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepRuns->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StepRuns->horizontalHeader()->setStretchLastSection(true);
 
-    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 12, 432, 150);
-    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 170, 432, 90);
+    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 520, 40, 140);
+    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 668, 40, 80);
+
+    // The automatic tuning, whose runs are this page's step tests.
+    tune_ = new TuneGroup(session_, test_, prompts_, this);
+    tune_->setGeometry(12, 348, 736, 118);
 
     connect(StepStart, &QPushButton::clicked, this, &StepPage::StepStartClick);
     connect(StepAbort, &QPushButton::clicked, this, &StepPage::StepAbortClick);
@@ -123,6 +128,7 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     connect(&test_, &StepTest::sampleArrived, this, &StepPage::addSample);
     connect(&test_, &StepTest::runFinished, this, &StepPage::runFinished);
     connect(&session_, &DriveSession::fullReadApplied, this, &StepPage::limitSpeeds);
+    connect(&tune_->tuning(), &SpeedTuning::stateChanged, this, &StepPage::paintState);
     connect(StepRuns, &QTableWidget::itemSelectionChanged, this, &StepPage::paintState);
     // StepApply writes its second gain once the drive has taken the first.
     connect(&session_, &DriveSession::writeAcknowledged, this, [this](quint16 address, const std::vector<quint16> &, bool) {
@@ -148,6 +154,7 @@ void StepPage::limitSpeeds()
     const int limit = int(std::min<qint64>(100000, std::abs(CountToRpm(image.count(RegSpeedLimit), image.speedScale()))));
     for (QSpinBox *speed : {StepFrom, StepTo})
         speed->setRange(-limit, limit);
+    tune_->limitSpeeds(limit);
 }
 
 void StepPage::StepStartClick()
@@ -174,10 +181,16 @@ void StepPage::startLiveGraphs()
     StepPlot->replot();
 }
 
-void StepPage::StepAbortClick() { test_.abort(); }
+void StepPage::StepAbortClick()
+{
+    // Esc and 停止 end a tuning as they end a step test.
+    tune_->TuneAbortClick();
+    test_.abort();
+}
 
 void StepPage::hideEvent(QHideEvent *event)
 {
+    tune_->TuneAbortClick(tr("离开了页面"));
     test_.abort(tr("离开了页面"));
     QWidget::hideEvent(event);
 }
@@ -285,7 +298,9 @@ void StepPage::showRuns()
 
 void StepPage::paintState()
 {
-    const bool running = test_.isRunning();
+    // A tuning between two of its runs holds the page as a run does.
+    const bool running = test_.isRunning() || tune_->tuning().isRunning()
+        || tune_->tuning().state() == SpeedTuning::State::Applying;
     StepStart->setEnabled(!running);
     StepAbort->setEnabled(running);
     for (QSpinBox *field : {StepFrom, StepTo, StepHold, StepHeartbeat})

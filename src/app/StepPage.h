@@ -2,7 +2,8 @@
 // The page "调试" of the main window: the step test of the speed loop. The engineer
 // steps the internal setpoint, sees the response against the earlier runs with the
 // gains that made them, reads their figures side by side, and writes the gains of
-// the run that suits with one click. The run itself is the session's StepTest.
+// the run that suits with one click. The run itself is the session's StepTest. The group
+// "自动整定" below (TuneGroup) tunes the gains automatically with the same runs.
 #include "session/StepRunText.h"
 #include "session/StepTest.h"
 
@@ -16,6 +17,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
+class TuneGroup;
 
 class StepPage : public QWidget {
     Q_OBJECT
@@ -24,6 +26,7 @@ public:
     StepPage(DriveSession &session, Prompts &prompts, QWidget *parent = nullptr);
 
     StepTest &test() { return test_; }
+    TuneGroup *tune() const { return tune_; }
 
     void StepStartClick();
     void StepAbortClick();
@@ -76,6 +79,7 @@ private:
     DriveSession &session_;
     Prompts &prompts_;
     StepTest test_;
+    TuneGroup *tune_ = nullptr;
     int nextColour_ = 0;
     std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
     RunGraphs live_;

@@ -56,6 +56,15 @@ const QList<CliCommand> &cliCommands()
                "conversions; every name and value is checked before the first write, and a value\n"
                "above its limit is refused. Prints them as read back. --list: the names it takes."),
              {s("--list")}, 1, -1, true, true, {s("values")}, false, {}});
+        add({s("tune"), s("tune --rise MS [--overshoot PCT] [--speed RPM] [--step RPM] [--runs N] [--apply]"),
+             s("Tune the speed loop: a step at --speed (default 500 rpm) up by --step (default 200)\n"
+               "identifies the motor, Vp and Vi are computed for a rise of MS ms (10..2000) and an\n"
+               "overshoot of at most PCT % (0..30, default 5), and proven by steps, corrected from\n"
+               "what each measured, within N runs (2..20, default 8). The drive's own gains go back\n"
+               "at the end; --apply writes the result's once the target is met. Nothing is saved to\n"
+               "EEPROM. Exit status 1 when the target was not met within the runs."),
+             {s("--rise"), s("--overshoot"), s("--speed"), s("--step"), s("--runs"), s("--apply")}, 0, 0, true, true,
+             {s("target"), s("identified"), s("runs"), s("result"), s("met"), s("applied"), s("outcome")}, false, {}});
         return rows;
     }();
     // clang-format on

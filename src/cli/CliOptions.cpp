@@ -20,9 +20,9 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 const QStringList CommonWithValue = {s("--port"), s("--baud"), s("--slave"), s("--timeout-scale"), s("--retries"),
                                      s("--lang")};
 const QStringList CommonFlags = {s("--json"), s("--quiet"), s("--help"), s("-h"), s("--version")};
-const QStringList OwnWithValue = {s("-o"), s("--csv"), s("--from"), s("--to"), s("--seconds"), s("--period"),
-                                  s("--since")};
-const QStringList OwnFlags = {s("--verify"), s("--save-eeprom"), s("--dry-run"), s("--all"), s("--list")};
+const QStringList OwnWithValue = {s("-o"),      s("--csv"),   s("--from"),  s("--to"),    s("--seconds"), s("--period"),
+                                  s("--since"), s("--rise"),  s("--overshoot"), s("--speed"), s("--step"),  s("--runs")};
+const QStringList OwnFlags = {s("--verify"), s("--save-eeprom"), s("--dry-run"), s("--all"), s("--list"), s("--apply")};
 
 bool takesValue(const QString &option) { return CommonWithValue.contains(option) || OwnWithValue.contains(option); }
 
@@ -38,6 +38,23 @@ int toInt(const QString &option, const QString &text, int low, int high)
 {
     bool ok = digits(text) && text.size() <= 9;
     const int value = ok ? text.toInt(&ok, 10) : 0;
+    if (!ok || value < low || value > high)
+        throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的整数").arg(option, text).arg(low).arg(high));
+    return value;
+}
+
+// A speed: digits with an optional minus sign (--step=-200).
+int toSignedInt(const QString &option, const QString &text, int low, int high)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    bool ok = true;
+    int value = 0;
+    try {
+        value = toInt(option, negative ? text.mid(1) : text, 0, std::max(-low, high));
+    } catch (const UsageError &) {
+        ok = false;
+    }
+    value = negative ? -value : value;
     if (!ok || value < low || value > high)
         throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的整数").arg(option, text).arg(low).arg(high));
     return value;
@@ -178,6 +195,20 @@ CliOptions parseCommandLine(const QStringList &arguments)
                 options.since = QDate::fromString(value, Qt::ISODate).startOfDay();
             if (!options.since.isValid())
                 throw UsageError(OptionText::tr("--since：'%1' 不是 2026-12-16 或 2026-12-16T08:30 这样的日期").arg(value));
+        } else if (arg == QLatin1String("--rise")) {
+            options.riseMs = toInt(arg, value, 10, 2000);
+        } else if (arg == QLatin1String("--overshoot")) {
+            options.overshootPercent = toInt(arg, value, 0, 30);
+        } else if (arg == QLatin1String("--speed")) {
+            options.speedRpm = toSignedInt(arg, value, -100000, 100000);
+        } else if (arg == QLatin1String("--step")) {
+            options.stepRpm = toSignedInt(arg, value, -100000, 100000);
+            if (options.stepRpm == 0)
+                throw UsageError(OptionText::tr("--step：阶跃不能为 0"));
+        } else if (arg == QLatin1String("--runs")) {
+            options.runs = toInt(arg, value, 2, 20);
+        } else if (arg == QLatin1String("--apply")) {
+            options.apply = true;
         } else if (arg == QLatin1String("--verify")) {
             options.verify = true;
         } else if (arg == QLatin1String("--save-eeprom")) {
@@ -223,6 +254,8 @@ CliOptions parseCommandLine(const QStringList &arguments)
     if (options.from > options.to)
         throw UsageError(OptionText::tr("--from %1 大于 --to %2").arg(options.from).arg(options.to));
     if (options.command == QLatin1String("monitor") && (options.seconds <= 0 || options.csv.isEmpty()))
+        throw UsageError(usage);
+    if (options.command == QLatin1String("tune") && options.riseMs == 0)
         throw UsageError(usage);
     if (options.dryRun && (options.verify || options.saveEeprom))
         throw UsageError(OptionText::tr("--dry-run 不与 --verify 或 --save-eeprom 同用"));

@@ -54,6 +54,13 @@ struct CliOptions {
     double seconds = 0; // monitor
     int periodMs = 0;
     QDateTime since;    // journal: only changes from then on, when valid
+    // tune: the target (riseMs 0: not given), the working point, the step, the runs.
+    int riseMs = 0;
+    int overshootPercent = 5;
+    int speedRpm = 500;
+    int stepRpm = 200;
+    int runs = 8;
+    bool apply = false;
 
     // The value the command line gives an option that names a file it writes.
     QString outputOf(const QString &option) const { return option == QLatin1String("-o") ? output : csv; }

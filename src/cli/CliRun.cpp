@@ -15,6 +15,7 @@
 #include "monitor/MonitorCsv.h"
 #include "params/Conversions.h"
 #include "params/WholeFile.h"
+#include "session/SpeedTuning.h"
 
 #include "ProgramVersion.h"
 
@@ -340,6 +341,7 @@ void CliRun::runEveryDrive()
         {QStringLiteral("disable"), &CliRun::disableCommand},
         {QStringLiteral("clear-alarms"), &CliRun::clearAlarmsCommand},
         {QStringLiteral("set"), &CliRun::setCommand},
+        {QStringLiteral("tune"), &CliRun::tuneCommand},
     };
     const Run runOnDrive = runs.at(options_.command);
     for (qsizetype i = 0; i < options_.slaves.size(); ++i) {
@@ -735,6 +737,162 @@ void CliRun::monitorCommand()
     record_->set(QStringLiteral("missed"), qint64(monitor.missed()));
     record_->set(QStringLiteral("stopped"), stopped());
     result(QStringLiteral("%1 samples, %2 missed, in %3").arg(monitor.samples()).arg(monitor.missed()).arg(file));
+}
+
+namespace {
+
+QJsonValue figureOrNull(const std::optional<double> &value) { return value ? QJsonValue(*value) : QJsonValue(); }
+
+QJsonObject tuningRunJson(const TuningRun &run)
+{
+    QJsonObject object{{QStringLiteral("identification"), run.identification},
+                       {QStringLiteral("stepRpm"), run.stepRpm},
+                       {QStringLiteral("vp"), run.gains.vp},
+                       {QStringLiteral("vi"), run.gains.vi},
+                       {QStringLiteral("met"), run.met},
+                       {QStringLiteral("riseMs"), QJsonValue()},
+                       {QStringLiteral("overshootPercent"), QJsonValue()},
+                       {QStringLiteral("settlingMs"), QJsonValue()}};
+    if (run.figures) {
+        object[QStringLiteral("riseMs")] = figureOrNull(run.figures->riseMs);
+        object[QStringLiteral("overshootPercent")] = run.figures->overshootPercent;
+        object[QStringLiteral("settlingMs")] = figureOrNull(run.figures->settlingMs);
+    }
+    return object;
+}
+
+QString tuningRunLine(std::size_t n, const TuningRun &run)
+{
+    const auto ms = [](const std::optional<double> &v) { return v ? QString::number(*v, 'f', 1) + QStringLiteral(" ms") : QStringLiteral("-"); };
+    QString line = QStringLiteral("run %1 (%2, step %3 rpm): Vp=%4 Vi=%5")
+                       .arg(n)
+                       .arg(run.identification ? QStringLiteral("identification") : QStringLiteral("proof"))
+                       .arg(run.stepRpm)
+                       .arg(run.gains.vp)
+                       .arg(run.gains.vi);
+    if (run.figures)
+        line += QStringLiteral(": rise %1, overshoot %2 %, settling %3%4")
+                    .arg(ms(run.figures->riseMs), QString::number(run.figures->overshootPercent, 'f', 1),
+                         ms(run.figures->settlingMs), run.met ? QStringLiteral(", met") : QString());
+    return line;
+}
+
+QString outcomeName(SpeedTuning::Outcome outcome)
+{
+    switch (outcome) {
+    case SpeedTuning::Outcome::Met: return QStringLiteral("met");
+    case SpeedTuning::Outcome::NotMet: return QStringLiteral("not-met");
+    case SpeedTuning::Outcome::NotIdentified: return QStringLiteral("not-identified");
+    case SpeedTuning::Outcome::Unsafe: return QStringLiteral("unsafe");
+    case SpeedTuning::Outcome::Stopped: return QStringLiteral("stopped");
+    case SpeedTuning::Outcome::Cancelled: return QStringLiteral("cancelled");
+    case SpeedTuning::Outcome::None: break;
+    }
+    return QStringLiteral("none");
+}
+
+} // namespace
+
+void CliRun::tuneCommand()
+{
+    if (!readDrive())
+        return;
+    TuningPlan plan;
+    plan.speedRpm = options_.speedRpm;
+    plan.stepRpm = options_.stepRpm;
+    plan.target.riseMs = options_.riseMs;
+    plan.target.overshootPercent = options_.overshootPercent;
+    plan.maxRuns = options_.runs;
+    record_->set(QStringLiteral("target"), QJsonObject{{QStringLiteral("riseMs"), options_.riseMs},
+                                                       {QStringLiteral("overshootPercent"), options_.overshootPercent},
+                                                       {QStringLiteral("speedRpm"), options_.speedRpm},
+                                                       {QStringLiteral("stepRpm"), options_.stepRpm},
+                                                       {QStringLiteral("runs"), options_.runs}});
+    record_->set(QStringLiteral("met"), false);
+    record_->set(QStringLiteral("applied"), false);
+    // Unasked, as every writing command of the command line: the user asked for the run.
+    StepTest test(*session_);
+    SpeedTuning tuning(*session_, test);
+    QEventLoop loop;
+    std::size_t printed = 0;
+    bool identifiedShown = false;
+    const auto report = [&] {
+        if (!identifiedShown && tuning.identified()) {
+            identifiedShown = true;
+            result(QStringLiteral("identified: %1 rpm/s/A, load %2 A")
+                       .arg(QString::number(tuning.identified()->accelerationPerAmpere, 'f', 1),
+                            QString::number(tuning.identified()->loadAmps, 'f', 2)));
+        }
+        for (; printed < tuning.runs().size(); ++printed)
+            result(tuningRunLine(printed + 1, tuning.runs()[printed]));
+    };
+    connect(&tuning, &SpeedTuning::stateChanged, this, report);
+    // What it is doing, as the window's TuneStatus says it, on standard error.
+    QString said;
+    connect(&tuning, &SpeedTuning::stateChanged, this, [&] {
+        if (options_.quiet || tuning.status() == said || !tuning.isRunning())
+            return;
+        said = tuning.status();
+        err_ << RunText::tr("站号 %1：%2").arg(slave_).arg(said) << '\n';
+        err_.flush();
+    });
+    connect(&tuning, &SpeedTuning::finished, &loop, &QEventLoop::quit);
+    // A signal ends the run under way as 停止 does: setpoint 0, then the drive's own
+    // gains and the remembered values, their echoes waited for.
+    setEnding({[&] { tuning.abort(RunText::tr("已被 %1 中断").arg(signalName(signal_))); }, false});
+    if (tuning.start(plan) && tuning.isRunning())
+        loop.exec();
+    report();
+    settle();
+
+    QJsonArray runs;
+    for (const TuningRun &run : tuning.runs())
+        runs.append(tuningRunJson(run));
+    record_->set(QStringLiteral("runs"), runs);
+    record_->set(QStringLiteral("outcome"), outcomeName(tuning.outcome()));
+    if (tuning.identified())
+        record_->set(QStringLiteral("identified"),
+                     QJsonObject{{QStringLiteral("accelerationPerAmpere"), tuning.identified()->accelerationPerAmpere},
+                                 {QStringLiteral("loadAmps"), tuning.identified()->loadAmps}});
+    if (const TuningRun *best = tuning.result()) {
+        record_->set(QStringLiteral("result"), tuningRunJson(*best));
+        result(QStringLiteral("result: %1").arg(tuningRunLine(0, *best).section(QStringLiteral(": "), 1)));
+    }
+    const bool met = tuning.outcome() == SpeedTuning::Outcome::Met;
+    record_->set(QStringLiteral("met"), met);
+    if (stopped() || status_ != ExitStatus::Success)
+        return;
+    switch (tuning.outcome()) {
+    case SpeedTuning::Outcome::Met:
+        break;
+    case SpeedTuning::Outcome::Stopped: {
+        // A step test that broke off without a message of the link's: its polls went
+        // unanswered, or were refused.
+        const bool silent = tuning.status().contains(QCoreApplication::translate("StepTest", "驱动器无应答"));
+        fail(silent ? ExitStatus::NoReply : ExitStatus::Differs, tuning.status());
+        return;
+    }
+    default:
+        fail(ExitStatus::Differs, tuning.status());
+        return;
+    }
+    if (!options_.apply)
+        return;
+    // The result's two gains, read back; a signal now waits for them.
+    setEnding({[] {}, false});
+    bool applied = false;
+    QEventLoop applyLoop;
+    if (tuning.apply([&](bool ok) {
+            applied = ok;
+            applyLoop.quit();
+        }))
+        applyLoop.exec();
+    settle();
+    record_->set(QStringLiteral("applied"), applied);
+    if (applied)
+        result(QStringLiteral("applied: Vp=%1 Vi=%2 (not saved to EEPROM)").arg(tuning.result()->gains.vp).arg(tuning.result()->gains.vi));
+    else if (status_ == ExitStatus::Success)
+        fail(ExitStatus::Differs, tuning.status());
 }
 
 // ---- Without a drive of its own ----

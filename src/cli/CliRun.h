@@ -81,6 +81,7 @@ private:
     void disableCommand();
     void clearAlarmsCommand();
     void setCommand();
+    void tuneCommand();
     void driveCommand(DriveCommand command);
 
     // The watched full read; false (and the status set) when no supported drive

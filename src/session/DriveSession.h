@@ -52,9 +52,10 @@ struct ParameterRow;
 
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
-    // The step test names the source of its writes and clears the EEPROM mark of
-    // what it put back.
+    // The step test asks the session's own refusals; a loan of the drive names the
+    // source of its writes and clears the EEPROM mark of what it put back.
     friend class StepTest;
+    friend class DriveLoan;
 
 public:
     using Options = DriveSessionOptions;

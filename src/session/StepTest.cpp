@@ -36,6 +36,9 @@ QString modeName(quint16 mode)
 StepTest::StepTest(DriveSession &session, QObject *parent)
     : QObject(parent)
     , session_(session)
+    , loan_(session, journalSource(),
+            {[this] { return borrowedText(); }, [this](const QString &why) { stopEarly(why); },
+             [this] { return brokenOff(); }, [this] { gaveUp(tr("站号无效")); }})
 {
     steady_.start();
     now_ = [this] { return double(steady_.nsecsElapsed()) / 1e6; };
@@ -46,27 +49,11 @@ StepTest::~StepTest()
 {
     if (!isRunning())
         return;
-    // Gone while the motor turns, without a close that waited for the restore: the
-    // setpoint 0 and the remembered values go out as plain writes, which need nothing
-    // of this object, and nobody waits for their echoes.
-    ++serial_;
+    // Gone while the motor turns, without a close that waited for the restore: the loan
+    // sends the setpoint 0 and the remembered values as plain writes as it goes.
+    loan_.drop();
     if (pollOut_)
         session_.link().cancel(pollTicket_);
-    const bool writing = wroteAny_ && !putBack_ && session_.portIsOpen();
-    session_.returned(*this, !wroteAny_ || putBack_);
-    if (!writing)
-        return;
-    session_.writesFrom(journalSource());
-    session_.handle([this] {
-        ModbusLink &link = session_.link();
-        link.writeStagedCount(RegInternalSpeed, 0);
-        for (const auto &[reg, value] : restoreWords()) {
-            if (reg == RegInternalSpeed)
-                link.writeStagedCount(RegInternalSpeed, setpointBefore_);
-            else
-                link.writeStaged(reg, value);
-        }
-    });
 }
 
 QString StepTest::borrowedText() const
@@ -117,15 +104,20 @@ QString StepTest::question() const
                     .arg(plan.fromRpm)
                     .arg(plan.toRpm)
                     .arg(plan.holdMs)});
+    if (gains_)
+        text += QStringLiteral("<br>")
+            + html({tr("速度增益 Vp → %1，积分增益 Vi → %2").arg(gains_->first).arg(gains_->second)});
     if (plan.heartbeatMs == 0)
         text += QStringLiteral("<br><span style=\"color:#c00000\"><b>%1</b></span>")
                     .arg(tr("心跳为 0：通信中断时电机不会停止").toHtmlEscaped());
     // What "停止" and the end bring back: in the internal-setpoint mode the motor runs
     // up to the remembered setpoint again.
     const QString speed = QString::number(CountToRpm(setpointBefore_, k));
-    const QString back = (modeBefore_ & 0xFF) == InternalSpeedMode
+    QString back = (modeBefore_ & 0xFF) == InternalSpeedMode
         ? tr("结束后恢复：%1 %2 rpm").arg(modeName(modeBefore_), speed)
         : tr("结束后恢复：%1 (%2)，内部给定速度 %3 rpm").arg(modeName(modeBefore_)).arg(modeBefore_ & 0xFF).arg(speed);
+    if (gains_)
+        back += tr("，速度增益 Vp %1，积分增益 Vi %2").arg(gainsBefore_.first).arg(gainsBefore_.second);
     text += QStringLiteral("</p><p>")
         + html({back, tr("心跳时间 %1 ms，加速时间 %2 s，减速时间 %3 s；不保存到 EEPROM。")
                           .arg(heartbeatBefore_)
@@ -134,7 +126,7 @@ QString StepTest::question() const
     return text;
 }
 
-bool StepTest::start(const StepPlan &plan)
+bool StepTest::start(const StepPlan &plan, const std::optional<std::pair<quint16, quint16>> &gains)
 {
     if (isRunning())
         return false;
@@ -143,30 +135,24 @@ bool StepTest::start(const StepPlan &plan)
         session_.showMessage(refused);
         return false;
     }
-    ++serial_;
     run_ = StepRun{};
     run_.plan = plan;
+    gains_ = gains;
     run_.started = QDateTime::currentDateTime();
     run_.up.fromRpm = run_.back.toRpm = plan.fromRpm;
     run_.up.toRpm = run_.back.fromRpm = plan.toRpm;
     run_.up.holdMs = run_.back.holdMs = plan.holdMs;
-    wroteAny_ = false;
     stopping_ = false;
-    putBack_ = false;
     pollOut_ = false;
     missedInARow_ = 0;
-    notedBefore_.clear();
-    for (quint16 reg : ChangedRegisters)
-        if (session_.eeprom_.noted(reg))
-            notedBefore_.push_back(reg);
-    session_.lend(*this);
+    std::vector<quint16> changed(ChangedRegisters.begin(), ChangedRegisters.end());
+    if (gains) {
+        changed.push_back(RegSpeedGain);
+        changed.push_back(RegSpeedIntegral);
+    }
+    loan_.open(std::move(changed));
     beginPhase(Phase::Reading);
-
-    Request read;
-    read.function = FnReadHolding;
-    read.address = RememberAddress;
-    read.count = RememberCount;
-    submitUser(std::move(read), [this](const Reply &reply) { remembered(reply); });
+    loan_.read(RememberAddress, RememberCount, [this](const Reply &reply) { remembered(reply); });
     return true;
 }
 
@@ -174,62 +160,11 @@ void StepTest::abort(const QString &why) { stopEarly(why.isEmpty() ? tr("用户�
 
 // ---- Requests ----
 
-void StepTest::submitUser(Request request, std::function<void(const Reply &)> onReply,
-                          std::function<void()> onSent)
-{
-    QPointer<StepTest> self(this);
-    const quint64 serial = serial_;
-    request.lane = Lane::User;
-    request.ackName = "StepTestNext";
-    request.onReply = [self, serial, onReply = std::move(onReply)](const Reply &reply) {
-        if (self && serial == self->serial_)
-            onReply(reply);
-    };
-    if (onSent)
-        request.onSent = [self, serial, onSent = std::move(onSent)] {
-            if (self && serial == self->serial_)
-                onSent();
-        };
-    // A timeout, a refusal or a garbled echo breaks the chain off; the link shows its
-    // reason with this note, and the test goes on to restore or gives up.
-    request.onTimeout = session_.link().chainTimeout([self, serial] {
-        return self && serial == self->serial_ ? self->brokenOff() : QString();
-    });
-    if (request.function != FnReadHolding)
-        session_.writesFrom(journalSource());
-    const bool sent = session_.handle([&] { session_.link().submit(std::move(request)); });
-    if (!sent) // the terminal number gives no address: nothing can go out
-        QTimer::singleShot(0, this, [this, serial] {
-            if (serial == serial_)
-                gaveUp(tr("站号无效"));
-        });
-}
-
-void StepTest::write(quint16 reg, quint16 value, std::function<void()> next)
-{
-    Request request;
-    request.function = FnWriteSingle;
-    request.address = reg;
-    request.count = 1;
-    request.values = {value};
-    request.commit = Commit::Word;
-    request.stageReg = reg;
-    request.stageValue = value;
-    submitUser(std::move(request), [next = std::move(next)](const Reply &) { next(); });
-}
+void StepTest::write(quint16 reg, quint16 value, std::function<void()> next) { loan_.write(reg, value, std::move(next)); }
 
 void StepTest::writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent)
 {
-    const auto bits = static_cast<quint32>(count);
-    Request request;
-    request.function = FnWriteMultiple;
-    request.address = RegInternalSpeed;
-    request.count = 2;
-    request.values = {quint16(bits & 0xFFFF), quint16(bits >> 16)};
-    request.commit = Commit::Long;
-    request.stageReg = RegInternalSpeed;
-    request.stageValue = count;
-    submitUser(std::move(request), [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
+    loan_.writeCount(count, std::move(next), std::move(onSent));
 }
 
 qint32 StepTest::countOf(int rpm) const { return RpmToCount(rpm, session_.image().speedScale()); }
@@ -250,19 +185,25 @@ void StepTest::remembered(const Reply &reply)
     accelBefore_ = at(RegAccelTime);
     decelBefore_ = at(RegDecelTime);
     setpointBefore_ = qint32(quint32(at(RegInternalSpeed)) | quint32(at(RegInternalSpeed + 1)) << 16);
+    gainsBefore_ = {run_.vp, run_.vi};
+    if (gains_) {
+        run_.vp = gains_->first;
+        run_.vi = gains_->second;
+    }
+    loan_.setRemembered(restoreWords());
     beginPhase(Phase::Confirming);
     if (!ask_) {
         prepare();
         return;
     }
     // The question is modal: asked once the link is done with this reply.
-    const quint64 serial = serial_;
+    const quint64 serial = loan_.serial();
     QTimer::singleShot(0, this, [this, serial] {
-        if (serial != serial_ || phase_ != Phase::Confirming)
+        if (serial != loan_.serial() || phase_ != Phase::Confirming)
             return;
         const bool go = ask_(question());
         // Whatever ended the run while the question was out (the port, a close) stands.
-        if (serial == serial_ && phase_ == Phase::Confirming)
+        if (serial == loan_.serial() && phase_ == Phase::Confirming)
             confirmed(go);
     });
 }
@@ -273,10 +214,10 @@ void StepTest::confirmed(bool go)
         prepare();
         return;
     }
-    ++serial_;
+    loan_.drop();
     phase_ = Phase::Idle;
     setStatus(tr("已取消，未写入任何值"));
-    session_.returned(*this);
+    loan_.close();
     emit phaseChanged();
     emit runCancelled();
 }
@@ -284,18 +225,25 @@ void StepTest::confirmed(bool go)
 void StepTest::prepare()
 {
     // From here on the drive may hold something of the test's: every way out restores.
-    wroteAny_ = true;
+    loan_.markWritten();
     beginPhase(Phase::Preparing);
     const int heartbeat = run_.plan.heartbeatMs;
-    write(RegInputMode, InternalSpeedMode, [this, heartbeat] {
-        write(RegHeartbeat, quint16(heartbeat), [this] {
-            // The first speed is reached at the drive's own ramps.
-            writeCount(countOf(run_.plan.fromRpm), [this] {
-                beginPhase(Phase::Settling);
-                steadySinceMs_ = -1;
-                restartClock();
-                poll();
-            });
+    // The first speed is reached at the drive's own ramps, with the run's gains.
+    const auto settle = [this] {
+        writeCount(countOf(run_.plan.fromRpm), [this] {
+            beginPhase(Phase::Settling);
+            steadySinceMs_ = -1;
+            restartClock();
+            poll();
+        });
+    };
+    write(RegInputMode, InternalSpeedMode, [this, heartbeat, settle] {
+        write(RegHeartbeat, quint16(heartbeat), [this, settle] {
+            if (!gains_) {
+                settle();
+                return;
+            }
+            write(RegSpeedGain, run_.vp, [this, settle] { write(RegSpeedIntegral, run_.vi, settle); });
         });
     });
 }
@@ -311,8 +259,8 @@ void StepTest::step(Phase phase)
 void StepTest::poll()
 {
     QPointer<StepTest> self(this);
-    const quint64 serial = serial_;
-    const auto mine = [self, serial] { return self && serial == self->serial_; };
+    const quint64 serial = loan_.serial();
+    const auto mine = [self, serial] { return self && serial == self->loan_.serial(); };
     Request request;
     request.lane = Lane::Background;
     request.function = FnReadHolding;
@@ -373,7 +321,7 @@ void StepTest::pollArrived(const Reply &reply)
         } else {
             steadySinceMs_ = -1;
         }
-        if (elapsed() >= SteadyGiveUpMs) {
+        if (elapsed() >= steadyGiveUpMs_) {
             stopEarly(tr("速度未能稳定"));
             return;
         }
@@ -384,6 +332,10 @@ void StepTest::pollArrived(const Reply &reply)
     StepResponse &response = back ? run_.back : run_.up;
     response.samples.push_back(point);
     emit sampleArrived(back, point);
+    // Whoever watches the samples may have ended the run (a tuning that saw its loop
+    // ring): the restore under way is all that follows.
+    if (stopping_ || phase_ != (back ? Phase::StepBack : Phase::StepUp))
+        return;
     if (point.ms < run_.plan.holdMs) {
         poll();
         return;
@@ -412,20 +364,20 @@ void StepTest::pollFailed(const LinkFailure &failure)
 
 QString StepTest::brokenOff()
 {
-    const quint64 serial = serial_;
+    const quint64 serial = loan_.serial();
     if (phase_ == Phase::Restoring) {
         // Nothing more can be put back: the heartbeat is the drive's last guard.
         QTimer::singleShot(0, this, [this, serial] {
-            if (serial == serial_)
+            if (serial == loan_.serial())
                 gaveUp(tr("通信中断"));
         });
         return leftToHeartbeat(tr("通信中断"));
     }
     QTimer::singleShot(0, this, [this, serial] {
-        if (serial == serial_)
+        if (serial == loan_.serial())
             stopEarly(tr("通信中断"));
     });
-    return wroteAny_ ? tr("阶跃测试已中止：内部给定置 0，写回原值") : tr("阶跃测试已中止");
+    return loan_.written() ? tr("阶跃测试已中止：内部给定置 0，写回原值") : tr("阶跃测试已中止");
 }
 
 void StepTest::stopEarly(const QString &reason)
@@ -436,8 +388,8 @@ void StepTest::stopEarly(const QString &reason)
         return;
     stopping_ = true;
     run_.note = reason;
-    if (!wroteAny_) {
-        ++serial_;
+    if (!loan_.written()) {
+        loan_.drop();
         if (pollOut_)
             session_.link().cancel(pollTicket_);
         finish();
@@ -446,74 +398,43 @@ void StepTest::stopEarly(const QString &reason)
     restore(true);
 }
 
-std::vector<std::pair<quint16, quint16>> StepTest::restoreWords() const
+std::vector<LoanWord> StepTest::restoreWords() const
 {
-    // The ramps first, so that the remembered setpoint is reached at the drive's own
+    // The gains first, so that the drive's own loop brings the motor to rest or back;
+    // the ramps next, so that the remembered setpoint is reached at the drive's own
     // rates; the mode last, as it was the first to change.
-    return {{RegAccelTime, accelBefore_},
-            {RegDecelTime, decelBefore_},
-            {RegInternalSpeed, 0}, // the remembered setpoint's count
-            {RegHeartbeat, heartbeatBefore_},
-            {RegInputMode, modeBefore_}};
+    std::vector<LoanWord> words;
+    if (gains_)
+        words = {{RegSpeedGain, gainsBefore_.first}, {RegSpeedIntegral, gainsBefore_.second}};
+    const std::vector<LoanWord> rest = {{RegAccelTime, accelBefore_},
+                                        {RegDecelTime, decelBefore_},
+                                        {RegInternalSpeed, setpointBefore_, true},
+                                        {RegHeartbeat, heartbeatBefore_},
+                                        {RegInputMode, modeBefore_}};
+    words.insert(words.end(), rest.begin(), rest.end());
+    return words;
 }
 
 void StepTest::restore(bool zeroFirst)
 {
     // Requests of the run so far do nothing more, whatever becomes of them.
-    ++serial_;
+    loan_.drop();
     if (pollOut_)
         session_.link().cancel(pollTicket_);
     pollOut_ = false;
     beginPhase(Phase::Restoring);
-    restoreNext_ = 0;
-    if (zeroFirst)
-        writeCount(0, [this] { restoreStep(); });
-    else
-        restoreStep();
-}
-
-void StepTest::restoreStep()
-{
-    // One write after another, each on the echo of the one before.
-    const auto words = restoreWords();
-    if (restoreNext_ == words.size()) {
-        restored();
-        return;
-    }
-    const auto [reg, value] = words[restoreNext_++];
-    if (reg == RegInternalSpeed)
-        writeCount(setpointBefore_, [this] { restoreStep(); });
-    else
-        write(reg, value, [this] { restoreStep(); });
-}
-
-void StepTest::restored()
-{
-    putBack_ = true;
-    // The drive holds again what it held before: the test's writes leave the EEPROM
-    // list, unless something else had put them there.
-    bool changed = false;
-    for (quint16 reg : ChangedRegisters) {
-        if (std::find(notedBefore_.begin(), notedBefore_.end(), reg) == notedBefore_.end()
-            && session_.eeprom_.noted(reg)) {
-            session_.eeprom_.forget(reg);
-            changed = true;
-        }
-    }
-    if (changed)
-        emit session_.eepromStateChanged();
-    finish();
+    loan_.putBack(zeroFirst, [this] { finish(); });
 }
 
 void StepTest::gaveUp(const QString &why)
 {
     if (!isRunning())
         return;
-    ++serial_;
+    loan_.drop();
     if (pollOut_)
         session_.link().cancel(pollTicket_);
     stopping_ = true;
-    run_.note = wroteAny_ ? leftToHeartbeat(why) : why;
+    run_.note = loan_.written() ? leftToHeartbeat(why) : why;
     finish();
 }
 
@@ -536,6 +457,7 @@ void StepTest::finish()
 {
     pollOut_ = false;
     run_.aborted = stopping_;
+    run_.restored = !loan_.written() || loan_.isPutBack();
     // A step that did not hold its whole time has no figures: they would describe a
     // response cut off anywhere.
     const auto held = [](const StepResponse &r) { return !r.samples.empty() && r.samples.back().ms >= r.holdMs; };
@@ -546,7 +468,7 @@ void StepTest::finish()
         runs_.pop_front();
     setStatus(run_.aborted ? tr("已中止：%1").arg(run_.note) : tr("测试完成，原值已写回"));
     phase_ = Phase::Idle;
-    session_.returned(*this, !wroteAny_ || putBack_);
+    loan_.close();
     emit phaseChanged();
     emit runFinished();
 }

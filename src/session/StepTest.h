@@ -23,7 +23,7 @@
 // close puts everything back before it goes on.
 #include "link/Request.h"
 #include "params/Registers.h"
-#include "session/Borrower.h"
+#include "session/DriveLoan.h"
 #include "tuning/StepMetrics.h"
 
 #include <QDateTime>
@@ -47,7 +47,7 @@ struct StepPlan {
 // One run: the gains it ran with, its two responses and their figures.
 struct StepRun {
     StepPlan plan;
-    quint16 vp = 0;
+    quint16 vp = 0; // the gains it ran with
     quint16 vi = 0;
     QDateTime started;
     StepResponse up;   // from fromRpm to toRpm
@@ -57,10 +57,12 @@ struct StepRun {
     std::optional<StepFigures> upFigures;
     std::optional<StepFigures> backFigures;
     bool aborted = false;
+    // The drive holds what it held before the run again (or never held anything of it).
+    bool restored = true;
     QString note; // why it ended early, and what the drive was left with
 };
 
-class StepTest : public QObject, private Borrower {
+class StepTest : public QObject {
     Q_OBJECT
 public:
     static constexpr quint16 InternalSpeedMode = 11;
@@ -94,12 +96,15 @@ public:
     // nothing written and nothing kept. None set: the run goes on unasked (a program
     // without a window, whose user has asked for the run already).
     void setConfirmation(std::function<bool(const QString &question)> ask) { ask_ = std::move(ask); }
+    const std::function<bool(const QString &question)> &confirmation() const { return ask_; }
     // What the run under way will write and what the drive returns to at its end,
     // from the values read: the question before anything is written.
     QString question() const;
     // Starts a run: reads the drive, asks, then writes; false, with the refusal shown
-    // through the session, when it cannot start.
-    bool start(const StepPlan &plan);
+    // through the session, when it cannot start. gains: the Vp and Vi the run steps
+    // with, written after the heartbeat and put back first at its end; none: the
+    // drive's own, untouched.
+    bool start(const StepPlan &plan, const std::optional<std::pair<quint16, quint16>> &gains = std::nullopt);
     // The user stops the run: setpoint 0, then the remembered values. why: the note
     // the run keeps ("用户停止" when empty).
     void abort(const QString &why = {});
@@ -115,6 +120,10 @@ public:
     // The clock, in ms, that the run's times and waits are taken on: a steady clock
     // unless set (a test gives the simulated drive's own time).
     void setClock(std::function<double()> nowMs) { now_ = std::move(nowMs); }
+    // How long the first speed may take to become steady before the run gives up
+    // (SteadyGiveUpMs unless set): a loop with a small integral gain takes up a load
+    // slowly, and a tuning that tries one waits as long as its target's response asks.
+    void setSteadyGiveUpMs(int ms) { steadyGiveUpMs_ = ms; }
 
 signals:
     void phaseChanged();
@@ -126,17 +135,13 @@ signals:
     void runCancelled();
 
 private:
-    // Borrower: the drive's mode, heartbeat, ramps and setpoint, from the start of a run
-    // to its end.
-    QString borrowedText() const override;
-    bool holdsDriveRegisters() const override { return wroteAny_; }
-    void giveBack(const QString &why) override { stopEarly(why); }
+    // What the loan holds: the drive's mode, heartbeat, ramps and setpoint (and gains),
+    // from the start of a run to its end.
+    QString borrowedText() const;
 
-    // A user request of the run: its reply runs onReply while the run is the one that
-    // sent it; a timeout, refusal or garbled reply breaks the run off (brokenOff).
-    void submitUser(Request request, std::function<void(const Reply &)> onReply, std::function<void()> onSent = {});
-    // A write of one word (06) or of the internal setpoint's count (16) that commits
-    // to the image as an entry does; next runs on its echo.
+    // A write of one word (06) or of the internal setpoint's count (16) through the
+    // loan, committed to the image as an entry is; next runs on its echo. A timeout,
+    // refusal or garbled reply breaks the run off (brokenOff).
     void write(quint16 reg, quint16 value, std::function<void()> next);
     void writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent = {});
     qint32 countOf(int rpm) const;
@@ -157,10 +162,8 @@ private:
     // written yet.
     void stopEarly(const QString &reason);
     void restore(bool zeroFirst);
-    void restoreStep();
-    void restored();
     // What the restore writes after the setpoint 0, in order.
-    std::vector<std::pair<quint16, quint16>> restoreWords() const;
+    std::vector<LoanWord> restoreWords() const;
     // Nothing more can be sent or put back: the run ends where it is.
     void gaveUp(const QString &why);
     // The run ends here, restored or not.
@@ -175,14 +178,12 @@ private:
     std::deque<StepRun> runs_;
     QString status_;
     std::function<bool(const QString &)> ask_;
-    quint64 serial_ = 0;       // which run a request belongs to
+    // The drive borrowed for the run; its serial says which run a request belongs to.
+    DriveLoan loan_;
     quint64 pollTicket_ = 0;
     bool pollOut_ = false;
     int missedInARow_ = 0;
-    bool wroteAny_ = false;    // the drive holds something of the test's
     bool stopping_ = false;    // ending early: the restore is under way or done
-    bool putBack_ = false;     // the remembered values are back in the drive
-    std::size_t restoreNext_ = 0; // of restoreWords()
     QElapsedTimer steady_;
     std::function<double()> now_;
     double zeroMs_ = 0;        // the phase's start: the step, or the first setpoint's echo
@@ -190,12 +191,13 @@ private:
     void restartClock() { zeroMs_ = now_(); }
     double pollSentMs_ = 0;    // when the poll in flight went out, since zeroMs_
     double steadySinceMs_ = -1;
+    int steadyGiveUpMs_ = SteadyGiveUpMs;
     // What the drive held before the run.
     quint16 modeBefore_ = 0;
     quint16 heartbeatBefore_ = 0;
     quint16 accelBefore_ = 0;
     quint16 decelBefore_ = 0;
     qint32 setpointBefore_ = 0;
-    // The registers the EEPROM list named before the run.
-    std::vector<quint16> notedBefore_;
+    std::pair<quint16, quint16> gainsBefore_;
+    std::optional<std::pair<quint16, quint16>> gains_; // the run's own gains
 };

@@ -112,6 +112,8 @@ void CliRecordsTest::recordsHaveTheDocumentedKeys_data()
     QTest::newRow("set") << QStringList{u"set"_s, u"Vp=800"_s} << sim << 0;
     QTest::newRow("set, bad value") << QStringList{u"set"_s, u"Vp=x"_s} << sim << 2;
     QTest::newRow("journal") << QStringList{u"journal"_s, u"--all"_s} << QString() << 0;
+    QTest::newRow("tune") << QStringList{u"tune"_s, u"--rise"_s, u"100"_s} << sim << 0;
+    QTest::newRow("tune, no port") << QStringList{u"tune"_s, u"--rise"_s, u"100"_s} << none << 3;
 }
 
 // Each record has exactly the keys of the man page's example for its command, null or

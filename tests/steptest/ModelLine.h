@@ -23,6 +23,8 @@ struct ModelLine {
     std::function<void(const QByteArray &frame, const QByteArray &reply, double sentMs)> onServed;
 
     explicit ModelLine(FakeSerialPort &p) : port(p) {}
+    // A drive of other dynamics: another inertia, load or gain unit.
+    ModelLine(FakeSerialPort &p, const DriveDynamics &dynamics) : port(p), model(QString(), 1, dynamics) {}
 
     static quint16 word(const QByteArray &frame, int at) { return quint16(quint8(frame[at]) << 8 | quint8(frame[at + 1])); }
 

@@ -92,6 +92,7 @@ private slots:
     void questionAfterTheRead_data();
     void questionAfterTheRead();
     void abortWritesZeroFirst();
+    void runWithItsOwnGains();
     void abortedRunHasFiguresOfWhatItCompleted();
     void giveBackPutsEverythingBack();
     void giveBackOfASilentDrive();
@@ -192,6 +193,47 @@ void TestStepTest::abortWritesZeroFirst()
     QCOMPARE(b.test.status(), QStringLiteral("已中止：用户停止"));
     QCOMPARE(run.up.samples.size(), std::size_t(10)); // the samples so far are kept
     QVERIFY(b.f.messages.isEmpty());
+}
+
+void TestStepTest::runWithItsOwnGains()
+{
+    // A run with gains of its own writes them after the heartbeat and puts the drive's own back
+    // first, on the whole run's end and right after the setpoint 0 of an early one.
+    const auto gains = std::make_pair(quint16(1600), quint16(90));
+    const QStringList gainsBack = {QStringLiteral("06 8008 800"), QStringLiteral("06 8009 40")};
+    for (const bool abort : {false, true}) {
+        Bench b;
+        QVERIFY(!b.f.session->eepromState().noted(RegSpeedGain));
+        const int mark = b.f.port->written.size();
+        QVERIFY(b.test.start(Plan, gains));
+        b.line.run([&] { return b.test.current() && b.test.current()->up.samples.size() >= 10; });
+        QCOMPARE(b.line.model.word(RegSpeedGain), quint16(1600));
+        QCOMPARE(b.line.model.word(RegSpeedIntegral), quint16(90));
+        const QStringList head = {QStringLiteral("03 8008 29"), QStringLiteral("06 8016 11"),
+                                  QStringLiteral("06 8024 500"), QStringLiteral("06 8008 1600"),
+                                  QStringLiteral("06 8009 90"),  QStringLiteral("10 8013 0")};
+        QCOMPARE(b.line.frames(mark).mid(0, head.size()), head);
+        const int stepped = b.f.port->written.size();
+        if (abort)
+            b.test.abort();
+        b.runToEnd();
+        // Aborted: the setpoint 0 at once; whole: the last poll of the hold back.
+        const QStringList frames = b.line.frames(stepped);
+        const QString before = abort ? QStringLiteral("10 8013 0") : QStringLiteral("03 8006 8 ×");
+        QCOMPARE(frames.mid(frames.size() - 8), QStringList{before} + gainsBack + Restore);
+        if (abort)
+            QCOMPARE(frames.size(), 8);
+        b.verifyRestored();
+        QCOMPARE(b.line.model.word(RegSpeedGain), quint16(800));
+        QCOMPARE(b.line.model.word(RegSpeedIntegral), quint16(40));
+        // The gains back, they leave the EEPROM list with the rest.
+        QVERIFY(!b.f.session->eepromState().noted(RegSpeedGain));
+        QVERIFY(!b.f.session->eepromState().noted(RegSpeedIntegral));
+        const StepRun &run = b.test.runs().back();
+        QCOMPARE(run.aborted, abort);
+        QCOMPARE(run.vp, quint16(1600));
+        QCOMPARE(run.vi, quint16(90));
+    }
 }
 
 void TestStepTest::silentDriveIsLeftToTheHeartbeat()

@@ -27,13 +27,14 @@ struct DriveOnPty {
     std::unique_ptr<TForm1> form;
     ManualWatchdog *watchdog = nullptr; // set when the watchdog is ticked by hand
     QString baud = QStringLiteral("9600"); // the rate the window opens the port at
+    DriveDynamics dynamics; // of the drive start() makes: the bench's as shipped unless set
 
     // Starts the drive and opens the window's port on it (with the wake-up byte and
     // its real waits). The window's watchdog is a QTimer unless handTickedWatchdog.
     // Returns whether the port is open.
     bool start(const ServerOptions &serverOptions = {}, bool handTickedWatchdog = false)
     {
-        model = std::make_unique<DriveModel>();
+        model = std::make_unique<DriveModel>(QString(), 1, dynamics);
         server = std::make_unique<DriveServer>(*model);
         if (!server->start(serverOptions))
             return false;

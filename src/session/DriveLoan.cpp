@@ -1,0 +1,184 @@
+#include "session/DriveLoan.h"
+
+#include "params/Registers.h"
+#include "session/DriveSession.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <algorithm>
+
+DriveLoan::DriveLoan(DriveSession &session, QString journalSource, Owner owner, QObject *parent)
+    : QObject(parent)
+    , session_(session)
+    , source_(std::move(journalSource))
+    , owner_(std::move(owner))
+{
+}
+
+DriveLoan::~DriveLoan()
+{
+    if (!open_)
+        return;
+    drop();
+    const bool writing = written_ && !putBack_ && session_.portIsOpen();
+    open_ = false;
+    session_.returned(*this, !written_ || putBack_);
+    if (!writing)
+        return;
+    session_.writesFrom(source_);
+    session_.handle([this] {
+        ModbusLink &link = session_.link();
+        link.writeStagedCount(RegInternalSpeed, 0);
+        for (const LoanWord &word : remembered_) {
+            if (word.count)
+                link.writeStagedCount(word.reg, word.value);
+            else
+                link.writeStaged(word.reg, quint16(word.value));
+        }
+    });
+}
+
+void DriveLoan::open(std::vector<quint16> changed)
+{
+    drop();
+    written_ = false;
+    puttingBack_ = false;
+    putBack_ = false;
+    remembered_.clear();
+    changed_ = std::move(changed);
+    notedBefore_.clear();
+    for (quint16 reg : changed_)
+        if (session_.eeprom_.noted(reg))
+            notedBefore_.push_back(reg);
+    open_ = true;
+    session_.lend(*this);
+}
+
+void DriveLoan::close()
+{
+    if (!open_)
+        return;
+    open_ = false;
+    puttingBack_ = false;
+    session_.returned(*this, !written_ || putBack_);
+}
+
+qint32 DriveLoan::rememberedValue(quint16 reg) const
+{
+    for (const LoanWord &word : remembered_)
+        if (word.reg == reg)
+            return word.value;
+    return 0;
+}
+
+void DriveLoan::submit(Request request, std::function<void(const Reply &)> onReply, std::function<void()> onSent)
+{
+    QPointer<DriveLoan> self(this);
+    const quint64 serial = serial_;
+    request.lane = Lane::User;
+    request.ackName = "StepTestNext";
+    request.onReply = [self, serial, onReply = std::move(onReply)](const Reply &reply) {
+        if (self && serial == self->serial_)
+            onReply(reply);
+    };
+    if (onSent)
+        request.onSent = [self, serial, onSent = std::move(onSent)] {
+            if (self && serial == self->serial_)
+                onSent();
+        };
+    // A timeout, a refusal or a garbled echo breaks the chain off; the link shows its
+    // reason with the owner's note, and the owner goes on to put back or gives up.
+    request.onTimeout = session_.link().chainTimeout([self, serial] {
+        return self && serial == self->serial_ && self->owner_.brokenOff ? self->owner_.brokenOff() : QString();
+    });
+    if (request.function != FnReadHolding)
+        session_.writesFrom(source_);
+    const bool sent = session_.handle([&] { session_.link().submit(std::move(request)); });
+    if (!sent) // the terminal number gives no address: nothing can go out
+        QTimer::singleShot(0, this, [this, serial] {
+            if (serial == serial_ && owner_.unsent)
+                owner_.unsent();
+        });
+}
+
+void DriveLoan::read(quint16 address, quint16 count, std::function<void(const Reply &)> onReply)
+{
+    Request read;
+    read.function = FnReadHolding;
+    read.address = address;
+    read.count = count;
+    submit(std::move(read), std::move(onReply));
+}
+
+void DriveLoan::write(quint16 reg, quint16 value, std::function<void()> next)
+{
+    Request request;
+    request.function = FnWriteSingle;
+    request.address = reg;
+    request.count = 1;
+    request.values = {value};
+    request.commit = Commit::Word;
+    request.stageReg = reg;
+    request.stageValue = value;
+    submit(std::move(request), [next = std::move(next)](const Reply &) { next(); });
+}
+
+void DriveLoan::writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent)
+{
+    const auto bits = static_cast<quint32>(count);
+    Request request;
+    request.function = FnWriteMultiple;
+    request.address = RegInternalSpeed;
+    request.count = 2;
+    request.values = {quint16(bits & 0xFFFF), quint16(bits >> 16)};
+    request.commit = Commit::Long;
+    request.stageReg = RegInternalSpeed;
+    request.stageValue = count;
+    submit(std::move(request), [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
+}
+
+void DriveLoan::putBack(bool zeroFirst, std::function<void()> done)
+{
+    drop();
+    puttingBack_ = true;
+    next_ = 0;
+    done_ = std::move(done);
+    if (zeroFirst)
+        writeCount(0, [this] { putBackStep(); });
+    else
+        putBackStep();
+}
+
+void DriveLoan::putBackStep()
+{
+    // One write after another, each on the echo of the one before.
+    if (next_ == remembered_.size()) {
+        puttingBack_ = false;
+        putBack_ = true;
+        forgetMarks();
+        if (done_)
+            done_();
+        return;
+    }
+    const LoanWord word = remembered_[next_++];
+    if (word.count)
+        writeCount(word.value, [this] { putBackStep(); });
+    else
+        write(word.reg, quint16(word.value), [this] { putBackStep(); });
+}
+
+void DriveLoan::forgetMarks()
+{
+    // The drive holds again what it held before: the run's writes leave the EEPROM
+    // list, unless something else had put them there.
+    bool changed = false;
+    for (quint16 reg : changed_) {
+        if (std::find(notedBefore_.begin(), notedBefore_.end(), reg) == notedBefore_.end()
+            && session_.eeprom_.noted(reg)) {
+            session_.eeprom_.forget(reg);
+            changed = true;
+        }
+    }
+    if (changed)
+        emit session_.eepromStateChanged();
+}
