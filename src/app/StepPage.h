@@ -9,6 +9,7 @@
 #include <QWidget>
 
 class DriveSession;
+class FrequencyGroup;
 class Prompts;
 class QCustomPlot;
 class QCPGraph;
@@ -48,6 +49,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The sheet's width: the page's, less a vertical scroll bar.
+    static constexpr int SheetWidth = 750;
+    void stackGroups();
     StepPlan plan() const;
     // The speed fields' range: ±the drive's speed limit, once one is read.
     void limitSpeeds();
@@ -76,6 +80,7 @@ private:
     DriveSession &session_;
     Prompts &prompts_;
     StepTest test_;
+    FrequencyGroup *frequency_ = nullptr;
     int nextColour_ = 0;
     std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
     RunGraphs live_;

@@ -86,7 +86,7 @@ QByteArray frequencyRunCsv(const FrequencyRun &run)
             text += line({number(p.hz, 4), QString(), QString(), QString()});
     }
     text += QStringLiteral("\r\n");
-    text += line({QStringLiteral("频率 (Hz)"), QStringLiteral("时间 (s)"), QStringLiteral("速度指令 (rpm)"),
+    text += line({QStringLiteral("频率 (Hz)"), QStringLiteral("时间 (s)"), QStringLiteral("给定速度 (rpm)"),
                   QStringLiteral("实际速度 (rpm)"), QStringLiteral("电流 (A)")});
     for (const FrequencyMeasurement &m : run.measurements)
         for (std::size_t i = 0; i < m.samples.size(); ++i) {
