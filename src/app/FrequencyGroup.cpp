@@ -70,12 +70,15 @@ FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget 
     FreqLineLimit = new QLabel(this);
     FreqLineLimit->setObjectName(QStringLiteral("FreqLineLimit"));
     FreqLineLimit->setGeometry(252, 24, 120, 19);
-    label(QT_TR_NOOP("点数"), 376, 36);
-    FreqPoints = spin("FreqPoints", 412, MinPoints, MaxPoints, DefaultPoints);
-    label(QT_TR_NOOP("平均 (rpm)"), 478, 70);
-    FreqMean = spin("FreqMean", 548, -100000, 100000, DefaultMeanRpm);
-    label(QT_TR_NOOP("幅值 (rpm)"), 612, 64);
-    FreqAmplitude = spin("FreqAmplitude", 672, 1, 100000, DefaultAmplitudeRpm);
+    label(QT_TR_NOOP("点数"), 376, 40);
+    FreqPoints = spin("FreqPoints", 416, MinPoints, MaxPoints, DefaultPoints);
+    FreqPoints->setFixedWidth(48);
+    label(QT_TR_NOOP("平均 (rpm)"), 470, 70);
+    FreqMean = spin("FreqMean", 540, -100000, 100000, DefaultMeanRpm);
+    FreqMean->setFixedWidth(58);
+    label(QT_TR_NOOP("幅值 (rpm)"), 602, 84);
+    FreqAmplitude = spin("FreqAmplitude", 686, 1, 100000, DefaultAmplitudeRpm);
+    FreqAmplitude->setFixedWidth(46);
 
     const auto button = [this](const char *name, const char *source, int x, int y, int w) {
         auto *b = new QPushButton(this);
