@@ -12,7 +12,7 @@ _espconfig_cli()
         cword=$COMP_CWORD
     fi
 
-    local commands="ports scan read get download compare monitor save-eeprom enable disable clear-alarms set journal tune"
+    local commands="ports scan read get download compare monitor freq save-eeprom enable disable clear-alarms set journal tune"
     local common="--port --baud --slave --timeout-scale --retries --lang --json --quiet --help --version"
     local command="" i
     for ((i = 1; i < cword; i++)); do
@@ -61,6 +61,7 @@ _espconfig_cli()
         download) own="--verify --save-eeprom --dry-run" ;;
         compare) own="--all --csv" ;;
         monitor) own="--seconds --period --csv" ;;
+        freq) own="--from --to --points --mean --amplitude --csv" ;;
         set) own="--list" ;;
         journal) own="--since --all" ;;
         tune) own="--rise --overshoot --speed --step --runs --apply" ;;

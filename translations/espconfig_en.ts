@@ -200,6 +200,10 @@
         <source>--step：阶跃不能为 0</source>
         <translation>--step: the step cannot be 0</translation>
     </message>
+    <message>
+        <source>--from %1 不小于 --to %2</source>
+        <translation>--from %1 is not below --to %2</translation>
+    </message>
 </context>
 <context>
     <name>CliRun</name>
@@ -278,6 +282,10 @@
     <message>
         <source>站号 %1：%2</source>
         <translation>slave %1: %2</translation>
+    </message>
+    <message>
+        <source>运行已被 %1 中断</source>
+        <translation>interrupted by %1</translation>
     </message>
 </context>
 <context>
@@ -446,6 +454,307 @@
     <message>
         <source>最大保护电流20A</source>
         <translation>Maximum protection current 20 A</translation>
+    </message>
+</context>
+<context>
+    <name>FrequencyGroup</name>
+    <message>
+        <source>频率响应</source>
+        <translation>Frequency response</translation>
+    </message>
+    <message>
+        <source>从 (Hz)</source>
+        <translation>From (Hz)</translation>
+    </message>
+    <message>
+        <source>到 (Hz)</source>
+        <translation>To (Hz)</translation>
+    </message>
+    <message>
+        <source>点数</source>
+        <translation>Points</translation>
+    </message>
+    <message>
+        <source>平均 (rpm)</source>
+        <translation>Mean (rpm)</translation>
+    </message>
+    <message>
+        <source>幅值 (rpm)</source>
+        <translation>Amplitude (rpm)</translation>
+    </message>
+    <message>
+        <source>开始频率响应测试</source>
+        <translation>Start frequency response</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>频率 (Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>增益 (dB)</source>
+        <translation>Gain (dB)</translation>
+    </message>
+    <message>
+        <source>相位 (°)</source>
+        <translation>Phase (°)</translation>
+    </message>
+    <message>
+        <source>导出…</source>
+        <translation>Export…</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>线路上限 %1 Hz</source>
+        <translation>Line limit %1 Hz</translation>
+    </message>
+    <message>
+        <source>离开了页面</source>
+        <translation>left the page</translation>
+    </message>
+    <message>
+        <source>实线：增益 (dB，左轴)</source>
+        <translation>Solid: gain (dB, left axis)</translation>
+    </message>
+    <message>
+        <source>虚线：相位 (°，右轴)</source>
+        <translation>Dashed: phase (°, right axis)</translation>
+    </message>
+</context>
+<context>
+    <name>FrequencyRunText</name>
+    <message>
+        <source>频率 (Hz)</source>
+        <translation>Frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>增益 (dB)</source>
+        <translation>Gain (dB)</translation>
+    </message>
+    <message>
+        <source>相位 (°)</source>
+        <translation>Phase (°)</translation>
+    </message>
+    <message>
+        <source>相干</source>
+        <translation>Coherence</translation>
+    </message>
+    <message>
+        <source>Vp=%1  Vi=%2  (%3)</source>
+        <translation>Vp=%1  Vi=%2  (%3)</translation>
+    </message>
+    <message>
+        <source>带宽 %1 Hz，峰值 %2 dB @ %3 Hz</source>
+        <translation>Bandwidth %1 Hz, peak %2 dB at %3 Hz</translation>
+    </message>
+    <message>
+        <source>带宽超出测量范围</source>
+        <translation>Bandwidth beyond the measured range</translation>
+    </message>
+    <message>
+        <source>增益在最低频率已低于 -3 dB</source>
+        <translation>The gain is below -3 dB at the lowest frequency already</translation>
+    </message>
+    <message>
+        <source>没有有效的测量点</source>
+        <translation>No point measured</translation>
+    </message>
+    <message>
+        <source>跳过：高于采样率的五分之一</source>
+        <translation>skipped: above a fifth of the sample rate</translation>
+    </message>
+    <message>
+        <source>样本不足</source>
+        <translation>too few samples</translation>
+    </message>
+    <message>
+        <source>速度指令未变化</source>
+        <translation>the speed command did not move</translation>
+    </message>
+</context>
+<context>
+    <name>FrequencyTest</name>
+    <message>
+        <source>输入模式 %1</source>
+        <translation>Input mode %1</translation>
+    </message>
+    <message>
+        <source>频率响应测试（输入模式、心跳时间、加减速时间、内部给定速度）</source>
+        <translation>Frequency response test (input mode, heartbeat time, accel/decel times, internal speed)</translation>
+    </message>
+    <message>
+        <source>站号无效</source>
+        <translation>Invalid terminal number</translation>
+    </message>
+    <message>
+        <source>串口已关闭</source>
+        <translation>The port was closed</translation>
+    </message>
+    <message>
+        <source>请先停止监视：频率响应测试需要独占串口的后台通道</source>
+        <translation>Stop the monitor first: the frequency response test needs the line&apos;s background lane to itself</translation>
+    </message>
+    <message>
+        <source>正在关闭，借用的参数正在写回</source>
+        <translation>Closing: the borrowed parameters are being written back</translation>
+    </message>
+    <message>
+        <source>幅值须大于 0 rpm</source>
+        <translation>The amplitude must be above 0 rpm</translation>
+    </message>
+    <message>
+        <source>平均速度 ± 幅值须在 ±%1 rpm（最高转速）之内</source>
+        <translation>The mean speed ± the amplitude must be within ±%1 rpm (the speed limit)</translation>
+    </message>
+    <message>
+        <source>点数须在 %1..%2 之间</source>
+        <translation>The points must be within %1..%2</translation>
+    </message>
+    <message>
+        <source>频率范围须从大于 0 的起始频率到更高的终止频率</source>
+        <translation>The band must run from a frequency above 0 to a higher one</translation>
+    </message>
+    <message>
+        <source>心跳时间须在 0..%1 ms 之间</source>
+        <translation>The heartbeat time must be within 0..%1 ms</translation>
+    </message>
+    <message>
+        <source>频率响应测试将向驱动器写入：</source>
+        <translation>The frequency response test will write to the drive:</translation>
+    </message>
+    <message>
+        <source>输入模式 → 速度内部给定 (%1)</source>
+        <translation>Input mode → internal speed setpoint (%1)</translation>
+    </message>
+    <message>
+        <source>心跳时间 → %1 ms</source>
+        <translation>Heartbeat time → %1 ms</translation>
+    </message>
+    <message>
+        <source>内部给定速度 → %1 rpm，稳定后加速时间 → 0，减速时间 → 0</source>
+        <translation>Internal speed → %1 rpm; once steady, accel time → 0, decel time → 0</translation>
+    </message>
+    <message>
+        <source>内部给定速度 → %1 ± %2 rpm 的正弦，%3 Hz 到 %4 Hz，%5 个频率点</source>
+        <translation>Internal speed → a sine of %1 ± %2 rpm, %3 Hz to %4 Hz, %5 frequencies</translation>
+    </message>
+    <message>
+        <source>心跳为 0：通信中断时电机不会停止</source>
+        <translation>Heartbeat 0: the motor will not stop if communication is lost</translation>
+    </message>
+    <message>
+        <source>结束后恢复：%1 %2 rpm</source>
+        <translation>Restored at the end: %1 %2 rpm</translation>
+    </message>
+    <message>
+        <source>结束后恢复：%1 (%2)，内部给定速度 %3 rpm</source>
+        <translation>Restored at the end: %1 (%2), internal speed setpoint %3 rpm</translation>
+    </message>
+    <message>
+        <source>心跳时间 %1 ms，加速时间 %2 s，减速时间 %3 s；不保存到 EEPROM。</source>
+        <translation>heartbeat time %1 ms, accel time %2 s, decel time %3 s; nothing is saved to EEPROM.</translation>
+    </message>
+    <message>
+        <source>电机将会转动。</source>
+        <translation>The motor will turn.</translation>
+    </message>
+    <message>
+        <source>用户停止</source>
+        <translation>stopped by the user</translation>
+    </message>
+    <message>
+        <source>驱动器的应答不完整</source>
+        <translation>The drive&apos;s reply was incomplete</translation>
+    </message>
+    <message>
+        <source>已取消，未写入任何值</source>
+        <translation>Cancelled, nothing was written</translation>
+    </message>
+    <message>
+        <source>速度未能稳定</source>
+        <translation>The speed did not settle</translation>
+    </message>
+    <message>
+        <source>驱动器拒绝了读取：%1</source>
+        <translation>The drive refused the read: %1</translation>
+    </message>
+    <message>
+        <source>驱动器无应答</source>
+        <translation>The drive does not answer</translation>
+    </message>
+    <message>
+        <source>通信中断</source>
+        <translation>Communication lost</translation>
+    </message>
+    <message>
+        <source>频率响应测试已中止：内部给定置 0，写回原值</source>
+        <translation>Frequency response test aborted: internal setpoint to 0, former values written back</translation>
+    </message>
+    <message>
+        <source>频率响应测试已中止</source>
+        <translation>Frequency response test aborted</translation>
+    </message>
+    <message>
+        <source>%1：原值未能写回，心跳时间为 0，驱动器不会自行停下</source>
+        <translation>%1: the former values could not be written back; with a heartbeat time of 0 the drive will not stop by itself</translation>
+    </message>
+    <message>
+        <source>%1：原值未能写回，驱动器收不到请求 %2 ms 后由心跳把内部给定置 0</source>
+        <translation>%1: the former values could not be written back; after %2 ms without a request the heartbeat sets the internal setpoint to 0</translation>
+    </message>
+    <message>
+        <source>测得 %1/%2 点</source>
+        <translation>%1/%2 points measured</translation>
+    </message>
+    <message>
+        <source>%1 点高于采样率 (%2 次/秒) 的五分之一，已跳过</source>
+        <translation>%1 points above a fifth of the sample rate (%2 a second) skipped</translation>
+    </message>
+    <message>
+        <source>；</source>
+        <translation>; </translation>
+    </message>
+    <message>
+        <source>已中止：%1</source>
+        <translation>Aborted: %1</translation>
+    </message>
+    <message>
+        <source>测试完成，原值已写回：%1</source>
+        <translation>Test done, former values written back: %1</translation>
+    </message>
+    <message>
+        <source>读取驱动器的原值…</source>
+        <translation>Reading the drive&apos;s present values…</translation>
+    </message>
+    <message>
+        <source>等待确认…</source>
+        <translation>Waiting for confirmation…</translation>
+    </message>
+    <message>
+        <source>写入测试设置…</source>
+        <translation>Writing the test settings…</translation>
+    </message>
+    <message>
+        <source>等待速度稳定在 %1 rpm…</source>
+        <translation>Waiting for the speed to settle at %1 rpm…</translation>
+    </message>
+    <message>
+        <source>第 %1/%2 点 %3 Hz</source>
+        <translation>Point %1/%2, %3 Hz</translation>
+    </message>
+    <message>
+        <source>写回原值…</source>
+        <translation>Writing the former values back…</translation>
     </message>
 </context>
 <context>

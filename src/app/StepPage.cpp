@@ -1,5 +1,6 @@
 #include "app/StepPage.h"
 
+#include "app/FrequencyGroup.h"
 #include "app/Prompts.h"
 #include "app/TuneGroup.h"
 #include "params/Conversions.h"
@@ -12,9 +13,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QVBoxLayout>
 #include <qcustomplot.h>
 
 #include <array>
@@ -114,6 +117,9 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, this, &StepPage::StepAbortClick);
+    // The frequency response below the step test; Esc stops whichever runs.
+    frequency_ = new FrequencyGroup(session, prompts, this);
+    connect(escape, &QShortcut::activated, frequency_, &FrequencyGroup::FreqAbortClick);
 
     // The question comes once the drive's values are read: it names what the drive
     // returns to at the end.
@@ -139,6 +145,28 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     });
     connect(&session_, &DriveSession::messageRequested, this, [this] { applyPending_.clear(); });
     paintState();
+    stackGroups();
+}
+
+void StepPage::stackGroups()
+{
+    // The step test fills the window's page; the groups below it are scrolled to.
+    // Everything made on the page so far moves onto one tall sheet, at the same place.
+    auto *sheet = new QWidget;
+    sheet->setObjectName(QStringLiteral("StepSheet"));
+    for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+        child->setParent(sheet);
+    constexpr int GroupsTop = 460;
+    frequency_->move(12, GroupsTop);
+    sheet->setFixedSize(SheetWidth, GroupsTop + frequency_->height() + 8);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("StepScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(sheet);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
 }
 
 StepPlan StepPage::plan() const

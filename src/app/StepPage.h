@@ -10,6 +10,7 @@
 #include <QWidget>
 
 class DriveSession;
+class FrequencyGroup;
 class Prompts;
 class QCustomPlot;
 class QCPGraph;
@@ -51,6 +52,9 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // The sheet's width: the page's, less a vertical scroll bar.
+    static constexpr int SheetWidth = 750;
+    void stackGroups();
     StepPlan plan() const;
     // The speed fields' range: ±the drive's speed limit, once one is read.
     void limitSpeeds();
@@ -80,6 +84,7 @@ private:
     Prompts &prompts_;
     StepTest test_;
     TuneGroup *tune_ = nullptr;
+    FrequencyGroup *frequency_ = nullptr;
     int nextColour_ = 0;
     std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
     RunGraphs live_;

@@ -65,6 +65,15 @@ const QList<CliCommand> &cliCommands()
                "EEPROM. Exit status 1 when the target was not met within the runs."),
              {s("--rise"), s("--overshoot"), s("--speed"), s("--step"), s("--runs"), s("--apply")}, 0, 0, true, true,
              {s("target"), s("identified"), s("runs"), s("result"), s("met"), s("applied"), s("outcome")}, false, {}});
+        add({s("freq"), s("freq [--from HZ] [--to HZ] [--points N] [--mean RPM] [--amplitude RPM] [--csv OUT]"),
+             s("Measure the speed loop's frequency response: a sine of the internal setpoint around the mean\n"
+               "at each frequency, gain and phase of the actual speed against the speed command, the\n"
+               "-3 dB bandwidth; --to defaults to a fifth of the samples a second the line carries.\n"
+               "--csv writes the table and the samples."),
+             {s("--from"), s("--to"), s("--points"), s("--mean"), s("--amplitude"), s("--csv")}, 0, 0, true, true,
+             {s("vp"), s("vi"), s("points"), s("measured"), s("bandwidthHz"), s("bandwidth"), s("peakDb"), s("peakHz"),
+              s("samplesPerSecond"), s("wireLimit"), s("aborted"), s("note")},
+             false, {s("--csv")}});
         return rows;
     }();
     // clang-format on

@@ -20,8 +20,9 @@ QString s(const char *text) { return QString::fromUtf8(text); }
 const QStringList CommonWithValue = {s("--port"), s("--baud"), s("--slave"), s("--timeout-scale"), s("--retries"),
                                      s("--lang")};
 const QStringList CommonFlags = {s("--json"), s("--quiet"), s("--help"), s("-h"), s("--version")};
-const QStringList OwnWithValue = {s("-o"),      s("--csv"),   s("--from"),  s("--to"),    s("--seconds"), s("--period"),
-                                  s("--since"), s("--rise"),  s("--overshoot"), s("--speed"), s("--step"),  s("--runs")};
+const QStringList OwnWithValue = {s("-o"),        s("--csv"),       s("--from"),   s("--to"),     s("--seconds"),
+                                  s("--period"),  s("--since"),     s("--rise"),   s("--overshoot"), s("--speed"),
+                                  s("--step"),    s("--runs"),      s("--points"), s("--mean"),   s("--amplitude")};
 const QStringList OwnFlags = {s("--verify"), s("--save-eeprom"), s("--dry-run"), s("--all"), s("--list"), s("--apply")};
 
 bool takesValue(const QString &option) { return CommonWithValue.contains(option) || OwnWithValue.contains(option); }
@@ -71,6 +72,22 @@ double toDouble(const QString &option, const QString &text, double low, double h
     return value;
 }
 
+// A whole number with an optional minus sign (--mean=-500).
+int toSignedInt(const QString &option, const QString &text, int low, int high)
+{
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    const QString magnitude = negative ? text.mid(1) : text;
+    bool ok = digits(magnitude) && magnitude.size() <= 9;
+    const int value = ok ? (negative ? -1 : 1) * magnitude.toInt(&ok, 10) : 0;
+    if (!ok || value < low || value > high)
+        throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的整数").arg(option, text).arg(low).arg(high));
+    return value;
+}
+
+// The band of a frequency response, in Hz.
+constexpr double MinHz = 0.01;
+constexpr double MaxHz = 1000;
+
 } // namespace
 
 QList<int> parseSlaveList(const QString &text)
@@ -107,6 +124,9 @@ CliOptions parseCommandLine(const QStringList &arguments)
     bool portGiven = false;
     bool optionsEnded = false;
     QStringList own; // the command's options as given, checked once the command is known
+    // --from and --to are addresses to scan, frequencies to freq: read once the
+    // command is known.
+    QString fromText, toText;
     for (int i = 0; i < arguments.size(); ++i) {
         QString arg = arguments[i];
         const bool isOption = !optionsEnded && arg.startsWith(QLatin1Char('-')) && arg.size() > 1;
@@ -178,9 +198,15 @@ CliOptions parseCommandLine(const QStringList &arguments)
         } else if (arg == QLatin1String("--csv")) {
             options.csv = value;
         } else if (arg == QLatin1String("--from")) {
-            options.from = toInt(arg, value, MinSlaveAddress, MaxSlaveAddress);
+            fromText = value;
         } else if (arg == QLatin1String("--to")) {
-            options.to = toInt(arg, value, MinSlaveAddress, MaxSlaveAddress);
+            toText = value;
+        } else if (arg == QLatin1String("--points")) {
+            options.points = toInt(arg, value, 3, 40);
+        } else if (arg == QLatin1String("--mean")) {
+            options.meanRpm = toSignedInt(arg, value, -100000, 100000);
+        } else if (arg == QLatin1String("--amplitude")) {
+            options.amplitudeRpm = toInt(arg, value, 1, 100000);
         } else if (arg == QLatin1String("--seconds")) {
             options.seconds = toDouble(arg, value, 0.1, MaxSeconds);
         } else if (arg == QLatin1String("--period")) {
@@ -251,6 +277,19 @@ CliOptions parseCommandLine(const QStringList &arguments)
         throw UsageError(OptionText::tr("%1 需要 --port PATH|SIM").arg(options.command));
     if (options.command == QLatin1String("journal") && !options.all && !portGiven)
         throw UsageError(OptionText::tr("journal 需要 --port PATH|SIM 或 --all"));
+    if (options.command == QLatin1String("freq")) {
+        if (!fromText.isEmpty())
+            options.fromHz = toDouble(QStringLiteral("--from"), fromText, MinHz, MaxHz);
+        if (!toText.isEmpty())
+            options.toHz = toDouble(QStringLiteral("--to"), toText, MinHz, MaxHz);
+        if (options.toHz > 0 && options.toHz <= options.fromHz)
+            throw UsageError(OptionText::tr("--from %1 不小于 --to %2").arg(fromText, toText));
+    } else {
+        if (!fromText.isEmpty())
+            options.from = toInt(QStringLiteral("--from"), fromText, MinSlaveAddress, MaxSlaveAddress);
+        if (!toText.isEmpty())
+            options.to = toInt(QStringLiteral("--to"), toText, MinSlaveAddress, MaxSlaveAddress);
+    }
     if (options.from > options.to)
         throw UsageError(OptionText::tr("--from %1 大于 --to %2").arg(options.from).arg(options.to));
     if (options.command == QLatin1String("monitor") && (options.seconds <= 0 || options.csv.isEmpty()))

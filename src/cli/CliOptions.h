@@ -61,6 +61,13 @@ struct CliOptions {
     int stepRpm = 200;
     int runs = 8;
     bool apply = false;
+    // freq: the band (toHz 0: a fifth of what the line carries at --baud), the points,
+    // the sine around its mean.
+    double fromHz = 0.5;
+    double toHz = 0;
+    int points = 12;
+    int meanRpm = 1000;
+    int amplitudeRpm = 50;
 
     // The value the command line gives an option that names a file it writes.
     QString outputOf(const QString &option) const { return option == QLatin1String("-o") ? output : csv; }

@@ -16,6 +16,8 @@
 #include "params/Conversions.h"
 #include "params/WholeFile.h"
 #include "session/SpeedTuning.h"
+#include "session/FrequencyRunText.h"
+#include "session/FrequencyTest.h"
 
 #include "ProgramVersion.h"
 
@@ -29,6 +31,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <cmath>
 #include <csignal>
 #include <map>
 #include <unistd.h>
@@ -336,6 +339,7 @@ void CliRun::runEveryDrive()
         {QStringLiteral("download"), &CliRun::downloadCommand},
         {QStringLiteral("compare"), &CliRun::compareCommand},
         {QStringLiteral("monitor"), &CliRun::monitorCommand},
+        {QStringLiteral("freq"), &CliRun::freqCommand},
         {QStringLiteral("save-eeprom"), &CliRun::saveEepromCommand},
         {QStringLiteral("enable"), &CliRun::enableCommand},
         {QStringLiteral("disable"), &CliRun::disableCommand},
@@ -893,6 +897,85 @@ void CliRun::tuneCommand()
         result(QStringLiteral("applied: Vp=%1 Vi=%2 (not saved to EEPROM)").arg(tuning.result()->gains.vp).arg(tuning.result()->gains.vi));
     else if (status_ == ExitStatus::Success)
         fail(ExitStatus::Differs, tuning.status());
+}
+
+void CliRun::freqCommand()
+{
+    const QString file = options_.csv.isEmpty() ? QString() : driveFile(options_.csv);
+    if (!file.isEmpty())
+        record_->set(QStringLiteral("file"), file);
+    if (!readDrive())
+        return;
+    FrequencyPlan plan;
+    plan.fromHz = options_.fromHz;
+    plan.toHz = options_.toHz > 0 ? options_.toHz : defaultToHz(options_.baud);
+    plan.points = options_.points;
+    plan.meanRpm = options_.meanRpm;
+    plan.amplitudeRpm = options_.amplitudeRpm;
+    // No question: the command line is the user's asking. What is refused is refused
+    // before anything is written.
+    FrequencyTest test(*session_);
+    if (const QString refused = test.refusal(plan); !refused.isEmpty()) {
+        fail(ExitStatus::UsageOrFile, refused);
+        return;
+    }
+    QEventLoop loop;
+    int done = 0;
+    const int total = plan.points;
+    connect(&test, &FrequencyTest::pointFinished, &loop, [&] { progress(++done * 100 / total); });
+    connect(&test, &FrequencyTest::runFinished, &loop, &QEventLoop::quit);
+    // A signal stops the run as 停止 does: setpoint 0, then the remembered values, and
+    // the run's end is waited for.
+    setEnding({[this, &test] { test.abort(RunText::tr("运行已被 %1 中断").arg(signalName(signal_))); }, false});
+    if (!test.start(plan))
+        return;
+    if (test.isRunning())
+        loop.exec();
+    setEnding({});
+    endProgress();
+    settle();
+    if (test.runs().empty())
+        return;
+    const FrequencyRun &run = test.runs().back();
+    QJsonArray points;
+    result(frequencyTableHeader().join(QLatin1Char('\t')));
+    for (const FrequencyMeasurement &m : run.measurements) {
+        const FrequencyPoint &p = m.point;
+        result(frequencyTableRow(p).join(QLatin1Char('\t')));
+        const bool measured = p.status == FrequencyPoint::Status::Measured;
+        const auto number = [measured](double value) { return measured ? QJsonValue(value) : QJsonValue(); };
+        points.append(QJsonObject{{QStringLiteral("hz"), p.hz},
+                                  {QStringLiteral("measured"), measured},
+                                  {QStringLiteral("gainDb"), number(p.gainDb)},
+                                  {QStringLiteral("phaseDeg"), number(p.phaseDeg)},
+                                  {QStringLiteral("coherence"), number(p.coherence)},
+                                  {QStringLiteral("counts"), p.counts()}});
+    }
+    const QString bandwidth = bandwidthText(run.bandwidth);
+    result(bandwidth);
+    result(run.note);
+    const bool found = run.bandwidth.kind == Bandwidth::Kind::Found;
+    const bool peak = run.bandwidth.kind != Bandwidth::Kind::NoPoints;
+    record_->set(QStringLiteral("vp"), run.vp);
+    record_->set(QStringLiteral("vi"), run.vi);
+    record_->set(QStringLiteral("points"), points);
+    record_->set(QStringLiteral("measured"), run.measured());
+    record_->set(QStringLiteral("bandwidthHz"), found ? QJsonValue(run.bandwidth.hz) : QJsonValue());
+    record_->set(QStringLiteral("bandwidth"), bandwidth);
+    record_->set(QStringLiteral("peakDb"), peak ? QJsonValue(run.bandwidth.peakDb) : QJsonValue());
+    record_->set(QStringLiteral("peakHz"), peak ? QJsonValue(run.bandwidth.peakHz) : QJsonValue());
+    record_->set(QStringLiteral("samplesPerSecond"), run.sampleRate);
+    record_->set(QStringLiteral("wireLimit"), run.wireLimit);
+    record_->set(QStringLiteral("aborted"), run.aborted);
+    record_->set(QStringLiteral("note"), run.note);
+    if (!file.isEmpty())
+        if (const QString failure = writeWholeFile(frequencyRunCsv(run), file); !failure.isEmpty())
+            fail(ExitStatus::UsageOrFile, failure);
+    // Ended early for the drive's sake (it would not settle, it refused, it went
+    // silent): the drive did not do what was asked. The link's own messages have
+    // said why already when it was the line.
+    if (run.aborted && !stopped() && status_ == ExitStatus::Success)
+        fail(ExitStatus::Differs, run.note);
 }
 
 // ---- Without a drive of its own ----

@@ -76,6 +76,7 @@ private:
     void downloadCommand();
     void compareCommand();
     void monitorCommand();
+    void freqCommand();
     void saveEepromCommand();
     void enableCommand();
     void disableCommand();

@@ -56,6 +56,8 @@ class DriveSession : public QObject, public ModeWriter, private LinkHost {
     // source of its writes and clears the EEPROM mark of what it put back.
     friend class StepTest;
     friend class DriveLoan;
+    // The frequency response asks the session's own refusals, as the step test does.
+    friend class FrequencyTest;
 
 public:
     using Options = DriveSessionOptions;

@@ -109,6 +109,10 @@ void CliRecordsTest::recordsHaveTheDocumentedKeys_data()
         QTest::newRow(command) << QStringList{QLatin1String(command)} << sim << 0;
         QTest::addRow("%s, no port", command) << QStringList{QLatin1String(command)} << none << 3;
     }
+    const QStringList freq = {u"freq"_s, u"--from"_s, u"4"_s, u"--to"_s, u"8"_s, u"--points"_s, u"3"_s, u"--csv"_s, u"OUT"_s};
+    QTest::newRow("freq") << freq << sim << 0;
+    QTest::newRow("freq, beyond the speed limit") << QStringList{u"freq"_s, u"--mean"_s, u"2990"_s} << sim << 2;
+    QTest::newRow("freq, no port") << freq << none << 3;
     QTest::newRow("set") << QStringList{u"set"_s, u"Vp=800"_s} << sim << 0;
     QTest::newRow("set, bad value") << QStringList{u"set"_s, u"Vp=x"_s} << sim << 2;
     QTest::newRow("journal") << QStringList{u"journal"_s, u"--all"_s} << QString() << 0;

@@ -22,6 +22,7 @@ private slots:
     void setStopsAfterTheRequestOut();
     void scanListsWhatItFound();
     void recordingSurvivesRepeatedSignals();
+    void freqPutsBackWhatItChanged();
 };
 
 void CliStopTest::downloadStopsAfterTheRequestOut_data()
@@ -150,3 +151,30 @@ void CliStopTest::recordingSurvivesRepeatedSignals()
 
 QTEST_GUILESS_MAIN(CliStopTest)
 #include "tst_clistop.moc"
+
+// A frequency response stopped after its first point: the drive gets the setpoint 0 and
+// its own mode, ramps, heartbeat and setpoint back before the program ends, the record
+// says the run was interrupted and keeps the point it measured.
+void CliStopTest::freqPutsBackWhatItChanged()
+{
+    SimProcess sim({u"--line-rate"_s, u"115200"_s});
+    QVERIFY(!sim.path().isEmpty());
+    const QStringList names = {u"InputMode"_s, u"InternalSpeed"_s, u"VelAccTime"_s, u"VelDecTime"_s, u"心跳时间"_s};
+    const Run before = cli(sim.path(), QStringList{u"get"_s} + names + QStringList{u"--baud"_s, u"115200"_s});
+    QCOMPARE(before.status, 0);
+    RunningCli running(sim.path(),
+                       {u"freq"_s, u"--from"_s, u"2"_s, u"--to"_s, u"8"_s, u"--points"_s, u"3"_s, u"--baud"_s,
+                        u"115200"_s, u"--json"_s},
+                       environment({u"LANG=en_US.UTF-8"_s}));
+    QVERIFY(running.waitForError(u"slave 1: 33%"_s)); // the first point is in
+    running.signal(SIGTERM);
+    const Run run = running.finish();
+    QCOMPARE(run.status, 143);
+    const QJsonObject record = jsonLines(run.out).value(0);
+    QCOMPARE(record[u"statusName"_s].toString(), u"interrupted"_s);
+    QCOMPARE(record[u"aborted"_s].toBool(), true);
+    QCOMPARE(record[u"points"_s].toArray().size(), 1);
+    const Run after = cli(sim.path(), QStringList{u"get"_s} + names + QStringList{u"--baud"_s, u"115200"_s});
+    QCOMPARE(after.status, 0);
+    QCOMPARE(after.out, before.out);
+}
