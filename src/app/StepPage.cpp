@@ -156,7 +156,7 @@ void StepPage::stackGroups()
     sheet->setObjectName(QStringLiteral("StepSheet"));
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         child->setParent(sheet);
-    constexpr int GroupsTop = 460;
+    constexpr int GroupsTop = 474; // below the automatic tuning's group
     frequency_->move(12, GroupsTop);
     sheet->setFixedSize(SheetWidth, GroupsTop + frequency_->height() + 8);
     auto *scroll = new QScrollArea(this);
