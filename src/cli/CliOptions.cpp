@@ -44,23 +44,6 @@ int toInt(const QString &option, const QString &text, int low, int high)
     return value;
 }
 
-// A speed: digits with an optional minus sign (--step=-200).
-int toSignedInt(const QString &option, const QString &text, int low, int high)
-{
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    bool ok = true;
-    int value = 0;
-    try {
-        value = toInt(option, negative ? text.mid(1) : text, 0, std::max(-low, high));
-    } catch (const UsageError &) {
-        ok = false;
-    }
-    value = negative ? -value : value;
-    if (!ok || value < low || value > high)
-        throw UsageError(OptionText::tr("%1：'%2' 不是 %3 到 %4 之间的整数").arg(option, text).arg(low).arg(high));
-    return value;
-}
-
 double toDouble(const QString &option, const QString &text, double low, double high)
 {
     // A decimal number: "nan", "inf" and exponents are no number of seconds or scale.
@@ -72,7 +55,7 @@ double toDouble(const QString &option, const QString &text, double low, double h
     return value;
 }
 
-// A whole number with an optional minus sign (--mean=-500).
+// A whole number with an optional minus sign (--mean=-500, --step=-200).
 int toSignedInt(const QString &option, const QString &text, int low, int high)
 {
     const bool negative = text.startsWith(QLatin1Char('-'));
