@@ -148,6 +148,13 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     stackGroups();
 }
 
+// The groups run on the page's step test: they go before it does.
+StepPage::~StepPage()
+{
+    delete frequency_;
+    delete tune_;
+}
+
 void StepPage::stackGroups()
 {
     // The step test fills the window's page; the groups below it are scrolled to.

@@ -51,6 +51,9 @@ protected:
     // The page leaves the screen (another tab, the window closing): a run stops.
     void hideEvent(QHideEvent *event) override;
 
+public:
+    ~StepPage() override;
+
 private:
     // The sheet's width: the page's, less a vertical scroll bar.
     static constexpr int SheetWidth = 750;

@@ -42,6 +42,7 @@ void DriveLoan::open(std::vector<quint16> changed)
 {
     drop();
     written_ = false;
+    recorded_ = true;
     puttingBack_ = false;
     putBack_ = false;
     remembered_.clear();
@@ -91,8 +92,10 @@ void DriveLoan::submit(Request request, std::function<void(const Reply &)> onRep
     request.onTimeout = session_.link().chainTimeout([self, serial] {
         return self && serial == self->serial_ && self->owner_.brokenOff ? self->owner_.brokenOff() : QString();
     });
-    if (request.function != FnReadHolding)
+    if (request.function != FnReadHolding && recorded_)
         session_.writesFrom(source_);
+    else if (request.function != FnReadHolding)
+        session_.writesUnrecorded();
     const bool sent = session_.handle([&] { session_.link().submit(std::move(request)); });
     if (!sent) // the terminal number gives no address: nothing can go out
         QTimer::singleShot(0, this, [this, serial] {
@@ -140,6 +143,7 @@ void DriveLoan::writeCount(qint32 count, std::function<void()> next, std::functi
 void DriveLoan::putBack(bool zeroFirst, std::function<void()> done)
 {
     drop();
+    recorded_ = true;
     puttingBack_ = true;
     next_ = 0;
     done_ = std::move(done);

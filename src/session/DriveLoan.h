@@ -70,6 +70,9 @@ public:
     void write(quint16 reg, quint16 value, std::function<void()> next);
     // The internal setpoint's count (16); onSent as its frame goes out.
     void writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent = {});
+    // Whether the loan's next writes are changes of the journal (they are unless told
+    // otherwise; the putting back always is).
+    void setRecorded(bool recorded) { recorded_ = recorded; }
     // From the first write on the drive may hold something of the run's.
     void markWritten() { written_ = true; }
     bool written() const { return written_; }
@@ -95,6 +98,7 @@ private:
             owner_.giveBack(why);
     }
 
+    bool recorded_ = true;
     void submit(Request request, std::function<void(const Reply &)> onReply, std::function<void()> onSent = {});
     void putBackStep();
     void forgetMarks();

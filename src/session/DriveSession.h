@@ -352,8 +352,18 @@ private:
     void writesFrom(const QString &source)
     {
         writeSource_ = fixedSource_.isEmpty() ? source : fixedSource_;
+        writesRecorded_ = true;
         lastCommand_.reset();
     }
+    // The writes about to be submitted are no changes of the journal (a frequency
+    // response's sine: hundreds of setpoints a minute, each put back at the end); what
+    // the drive holds is still followed, so the putting back is recorded against it.
+    void writesUnrecorded()
+    {
+        writesFrom(QString());
+        writesRecorded_ = false;
+    }
+    bool writesRecorded_ = true;
     QString fixedSource_;
     Journal *journal_ = nullptr;
     QString writeSource_;

@@ -216,7 +216,7 @@ void DriveSession::journalEcho(quint16 address, const std::vector<quint16> &valu
         for (quint16 w = 0; w < (pair ? 2 : 1); ++w)
             beforeKnown = beforeKnown && driveHoldsKnown_.test(std::size_t(shownReg + w - RegFirst));
 
-        if (journal_ && journal_->isOpen()) {
+        if (journal_ && journal_->isOpen() && writesRecorded_) {
             JournalChange change;
             change.time = QDateTime::currentDateTimeUtc();
             change.connection = connectionId_;

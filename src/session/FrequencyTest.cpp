@@ -258,6 +258,10 @@ void FrequencyTest::cycle()
     if (phase_ == Phase::Sweeping)
         rpm = sineSetpoint(run_.plan, frequencies_[index_], (nowMs() - sineStartMs_) / 1000);
     writeOut_ = true;
+    // The first write of the mean is the run's change of the setpoint in the journal;
+    // the sine's writes after it are not, and the putting back is again.
+    if (phase_ == Phase::Sweeping || settleSamples_ > 0)
+        loan_.setRecorded(false);
     loan_.writeCount(countOf(rpm), [this] {
         writeOut_ = false;
         if (putBackDue_) {

@@ -9,8 +9,11 @@
 #include "SpeedLoopEquations.h"
 #include "session/FrequencyPlan.h"
 #include "session/FrequencyRunText.h"
+#include "journal/Journal.h"
+#include "params/Conversions.h"
 #include "session/FrequencyTest.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
 #include <complex>
@@ -108,6 +111,7 @@ private slots:
     void refusals_data();
     void refusals();
     void csvAndTexts();
+    void sineIsNoJournalChange();
 };
 
 // The wire limit of one sample (a 16 of two registers, 13 + 8 bytes, and a read of
@@ -376,4 +380,37 @@ void TestFrequencyTest::csvAndTexts()
 }
 
 QTEST_GUILESS_MAIN(TestFrequencyTest)
+// The journal gets the run's setpoint twice, the mean and the putting back, not one
+// change for each of the sine's hundreds of writes; what it says the drive held before
+// the putting back is the sine's last setpoint, as the drive held it.
+void TestFrequencyTest::sineIsNoJournalChange()
+{
+    Bench b;
+    QTemporaryDir dir;
+    Journal journal;
+    QVERIFY(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))));
+    b.f->setJournal(&journal);
+    FrequencyPlan plan;
+    plan.fromHz = 1;
+    plan.toHz = 5;
+    plan.points = 2;
+    const int mark = b.f.port->written.size();
+    QVERIFY(b.test.start(plan));
+    b.runToEnd();
+    b.verifyRestored();
+    int setpointWrites = 0;
+    for (const QString &frame : b.line.frames(mark, false))
+        setpointWrites += frame.startsWith(QStringLiteral("10 8013 "));
+    QVERIFY2(setpointWrites > 50, qPrintable(QString::number(setpointWrites)));
+    QList<JournalChange> setpoint;
+    for (const JournalChange &c : b.f->connectionChanges())
+        if (c.reg == RegInternalSpeed)
+            setpoint << c;
+    QCOMPARE(setpoint.size(), 2);
+    QCOMPARE(setpoint[0].afterRaw, qint64(RpmToCount(plan.meanRpm, b.f->image().speedScale())));
+    QCOMPARE(setpoint[1].afterRaw, qint64(SetpointBefore));
+    QVERIFY(setpoint[1].beforeRaw.has_value());
+    QVERIFY(*setpoint[1].beforeRaw != qint64(SetpointBefore));
+}
+
 #include "tst_frequencytest.moc"
