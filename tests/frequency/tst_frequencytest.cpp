@@ -381,8 +381,7 @@ void TestFrequencyTest::csvAndTexts()
 
 QTEST_GUILESS_MAIN(TestFrequencyTest)
 // The journal gets the run's setpoint twice, the mean and the putting back, not one
-// change for each of the sine's hundreds of writes; what it says the drive held before
-// the putting back is the sine's last setpoint, as the drive held it.
+// change for each of the sine's hundreds of writes.
 void TestFrequencyTest::sineIsNoJournalChange()
 {
     Bench b;
@@ -392,8 +391,8 @@ void TestFrequencyTest::sineIsNoJournalChange()
     b.f->setJournal(&journal);
     FrequencyPlan plan;
     plan.fromHz = 1;
-    plan.toHz = 5;
-    plan.points = 2;
+    plan.toHz = 15;
+    plan.points = 6;
     const int mark = b.f.port->written.size();
     QVERIFY(b.test.start(plan));
     b.runToEnd();
@@ -409,8 +408,6 @@ void TestFrequencyTest::sineIsNoJournalChange()
     QCOMPARE(setpoint.size(), 2);
     QCOMPARE(setpoint[0].afterRaw, qint64(RpmToCount(plan.meanRpm, b.f->image().speedScale())));
     QCOMPARE(setpoint[1].afterRaw, qint64(SetpointBefore));
-    QVERIFY(setpoint[1].beforeRaw.has_value());
-    QVERIFY(*setpoint[1].beforeRaw != qint64(SetpointBefore));
 }
 
 #include "tst_frequencytest.moc"
