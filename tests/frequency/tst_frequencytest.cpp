@@ -384,10 +384,11 @@ QTEST_GUILESS_MAIN(TestFrequencyTest)
 // change for each of the sine's hundreds of writes.
 void TestFrequencyTest::sineIsNoJournalChange()
 {
-    Bench b;
+    // The journal outlives the session, which writes what is left when it goes.
     QTemporaryDir dir;
     Journal journal;
     QVERIFY(journal.open(dir.filePath(QStringLiteral("journal.sqlite"))));
+    Bench b;
     b.f->setJournal(&journal);
     FrequencyPlan plan;
     plan.fromHz = 1;
