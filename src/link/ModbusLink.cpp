@@ -68,7 +68,7 @@ quint8 slaveAddressOf(const QString &terminalNumber)
 
 ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
     : DoNothing{"DoNothing", [] {}}
-    , CommTimeout{"CommTimeout", [this] { commTimeout(false); }}
+    , CommTimeout{"CommTimeout", [this] { timedOut(false); }}
     , ReadRetry{"ReadRetry", [this] { readRetry(); }}
     , GaugeFull{"GaugeFull", [this] { host_.setGauge(100); }}
     , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount, DoNothing, CommTimeout); }}
@@ -76,7 +76,6 @@ ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
     , watchdog_(watchdog)
     , host_(host)
 {
-    current_.onTimeout = DoNothing;
 }
 
 // ---- The terminal number ----
@@ -103,12 +102,22 @@ void ModbusLink::takeTerminalAddress()
     slaveAddress_ = terminalAddress_;
 }
 
+const Request *ModbusLink::installed() const
+{
+    if (inFlight_)
+        return &inFlight_->request;
+    return lastEnded_ ? &*lastEnded_ : nullptr;
+}
+
 const char *ModbusLink::ackName() const
 {
-    if (current_.onReply)
-        return current_.ackName;
+    const Request *request = installed();
+    if (!request)
+        return "DoNothing";
+    if (request->onReply)
+        return request->ackName;
     // What is left of an acknowledgement without its handler: the commit alone.
-    switch (current_.commit) {
+    switch (request->commit) {
     case Commit::Word:
         return "CommitWord";
     case Commit::Long:
@@ -129,7 +138,7 @@ quint64 ModbusLink::submit(Request request)
         request.slave = terminalAddress_;
     }
     const quint64 ticket = nextTicket_++;
-    const bool backgroundOut = pending_ && current_.lane == Lane::Background;
+    const bool backgroundOut = inFlight_ && inFlight_->request.lane == Lane::Background;
     if (request.lane == Lane::User && !backgroundOut) {
         // As the link always was: out at once, taking the acknowledgement over.
         send(ticket, std::move(request));
@@ -144,7 +153,7 @@ quint64 ModbusLink::submit(Request request)
 
 bool ModbusLink::inFlight(quint64 ticket) const
 {
-    if (pending_ && currentTicket_ == ticket)
+    if (inFlight_ && inFlight_->ticket == ticket)
         return true;
     for (const auto *queue : {&userQueue_, &backgroundQueue_})
         for (const Waiting &waiting : *queue)
@@ -155,7 +164,7 @@ bool ModbusLink::inFlight(quint64 ticket) const
 
 void ModbusLink::schedule()
 {
-    if (pending_)
+    if (inFlight_ || holdSchedule_)
         return;
     if (!userQueue_.empty()) {
         // As the user made them, one after the other, as if the background request
@@ -192,13 +201,12 @@ void ModbusLink::send(quint64 ticket, Request request)
         return;
     }
     const QByteArray frame = frameOf(request);
-    currentTicket_ = ticket;
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
     slaveAddress_ = request.slave;
-    ++requestsSent_;
     ++repliesDue_;
-    pending_ = true;
     garbledSeen_ = false;
+    if (request.lane == Lane::Background) // a poll's end leaves no acknowledgement installed
+        lastEnded_.reset();
     backgroundBytes_.resize(0); // keeps its capacity: polls go out many times a second
     if (request.watched) // from the first watched read on, every request is watched this long
         periodFloorMs_ = WatchedReadPeriodMs;
@@ -226,7 +234,9 @@ void ModbusLink::send(quint64 ticket, Request request)
     const std::function<void()> sent = request.onSent;
     const bool logged = request.lane == Lane::User;
     const bool continueLine = request.function == FnWriteMultiple;
-    current_ = std::move(request);
+    // A user request sent while another is out takes its place: that one's transaction
+    // is over without a word, and its reply is still due.
+    inFlight_ = InFlight{ticket, std::move(request)};
     // The frame is on its way before it is logged: formatting the line delays nothing.
     if (logged) {
         const QString line = frameLogText(frame);
@@ -239,34 +249,155 @@ void ModbusLink::send(quint64 ticket, Request request)
         sent();
 }
 
-void ModbusLink::endTransaction()
+void ModbusLink::finish(Outcome outcome)
 {
-    pending_ = false;
-    endedBackground_ = current_.lane == Lane::Background;
-    if (endedBackground_) {
-        // A background request is over once: nothing of it runs on a later frame.
-        current_ = Request{};
+    using Kind = Outcome::Kind;
+    watchdog_.disarm();
+    std::optional<InFlight> ended = std::exchange(inFlight_, std::nullopt);
+    const bool background = ended && ended->request.lane == Lane::Background;
+    // The chain's note, read before anything changes, and only when the chain breaks
+    // off: reading it tells the chain so.
+    const bool breaks = outcome.kind == Kind::TimedOut || outcome.kind == Kind::Refused
+        || (outcome.kind == Kind::Garbled && !outcome.message.isEmpty());
+    const QString note = breaks && ended && ended->request.onTimeout.note ? ended->request.onTimeout.note() : QString();
+    QString text;
+    bool gaugeBefore = false;
+    bool gaugeAfter = false;
+    if (background) {
+        // A reply cut off midway is forgotten: the user request that waited goes out
+        // next, and completed by that request's reply the stale bytes would swallow it.
+        if (outcome.kind != Kind::Replied && outcome.kind != Kind::Dropped) {
+            state_ = AssemblerState::HuntAddress;
+            replyLength_ = 0;
+        }
+        Request &request = ended->request;
+        switch (outcome.kind) {
+        case Kind::Replied:
+            commit(request);
+            if (request.onReply)
+                std::move(request.onReply)(*outcome.reply);
+            break;
+        case Kind::TimedOut:
+        case Kind::Refused:
+            if (request.onFailure)
+                std::move(request.onFailure)(outcome.failure);
+            break;
+        case Kind::Dropped:
+            if (request.onDropped)
+                std::move(request.onDropped)();
+            break;
+        case Kind::Garbled:
+        case Kind::Cancelled:
+            break;
+        }
+        schedule();
+        return;
     }
-    // Over: a stray byte later must not bring a message back. A late user reply still
-    // runs the acknowledgement that is installed.
-    current_.onTimeout = DoNothing;
+
+    // A user request, or nothing on the line: what a late reply still runs stays
+    // installed, less what the outcome takes away.
+    if (ended && outcome.kind != Kind::Dropped)
+        lastEnded_ = std::move(ended->request);
+    Request *last = ended && lastEnded_ ? &*lastEnded_ : nullptr;
+    switch (outcome.kind) {
+    case Kind::Replied:
+        if (last) {
+            commit(*last);
+            // A copy: the acknowledgement may send a request whose end replaces it.
+            const auto ack = last->onReply;
+            if (ack) {
+                holdSchedule_ = true;
+                try {
+                    ack(*outcome.reply);
+                } catch (...) {
+                    holdSchedule_ = false;
+                    schedule();
+                    throw;
+                }
+                holdSchedule_ = false;
+            }
+        }
+        break;
+    case Kind::TimedOut:
+        // A late echo of a chain's step commits its own value; the chain stays where it is.
+        if (last && outcome.chainEnds)
+            last->onReply = nullptr;
+        if (!outcome.message.isEmpty()) {
+            text = outcome.message;
+            if (!note.isEmpty())
+                text += QLatin1Char('\n') + note;
+            gaugeAfter = true;
+        }
+        break;
+    case Kind::Refused:
+        // The drive answered: the transaction is over, refused, and nothing of it runs.
+        if (last) {
+            last->onReply = nullptr;
+            last->commit = Commit::None;
+        } else if (lastEnded_ && !ended) {
+            lastEnded_->onReply = nullptr;
+            lastEnded_->commit = Commit::None;
+        }
+        text = refusalText(outcome.failure.code);
+        if (!note.isEmpty()) {
+            text += QLatin1Char('\n') + note;
+            gaugeBefore = true;
+        }
+        break;
+    case Kind::Garbled:
+        text = outcome.message;
+        // A chain (a download, the writes of a dialog) stops here as on a timeout: the
+        // box says how far it got, and nothing of it goes on.
+        if (!note.isEmpty() && !text.isEmpty()) {
+            if (last) {
+                last->onReply = nullptr;
+                last->commit = Commit::None;
+            }
+            text += QLatin1Char('\n') + note;
+            gaugeBefore = true;
+        }
+        break;
+    case Kind::Dropped:
+        if (ended && ended->request.onDropped)
+            ended->request.onDropped();
+        break;
+    case Kind::Cancelled:
+        break;
+    }
+    if (gaugeBefore)
+        host_.setGauge(0);
+    if (outcome.next)
+        submit(std::move(*outcome.next));
+    else
+        schedule();
+    if (!text.isEmpty()) {
+        // The box runs a nested event loop: a frame that ended this transaction is
+        // finished before it opens, so bytes arriving meanwhile start a new frame
+        // instead of extending it. A frame still coming (a timeout) goes on.
+        if (state_ != AssemblerState::CollectRest)
+            replyLength_ = 0;
+        host_.showMessage(text);
+    }
+    if (gaugeAfter)
+        host_.setGauge(0);
 }
 
 void ModbusLink::abandon()
 {
     watchdog_.disarm();
     std::vector<std::function<void()>> told;
-    if (pending_ && current_.onDropped)
-        told.push_back(current_.onDropped);
+    if (inFlight_ && inFlight_->request.onDropped)
+        told.push_back(std::move(inFlight_->request.onDropped));
     for (auto *queue : {&userQueue_, &backgroundQueue_}) {
         for (Waiting &waiting : *queue)
             if (waiting.request.onDropped)
                 told.push_back(std::move(waiting.request.onDropped));
         queue->clear();
     }
-    current_ = Request{};
-    endTransaction();
+    lastEnded_.reset();
     repliesDue_ = 0;
+    finish({Outcome::Kind::Dropped});
+    lastEnded_.reset();
     // Each is told after the link is clean: a requester may submit again at once.
     for (const auto &drop : told)
         drop();
@@ -345,7 +476,7 @@ void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 
 Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 {
-    return {"ChainTimeout", [this] { commTimeout(true); }, std::move(note)};
+    return {"ChainTimeout", [this] { timedOut(true); }, std::move(note)};
 }
 
 // ---- Timeouts ----
@@ -354,44 +485,27 @@ void ModbusLink::Timer1Timer()
 {
     // A whole period without a frame: nothing sent earlier is still coming.
     repliesDue_ = 0;
-    if (!pending_) {
+    if (!inFlight_) {
         schedule();
         return;
     }
-    if (current_.lane == Lane::Background) {
+    const Request &request = inFlight_->request;
+    if (request.lane == Lane::Background) {
         const quint8 other = otherSlaveReplied();
-        failBackground({other              ? LinkFailure::Kind::OtherSlave
-                        : garbledSeen_     ? LinkFailure::Kind::BadCrc
-                                           : LinkFailure::Kind::NoReply,
-                        {}, 0, other});
+        Outcome outcome{Outcome::Kind::TimedOut};
+        outcome.failure = {other          ? LinkFailure::Kind::OtherSlave
+                           : garbledSeen_ ? LinkFailure::Kind::BadCrc
+                                          : LinkFailure::Kind::NoReply,
+                           {}, 0, other};
+        foreignBytes_ = int(backgroundBytes_.size());
+        finish(std::move(outcome));
         return;
     }
-    // A copy: the continuation may install another one while it runs.
-    const Continuation timeout = current_.onTimeout;
+    // A copy: the continuation may install another one while it runs. It decides how
+    // the transaction ends (CommTimeout, ReadRetry, a chain's timeout), or leaves it out.
+    const Continuation timeout = request.onTimeout;
     if (timeout.run)
         timeout.run();
-}
-
-void ModbusLink::endBackground()
-{
-    watchdog_.disarm();
-    endTransaction();
-    // A reply cut off midway is forgotten: the user request that waited goes out
-    // next, and completed by that request's reply the stale bytes would swallow it.
-    state_ = AssemblerState::HuntAddress;
-    replyLength_ = 0;
-}
-
-void ModbusLink::failBackground(LinkFailure failure)
-{
-    // A refusal is the request's reply; whatever else came is not.
-    foreignBytes_ = std::max(0, int(backgroundBytes_.size())
-                                    - (failure.kind == LinkFailure::Kind::Refused ? ExceptionReplyLength : 0));
-    const auto failed = std::move(current_.onFailure);
-    endBackground();
-    if (failed)
-        failed(failure);
-    schedule();
 }
 
 void ModbusLink::cancel(quint64 ticket)
@@ -404,42 +518,34 @@ void ModbusLink::cancel(quint64 ticket)
             return;
         }
     }
-    if (pending_ && currentTicket_ == ticket && current_.lane == Lane::Background) {
-        endBackground();
-        schedule();
-    }
+    if (inFlight_ && inFlight_->ticket == ticket && inFlight_->request.lane == Lane::Background)
+        finish({Outcome::Kind::Cancelled});
 }
 
-void ModbusLink::commTimeout(bool chainEnds)
+void ModbusLink::timedOut(bool chainEnds)
 {
-    // The note is the chain's, read before anything changes.
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    watchdog_.disarm();
-    endTransaction();
-    // A late echo of a chain's step commits its own value; the chain stays where it is.
-    if (chainEnds)
-        current_.onReply = nullptr;
-    schedule();
-    QString text = QCoreApplication::translate("ModbusLink", "通信超时");
-    if (!note.isEmpty())
-        text += QLatin1Char('\n') + note;
-    host_.showMessage(text);
-    host_.setGauge(0);
+    Outcome outcome{Outcome::Kind::TimedOut};
+    outcome.message = QCoreApplication::translate("ModbusLink", "通信超时");
+    outcome.chainEnds = chainEnds;
+    finish(std::move(outcome));
 }
 
 void ModbusLink::readRetry()
 {
-    watchdog_.disarm();
     ++readRetries_;
     if (readRetries_ > readRetryLimit_) {
         readRetries_ = 0;
-        endTransaction();
-        schedule();
-        host_.showMessage(QCoreApplication::translate("ModbusLink", "通信超时"));
-        host_.setGauge(0);
+        timedOut(false);
         return;
     }
-    watchedFullRead(50, DoNothing);
+    // The same read again, in the place of whatever waits: its reply still runs
+    // DoNothing only, and the gauge stays at 50.
+    Request again = userRequest(FnReadHolding, RegFirst, {}, FullReadCount, DoNothing, ReadRetry);
+    again.watched = true;
+    Outcome outcome{Outcome::Kind::TimedOut};
+    outcome.next = std::move(again);
+    finish(std::move(outcome));
+    host_.setGauge(50);
 }
 
 // ---- Receiving ----
@@ -447,7 +553,7 @@ void ModbusLink::readRetry()
 void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
 {
     watchdog_.arm();
-    if (pending_ && current_.lane == Lane::Background && backgroundBytes_.size() < 2 * ReplyBufferSize)
+    if (inFlight_ && inFlight_->request.lane == Lane::Background && backgroundBytes_.size() < 2 * ReplyBufferSize)
         backgroundBytes_.append(buffer, length);
     for (quint16 i = 0; i < length; ++i)
         feed(static_cast<quint8>(buffer[i]));
@@ -455,31 +561,35 @@ void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
 
 bool ModbusLink::awaitingOwnReply() const
 {
-    if (!pending_)
+    if (!inFlight_)
         return false;
-    if (current_.lane == Lane::Background || current_.ownEchoOnly)
+    const Request &request = inFlight_->request;
+    if (request.lane == Lane::Background || request.ownEchoOnly)
         return true;
-    return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
+    return request.function == FnReadHolding && request.count != FullReadCount && request.count != 1;
 }
 
 bool ModbusLink::isOwnEcho(const Reply &reply) const
 {
-    if (!pending_ || !current_.ownEchoOnly || reply.function() != current_.function
-        || reply.echoAddress() != current_.address)
+    if (!inFlight_)
         return false;
-    return current_.function == FnWriteSingle ? !current_.values.empty() && reply.echoField() == current_.values.front()
-                                              : reply.echoField() == current_.count;
+    const Request &request = inFlight_->request;
+    if (!request.ownEchoOnly || reply.function() != request.function || reply.echoAddress() != request.address)
+        return false;
+    return request.function == FnWriteSingle ? !request.values.empty() && reply.echoField() == request.values.front()
+                                             : reply.echoField() == request.count;
 }
 
 quint8 ModbusLink::otherSlaveReplied() const
 {
-    if (current_.function != FnReadHolding)
+    const Request &request = inFlight_->request;
+    if (request.function != FnReadHolding)
         return 0;
-    const qsizetype length = 5 + 2 * qsizetype(current_.count);
+    const qsizetype length = 5 + 2 * qsizetype(request.count);
     const auto *bytes = reinterpret_cast<const quint8 *>(backgroundBytes_.constData());
     for (qsizetype at = 0; at + length <= backgroundBytes_.size(); ++at) {
         const quint8 *frame = bytes + at;
-        if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * current_.count
+        if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * request.count
             && ModbusCrc16(frame, length) == 0)
             return frame[0];
     }
@@ -538,37 +648,39 @@ void ModbusLink::feed(quint8 byte)
     }
 }
 
-void ModbusLink::commit()
+void ModbusLink::commit(const Request &request)
 {
-    if (current_.commit == Commit::Word && wordStaged_)
+    if (request.commit == Commit::Word && wordStaged_)
         host_.commitRegisters(wordStageReg_, {wordStageValue_});
-    else if (current_.commit == Commit::Long && longStaged_) {
+    else if (request.commit == Commit::Long && longStaged_) {
         const auto bits = static_cast<quint32>(longStageValue_);
         host_.commitRegisters(longStageReg_, {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)});
     }
 }
 
-void ModbusLink::runAck(const Reply &reply)
+void ModbusLink::acknowledgeLate(const Reply &reply)
 {
-    const quint64 before = requestsSent_;
-    commit();
-    std::function<void(const Reply &)> ack;
-    if (current_.lane == Lane::Background) {
+    if (lastEnded_) {
+        commit(*lastEnded_);
+        // A copy: the acknowledgement may send a request whose end replaces it.
+        const auto ack = lastEnded_->onReply;
+        if (ack)
+            ack(reply);
+    }
+    schedule();
+}
+
+void ModbusLink::answer(const Reply &reply)
+{
+    if (!inFlight_) {
+        acknowledgeLate(reply);
+        return;
+    }
+    if (inFlight_->request.lane == Lane::Background)
         foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - replyLength_);
-        // What waited for the line may go as soon as the handler is done.
-        ack = std::move(current_.onReply);
-        endTransaction();
-    } else {
-        ack = current_.onReply; // a copy: the acknowledgement may submit the next request
-    }
-    if (ack)
-        ack(reply);
-    // The reply ended its transaction; unless the acknowledgement sent the next
-    // request, nothing is outstanding and no timeout is left behind.
-    if (requestsSent_ == before) {
-        endTransaction();
-        schedule();
-    }
+    Outcome outcome{Outcome::Kind::Replied};
+    outcome.reply = &reply;
+    finish(std::move(outcome));
 }
 
 void ModbusLink::DispatchReply()
@@ -580,30 +692,26 @@ void ModbusLink::DispatchReply()
     const quint8 function = replyBuffer_[1];
     const Reply reply(replyBuffer_.data());
     if (function == FnReadHolding) {
-        const quint64 before = requestsSent_;
         const bool ownReplyOnly = awaitingOwnReply();
         if (ModbusCrc16(replyBuffer_.data(), replyLength_) == 0) {
             const int count = reply.registerCount();
             // Wherever it comes from, a full read is what the drive holds now.
             if (count == FullReadCount)
                 host_.fullReadArrived(reply);
-            if (ownReplyOnly ? current_.function == FnReadHolding && count == current_.count
+            if (ownReplyOnly ? inFlight_->request.function == FnReadHolding && count == inFlight_->request.count
                              : (count == FullReadCount || count == 1)) {
-                watchdog_.disarm();
-                runAck(reply);
+                answer(reply);
                 return;
             }
             if (count == FullReadCount)
                 return; // the block read waits on for its own reply
-        } else if (pending_) {
+        } else if (inFlight_) {
             garbledSeen_ = true;
         }
         // Dropped without a message; the exchange is over all the same, unless a block
         // read still waits for its own reply.
-        if (requestsSent_ == before && !ownReplyOnly) {
-            endTransaction();
-            schedule();
-        }
+        if (!ownReplyOnly)
+            finish({Outcome::Kind::Garbled});
         return;
     }
 
@@ -615,35 +723,18 @@ void ModbusLink::DispatchReply()
         reportEcho(reply);
         // A block read's acknowledgement takes its values from the reply: only the
         // block itself runs it, never a stray echo.
-        if (!awaitingOwnReply()) {
-            runAck(reply);
-        } else if (isOwnEcho(reply)) {
-            watchdog_.disarm();
-            runAck(reply);
-        }
+        if (!awaitingOwnReply() || isOwnEcho(reply))
+            answer(reply);
         return;
     }
-    if (pending_ && current_.lane == Lane::Background) { // not its reply: its own timeout follows
+    if (inFlight_ && inFlight_->request.lane == Lane::Background) { // not its reply: its own timeout follows
         garbledSeen_ = true;
         return;
     }
-    // A chain (a download, the writes of a dialog) stops here as on a timeout: the
-    // box says how far it got, and nothing of it goes on.
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    // The box runs a nested event loop: the frame is finished before it opens, so
-    // bytes arriving meanwhile start a new frame instead of extending this one.
-    replyLength_ = 0;
-    endTransaction();
-    QString text = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
-                                               : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
-    if (!note.isEmpty()) {
-        current_.onReply = nullptr;
-        current_.commit = Commit::None;
-        text += QLatin1Char('\n') + note;
-        host_.setGauge(0);
-    }
-    schedule();
-    host_.showMessage(text);
+    Outcome garbled{Outcome::Kind::Garbled};
+    garbled.message = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
+                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
+    finish(std::move(garbled));
 }
 
 void ModbusLink::dispatchException()
@@ -654,30 +745,18 @@ void ModbusLink::dispatchException()
     if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
         return;
     watchdog_.disarm();
+    Outcome refused{Outcome::Kind::Refused};
     const quint8 code = replyBuffer_[2];
-    if (pending_ && current_.lane == Lane::Background) {
-        failBackground({LinkFailure::Kind::Refused, refusalText(code), code});
-        return;
-    }
-    if (!pending_ && endedBackground_) {
+    refused.failure = {LinkFailure::Kind::Refused, refusalText(code), code};
+    if (inFlight_ && inFlight_->request.lane == Lane::Background) {
+        // A refusal is the request's reply; whatever else came is not.
+        foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - ExceptionReplyLength);
+    } else if (!inFlight_ && !lastEnded_) {
         // A poll's refusal after the poll was counted as missed: nothing to tell.
-        replyLength_ = 0;
         schedule();
         return;
     }
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    // The drive answered: the transaction is over, refused, and nothing of it runs.
-    endTransaction();
-    current_.onReply = nullptr;
-    current_.commit = Commit::None;
-    replyLength_ = 0;
-    QString text = refusalText(code);
-    if (!note.isEmpty()) {
-        text += QLatin1Char('\n') + note;
-        host_.setGauge(0);
-    }
-    schedule();
-    host_.showMessage(text);
+    finish(std::move(refused));
 }
 
 void ModbusLink::reportEcho(const Reply &reply)

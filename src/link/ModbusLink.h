@@ -20,6 +20,7 @@
 #include <array>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 
 // The slave addresses a request may go to: 0 is the broadcast address, 248..255 are
@@ -66,10 +67,13 @@ public:
     // without a word (its reply, should it come, runs nothing). Nothing it carries runs.
     void cancel(quint64 ticket);
     // A request went out and neither its reply, its timeout nor a refusal has ended it.
-    bool transactionPending() const { return pending_; }
+    bool transactionPending() const { return inFlight_.has_value(); }
     // A user request is out or waits: a chain (a download, a dialog's writes, an undo)
     // may send its next request from the reply.
-    bool userRequestOut() const { return (pending_ && current_.lane == Lane::User) || !userQueue_.empty(); }
+    bool userRequestOut() const
+    {
+        return (inFlight_ && inFlight_->request.lane == Lane::User) || !userQueue_.empty();
+    }
     // Nothing is outstanding, no reply is still on its way and nothing waits.
     bool lineIdle() const { return lineQuiet() && userQueue_.empty() && backgroundQueue_.empty(); }
 
@@ -113,7 +117,7 @@ public:
 
     // Names of the installed acknowledgement and timeout, for tests and debugging.
     const char *ackName() const;
-    const char *timeoutName() const { return current_.onTimeout.name; }
+    const char *timeoutName() const { return inFlight_ ? inFlight_->request.onTimeout.name : "DoNothing"; }
 
     // While a background request's reply or failure is handled: how many bytes came
     // during its wait that were not its reply (a late reply to an earlier request,
@@ -136,6 +140,34 @@ public:
     LinkHost &host() { return host_; }
 
 private:
+    // The request on the line, whole, with its ticket.
+    struct InFlight {
+        quint64 ticket = 0;
+        Request request;
+    };
+    // How a transaction ended, handed to finish().
+    struct Outcome {
+        enum class Kind {
+            Replied,   // its reply came (or, taken over, the reply that stands for it)
+            Refused,   // an exception reply
+            Garbled,   // a frame that failed its CRC ended it
+            TimedOut,  // its period passed without its reply
+            Cancelled, // withdrawn by its requester: nobody is told
+            Dropped,   // the port closed
+        };
+        Outcome(Kind kind) : kind(kind) {} // NOLINT: an outcome is its kind, details added
+
+        Kind kind;
+        const Reply *reply = nullptr; // Replied
+        LinkFailure failure;          // a background request's TimedOut or Refused; the refusal's code
+        // TimedOut: what the user is told, the chain's note added; empty for a retry.
+        QString message;
+        // TimedOut: a late reply runs the commit only, not the rest of the chain.
+        bool chainEnds = false;
+        // Sent in the scheduler's place: a watched read's retry.
+        std::optional<Request> next;
+    };
+
     // A user request built by the areas' senders.
     static Request userRequest(quint8 function, quint16 address, std::vector<quint16> values, quint16 count,
                                const Continuation &onAck, const Continuation &onTimeout);
@@ -143,17 +175,18 @@ private:
     // What goes next once nothing is outstanding: the user requests that waited, else
     // the first background request.
     void schedule();
-    // The outstanding request is over: nothing outstanding, no timeout left behind.
-    void endTransaction();
-    // A background request ended without its reply: nothing of it runs later, the part
-    // of a reply received so far is dropped, and its requester is told why.
-    void failBackground(LinkFailure failure);
-    // The outstanding background request is over without its reply.
-    void endBackground();
+    // The one end of every transaction: the watchdog disarmed, the outcome handed to
+    // the request (its acknowledgement, its failure, its drop, or the message the user
+    // is shown), the next request on its way, then the message. With nothing on the
+    // line it still schedules and shows what the outcome says.
+    void finish(Outcome outcome);
+    // The request whose acknowledgement a reply runs now: the one on the line, or the
+    // user request that ended last (a late or repeated reply still runs it).
+    const Request *installed() const;
     // No request is outstanding and every frame sent has had its reply or its
     // timeout. Two user requests sent back to back end one transaction with the first
     // reply, while the second reply is still to come.
-    bool lineQuiet() const { return !pending_ && repliesDue_ == 0; }
+    bool lineQuiet() const { return !inFlight_ && repliesDue_ == 0; }
     // The request in flight waits for its own reply only (a block read, a background
     // request, a write that waits for its own echo): other frames neither end it nor
     // disarm its watchdog.
@@ -166,9 +199,13 @@ private:
     void feed(quint8 byte);
     void DispatchReply();
     void dispatchException();
-    void runAck(const Reply &reply);
-    void commit();
-    void commTimeout(bool chainEnds);
+    // A reply that ends nothing: it runs the acknowledgement of the user request that
+    // ended last.
+    void acknowledgeLate(const Reply &reply);
+    // The reply that ends the request in flight, or a late one when none is.
+    void answer(const Reply &reply);
+    void commit(const Request &request);
+    void timedOut(bool chainEnds);
     void readRetry();
     // The drive's echo of a write, told to the host.
     void reportEcho(const Reply &reply);
@@ -177,15 +214,14 @@ private:
     Watchdog &watchdog_;
     LinkHost &host_;
 
-    // The request whose acknowledgement and timeout are installed: the outstanding
-    // one, or after its timeout the one a late reply still runs.
-    Request current_;
-    quint64 currentTicket_ = 0;
-    bool pending_ = false;
-    // The transaction ended last was a background request's: a refusal that comes
-    // after its timeout is its, late, and no message of the user's.
-    bool endedBackground_ = false;
-    quint64 requestsSent_ = 0; // tells whether an acknowledgement sent a request of its own
+    std::optional<InFlight> inFlight_;
+    // The user request that ended last, as a late reply still finds it: after a chain's
+    // timeout without its next step, after a refusal without anything. Gone once a
+    // background request has had the line.
+    std::optional<Request> lastEnded_;
+    // While a user request's acknowledgement runs, the line is still its own: a poll
+    // the acknowledgement starts waits until it returns.
+    bool holdSchedule_ = false;
     int periodFloorMs_ = DefaultWatchdogPeriodMs; // the least period of a request's watchdog
     int readRetries_ = 0;
     int readRetryLimit_ = ReadRetryLimit;
