@@ -8,7 +8,7 @@
 
 namespace {
 
-// Ends a frame whatever DispatchReply did, a continuation that threw included.
+// Ends a frame whatever frameComplete did, a continuation that threw included.
 struct FrameEnd {
     int &length;
     ~FrameEnd() { length = 0; }
@@ -106,7 +106,7 @@ const Request *ModbusLink::installed() const
 {
     if (inFlight_)
         return &inFlight_->request;
-    return lastEnded_ ? &*lastEnded_ : nullptr;
+    return lastEnded_ ? &lastEnded_->request : nullptr;
 }
 
 const char *ModbusLink::ackName() const
@@ -178,7 +178,7 @@ void ModbusLink::schedule()
     }
     if (backgroundQueue_.empty())
         return;
-    if (repliesDue_ > 0) {
+    if (!due_.empty()) {
         // A reply of a request that was taken over is still on its way: the line is
         // quiet once it has come, or after a watchdog period without it.
         watchdog_.arm();
@@ -203,10 +203,8 @@ void ModbusLink::send(quint64 ticket, Request request)
     const QByteArray frame = frameOf(request);
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
     slaveAddress_ = request.slave;
-    ++repliesDue_;
     garbledSeen_ = false;
-    if (request.lane == Lane::Background) // a poll's end leaves no acknowledgement installed
-        lastEnded_.reset();
+    noteSent(request);
     backgroundBytes_.resize(0); // keeps its capacity: polls go out many times a second
     if (request.watched) // from the first watched read on, every request is watched this long
         periodFloorMs_ = WatchedReadPeriodMs;
@@ -234,9 +232,8 @@ void ModbusLink::send(quint64 ticket, Request request)
     const std::function<void()> sent = request.onSent;
     const bool logged = request.lane == Lane::User;
     const bool continueLine = request.function == FnWriteMultiple;
-    // A user request sent while another is out takes its place: that one's transaction
-    // is over without a word, and its reply is still due.
-    inFlight_ = InFlight{ticket, std::move(request)};
+    const ReplyShape shape = ReplyShape::of(request);
+    inFlight_ = InFlight{ticket, std::move(request), shape};
     // The frame is on its way before it is logged: formatting the line delays nothing.
     if (logged) {
         const QString line = frameLogText(frame);
@@ -247,6 +244,36 @@ void ModbusLink::send(quint64 ticket, Request request)
     }
     if (sent)
         sent();
+}
+
+void ModbusLink::noteSent(const Request &request)
+{
+    const auto acknowledgeNoMore = [this](bool keep) {
+        for (Earlier &earlier : due_)
+            earlier.acknowledgesLatest = earlier.acknowledgesLatest && keep;
+        if (timedOut_)
+            timedOut_->acknowledgesLatest = timedOut_->acknowledgesLatest && keep;
+        if (lastEnded_)
+            lastEnded_->earlier.acknowledgesLatest = lastEnded_->earlier.acknowledgesLatest && keep;
+    };
+    if (request.lane == Lane::Background) {
+        // A poll's end leaves no acknowledgement installed: nothing earlier runs one.
+        lastEnded_.reset();
+        acknowledgeNoMore(false);
+        return;
+    }
+    // The one rule of two user requests back to back, as the drive has always been
+    // driven: the later one goes out at once and, when it takes over (the senders of
+    // the window), whichever earlier reply comes first runs its acknowledgement and
+    // ends its transaction, as a late reply runs it after its end. A request that
+    // waits for its own reply takes nothing over: earlier replies run nothing from now
+    // on, and its own reply alone ends it.
+    acknowledgeNoMore(request.takesOver);
+    if (inFlight_) {
+        // The earlier one's transaction is over without a word; its reply is still due.
+        due_.push_back({inFlight_->shape, Lane::User, request.takesOver});
+        inFlight_.reset();
+    }
 }
 
 void ModbusLink::finish(Outcome outcome)
@@ -263,6 +290,15 @@ void ModbusLink::finish(Outcome outcome)
     QString text;
     bool gaugeBefore = false;
     bool gaugeAfter = false;
+    if (ended) {
+        // What may still come of it: its own reply after an earlier one ended it, a
+        // withdrawn poll's reply, a late reply after its timeout.
+        const Earlier earlier{ended->shape, ended->request.lane, !background};
+        if (outcome.byEarlier || outcome.kind == Kind::Cancelled)
+            due_.push_back(earlier);
+        else if (outcome.kind == Kind::TimedOut)
+            timedOut_ = earlier;
+    }
     if (background) {
         // A reply cut off midway is forgotten: the user request that waited goes out
         // next, and completed by that request's reply the stale bytes would swallow it.
@@ -297,8 +333,8 @@ void ModbusLink::finish(Outcome outcome)
     // A user request, or nothing on the line: what a late reply still runs stays
     // installed, less what the outcome takes away.
     if (ended && outcome.kind != Kind::Dropped)
-        lastEnded_ = std::move(ended->request);
-    Request *last = ended && lastEnded_ ? &*lastEnded_ : nullptr;
+        lastEnded_ = Ended{std::move(ended->request), {ended->shape, Lane::User, true}};
+    Request *last = ended && lastEnded_ ? &lastEnded_->request : nullptr;
     switch (outcome.kind) {
     case Kind::Replied:
         if (last) {
@@ -335,8 +371,8 @@ void ModbusLink::finish(Outcome outcome)
             last->onReply = nullptr;
             last->commit = Commit::None;
         } else if (lastEnded_ && !ended) {
-            lastEnded_->onReply = nullptr;
-            lastEnded_->commit = Commit::None;
+            lastEnded_->request.onReply = nullptr;
+            lastEnded_->request.commit = Commit::None;
         }
         text = refusalText(outcome.failure.code);
         if (!note.isEmpty()) {
@@ -395,9 +431,12 @@ void ModbusLink::abandon()
         queue->clear();
     }
     lastEnded_.reset();
-    repliesDue_ = 0;
+    due_.clear();
+    timedOut_.reset();
     finish({Outcome::Kind::Dropped});
     lastEnded_.reset();
+    due_.clear();
+    timedOut_.reset();
     // Each is told after the link is clean: a requester may submit again at once.
     for (const auto &drop : told)
         drop();
@@ -416,6 +455,7 @@ Request ModbusLink::userRequest(quint8 function, quint16 address, std::vector<qu
     request.onReply = runOnReply(onAck);
     request.ackName = onAck.name;
     request.onTimeout = onTimeout;
+    request.takesOver = true;
     return request;
 }
 
@@ -484,7 +524,7 @@ Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 void ModbusLink::Timer1Timer()
 {
     // A whole period without a frame: nothing sent earlier is still coming.
-    repliesDue_ = 0;
+    due_.clear();
     if (!inFlight_) {
         schedule();
         return;
@@ -559,27 +599,6 @@ void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
         feed(static_cast<quint8>(buffer[i]));
 }
 
-bool ModbusLink::awaitingOwnReply() const
-{
-    if (!inFlight_)
-        return false;
-    const Request &request = inFlight_->request;
-    if (request.lane == Lane::Background || request.ownEchoOnly)
-        return true;
-    return request.function == FnReadHolding && request.count != FullReadCount && request.count != 1;
-}
-
-bool ModbusLink::isOwnEcho(const Reply &reply) const
-{
-    if (!inFlight_)
-        return false;
-    const Request &request = inFlight_->request;
-    if (!request.ownEchoOnly || reply.function() != request.function || reply.echoAddress() != request.address)
-        return false;
-    return request.function == FnWriteSingle ? !request.values.empty() && reply.echoField() == request.values.front()
-                                             : reply.echoField() == request.count;
-}
-
 quint8 ModbusLink::otherSlaveReplied() const
 {
     const Request &request = inFlight_->request;
@@ -633,16 +652,7 @@ void ModbusLink::feed(quint8 byte)
         replyBuffer_[static_cast<std::size_t>(replyLength_++)] = byte;
         if (--replyRemaining_ == 0) {
             state_ = AssemblerState::HuntAddress;
-            if (repliesDue_ > 0)
-                --repliesDue_;
-            if (replyBuffer_[1] & FnExceptionBit) {
-                dispatchException();
-                return;
-            }
-            // A block read waits on through frames that are not its reply.
-            if (!awaitingOwnReply())
-                watchdog_.disarm();
-            DispatchReply();
+            frameComplete();
         }
         return;
     }
@@ -661,102 +671,145 @@ void ModbusLink::commit(const Request &request)
 void ModbusLink::acknowledgeLate(const Reply &reply)
 {
     if (lastEnded_) {
-        commit(*lastEnded_);
+        commit(lastEnded_->request);
         // A copy: the acknowledgement may send a request whose end replaces it.
-        const auto ack = lastEnded_->onReply;
+        const auto ack = lastEnded_->request.onReply;
         if (ack)
             ack(reply);
     }
     schedule();
 }
 
-void ModbusLink::answer(const Reply &reply)
+void ModbusLink::frameComplete()
 {
-    if (!inFlight_) {
-        acknowledgeLate(reply);
+    FrameEnd end{replyLength_};
+    const quint8 *frame = replyBuffer_.data();
+    if (frame[0] != slaveAddress_) // the address changed while the frame came
+        return;
+    if (ModbusCrc16(frame, replyLength_) != 0) {
+        garbled(frame[1]);
         return;
     }
+    const Reply reply(frame);
+    // Wherever it comes from, a full read is what the drive holds now; and the drive
+    // has applied a write it echoes, whatever runs next: the host hears of it first (a
+    // save's echo clears the EEPROM mark before its requester is told).
+    if (reply.function() == FnReadHolding && reply.registerCount() == FullReadCount)
+        host_.fullReadArrived(reply);
+    else if (reply.function() == FnWriteSingle || reply.function() == FnWriteMultiple)
+        reportEcho(reply);
+
+    // A frame the request on the line and an earlier one would both have sent (the
+    // same write again, a retried read) is the one on the line's: an earlier reply that
+    // never came must not hold it up.
+    if (inFlight_ && inFlight_->shape.matches(frame)) {
+        ownReply(reply);
+        return;
+    }
+    // The drive answers in order: of the frames sent earlier, the oldest first.
+    for (auto it = due_.begin(); it != due_.end(); ++it) {
+        if (it->shape.matches(frame)) {
+            const Earlier earlier = *it;
+            due_.erase(it);
+            earlierReply(reply, earlier);
+            return;
+        }
+    }
+    if (timedOut_ && timedOut_->shape.matches(frame)) {
+        earlierReply(reply, *timedOut_);
+        return;
+    }
+    if (lastEnded_ && lastEnded_->earlier.shape.matches(frame)) {
+        earlierReply(reply, lastEnded_->earlier);
+        return;
+    }
+    // A stray: the reply of nothing sent (another master's, a drive that answers what
+    // it was not asked). It ends nothing: the request on the line waits on for its own
+    // reply within its period.
+    if (!inFlight_) {
+        watchdog_.disarm();
+        schedule();
+    }
+}
+
+void ModbusLink::ownReply(const Reply &reply)
+{
+    const bool refusal = reply.function() & FnExceptionBit;
+    // A reply or a refusal is the request's; whatever else came during its wait is not.
     if (inFlight_->request.lane == Lane::Background)
         foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - replyLength_);
-    Outcome outcome{Outcome::Kind::Replied};
+    Outcome outcome{refusal ? Outcome::Kind::Refused : Outcome::Kind::Replied};
     outcome.reply = &reply;
+    if (refusal)
+        outcome.failure = {LinkFailure::Kind::Refused, refusalText(reply.exceptionCode()), reply.exceptionCode()};
     finish(std::move(outcome));
 }
 
-void ModbusLink::DispatchReply()
+void ModbusLink::earlierReply(const Reply &reply, const Earlier &earlier)
 {
-    FrameEnd end{replyLength_};
-    if (replyBuffer_[0] != slaveAddress_)
-        return;
-
-    const quint8 function = replyBuffer_[1];
-    const Reply reply(replyBuffer_.data());
-    if (function == FnReadHolding) {
-        const bool ownReplyOnly = awaitingOwnReply();
-        if (ModbusCrc16(replyBuffer_.data(), replyLength_) == 0) {
-            const int count = reply.registerCount();
-            // Wherever it comes from, a full read is what the drive holds now.
-            if (count == FullReadCount)
-                host_.fullReadArrived(reply);
-            if (ownReplyOnly ? inFlight_->request.function == FnReadHolding && count == inFlight_->request.count
-                             : (count == FullReadCount || count == 1)) {
-                answer(reply);
-                return;
-            }
-            if (count == FullReadCount)
-                return; // the block read waits on for its own reply
-        } else if (inFlight_) {
-            garbledSeen_ = true;
+    const bool refusal = reply.function() & FnExceptionBit;
+    if (!earlier.acknowledgesLatest) {
+        // A poll's, or a user request's whose acknowledgement went when a request that
+        // waits for its own reply took the line: it runs nothing. A refusal of the
+        // user's is still the user's to know.
+        if (!inFlight_) {
+            watchdog_.disarm();
+            schedule();
         }
-        // Dropped without a message; the exchange is over all the same, unless a block
-        // read still waits for its own reply.
-        if (!ownReplyOnly)
-            finish({Outcome::Kind::Garbled});
+        if (refusal && earlier.lane == Lane::User) {
+            replyLength_ = 0;
+            host_.showMessage(refusalText(reply.exceptionCode()));
+        }
         return;
     }
+    Outcome outcome{refusal ? Outcome::Kind::Refused : Outcome::Kind::Replied};
+    outcome.reply = &reply;
+    outcome.failure.code = reply.exceptionCode();
+    if (inFlight_) {
+        // The request on the line took this one's acknowledgement over: the reply
+        // ends its transaction, and its own reply is still due.
+        outcome.byEarlier = true;
+        finish(std::move(outcome));
+        return;
+    }
+    // Late: nothing on the line. A refusal ends what the acknowledgement left
+    // installed, with its message; a reply runs it.
+    if (refusal) {
+        finish(std::move(outcome));
+        return;
+    }
+    watchdog_.disarm();
+    acknowledgeLate(reply);
+}
 
-    const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
-    const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
-    if (expected == received) {
-        // The drive has applied the write whatever runs next: the host hears of it
-        // first (a save's echo clears the EEPROM mark before its requester is told).
-        reportEcho(reply);
-        // A block read's acknowledgement takes its values from the reply: only the
-        // block itself runs it, never a stray echo.
-        if (!awaitingOwnReply() || isOwnEcho(reply))
-            answer(reply);
+void ModbusLink::garbled(quint8 function)
+{
+    // A frame that failed its CRC answers nothing for certain. As the drive answers in
+    // order, it stands for the reply of the oldest frame still due.
+    if (!due_.empty())
+        due_.pop_front();
+    // A garbled refusal is line noise: the request's own timeout follows, the watchdog
+    // armed by the chunk stays armed.
+    if (function & FnExceptionBit)
         return;
-    }
-    if (inFlight_ && inFlight_->request.lane == Lane::Background) { // not its reply: its own timeout follows
+    if (inFlight_ && inFlight_->request.lane == Lane::Background) { // its own timeout follows
         garbledSeen_ = true;
         return;
     }
-    Outcome garbled{Outcome::Kind::Garbled};
-    garbled.message = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
-                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
-    finish(std::move(garbled));
-}
-
-void ModbusLink::dispatchException()
-{
-    FrameEnd end{replyLength_};
-    // A garbled refusal is line noise: the request's own timeout follows, the
-    // watchdog armed by the chunk stays armed.
-    if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
-        return;
-    watchdog_.disarm();
-    Outcome refused{Outcome::Kind::Refused};
-    const quint8 code = replyBuffer_[2];
-    refused.failure = {LinkFailure::Kind::Refused, refusalText(code), code};
-    if (inFlight_ && inFlight_->request.lane == Lane::Background) {
-        // A refusal is the request's reply; whatever else came is not.
-        foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - ExceptionReplyLength);
-    } else if (!inFlight_ && !lastEnded_) {
-        // A poll's refusal after the poll was counted as missed: nothing to tell.
-        schedule();
+    if (function == FnReadHolding) {
+        // The senders of the window end their request here, without a message, as they
+        // always did; a request that waits for its own reply waits on within its period.
+        if (inFlight_ && !inFlight_->request.takesOver)
+            return;
+        finish({Outcome::Kind::Garbled});
         return;
     }
-    finish(std::move(refused));
+    // A chain (a download, the writes of a dialog) stops here as on a timeout: the box
+    // says how far it got, and nothing of it goes on.
+    Outcome outcome{Outcome::Kind::Garbled};
+    outcome.message = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
+                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
+    finish(std::move(outcome));
 }
 
 void ModbusLink::reportEcho(const Reply &reply)

@@ -6,10 +6,12 @@
 //
 // One request is outstanding at a time, with one exception kept from the link's
 // original design: a user request goes out at once also while another user request
-// is out, and takes the acknowledgement over. Whatever valid reply comes next runs
-// the acknowledgement of the latest user request; a late reply still runs it after
-// its timeout. Background requests wait for a quiet line, and user requests wait for
-// a background request's reply or its quiet timeout.
+// is out. Every reply is matched against what was sent (slave, function, a read's
+// byte count, a write's echoed register and value or quantity, a refusal's function):
+// the reply of the request on the line ends it; the reply of one sent earlier, or of
+// one that timed out, runs what the rule of earlierReply() says; a frame that matches
+// nothing is a stray and ends nothing. Background requests wait for a quiet line, and
+// user requests wait for a background request's reply or its quiet timeout.
 #include "link/LinkHost.h"
 #include "link/Request.h"
 #include "link/SerialPort.h"
@@ -144,6 +146,23 @@ private:
     struct InFlight {
         quint64 ticket = 0;
         Request request;
+        ReplyShape shape;
+    };
+    // A request sent before the one on the line, or ended, whose reply may still come:
+    // matched, it is no stray. Whether it runs an acknowledgement is the rule of
+    // earlierReply().
+    struct Earlier {
+        ReplyShape shape;
+        Lane lane = Lane::User;
+        // Its reply runs the acknowledgement of the latest user request: every user
+        // request sent since it took the acknowledgement over (or it is that request).
+        bool acknowledgesLatest = false;
+    };
+    // The user request that ended last, whose acknowledgement a late or repeated
+    // reply still runs (less what its outcome took away).
+    struct Ended {
+        Request request;
+        Earlier earlier;
     };
     // How a transaction ended, handed to finish().
     struct Outcome {
@@ -159,6 +178,9 @@ private:
 
         Kind kind;
         const Reply *reply = nullptr; // Replied
+        // Replied or Refused by the reply of an earlier request it took over: its own
+        // reply is still due.
+        bool byEarlier = false;
         LinkFailure failure;          // a background request's TimedOut or Refused; the refusal's code
         // TimedOut: what the user is told, the chain's note added; empty for a retry.
         QString message;
@@ -184,26 +206,26 @@ private:
     // user request that ended last (a late or repeated reply still runs it).
     const Request *installed() const;
     // No request is outstanding and every frame sent has had its reply or its
-    // timeout. Two user requests sent back to back end one transaction with the first
-    // reply, while the second reply is still to come.
-    bool lineQuiet() const { return !inFlight_ && repliesDue_ == 0; }
-    // The request in flight waits for its own reply only (a block read, a background
-    // request, a write that waits for its own echo): other frames neither end it nor
-    // disarm its watchdog.
-    bool awaitingOwnReply() const;
-    // The echo of the outstanding write that waits for its own echo only.
-    bool isOwnEcho(const Reply &reply) const;
+    // timeout. Two user requests sent back to back end one transaction with the
+    // first reply, while the second reply is still to come.
+    bool lineQuiet() const { return !inFlight_ && due_.empty(); }
+    // A request goes out: the earlier ones it supersedes and what their replies run.
+    void noteSent(const Request &request);
     // The address of a whole reply of the background request's shape, with a valid
     // CRC, from another slave among the bytes of the request's time; 0 for none.
     quint8 otherSlaveReplied() const;
     void feed(quint8 byte);
-    void DispatchReply();
-    void dispatchException();
+    // A complete frame: checked, matched against what was sent, handed on.
+    void frameComplete();
+    // A frame whose CRC failed: nothing can be matched on it.
+    void garbled(quint8 function);
+    // The frame answers the request on the line.
+    void ownReply(const Reply &reply);
+    // The frame answers a request sent earlier, or one that has ended.
+    void earlierReply(const Reply &reply, const Earlier &earlier);
     // A reply that ends nothing: it runs the acknowledgement of the user request that
     // ended last.
     void acknowledgeLate(const Reply &reply);
-    // The reply that ends the request in flight, or a late one when none is.
-    void answer(const Reply &reply);
     void commit(const Request &request);
     void timedOut(bool chainEnds);
     void readRetry();
@@ -215,10 +237,15 @@ private:
     LinkHost &host_;
 
     std::optional<InFlight> inFlight_;
-    // The user request that ended last, as a late reply still finds it: after a chain's
-    // timeout without its next step, after a refusal without anything. Gone once a
-    // background request has had the line.
-    std::optional<Request> lastEnded_;
+    // Frames sent before the one on the line (two user requests back to back, a poll
+    // withdrawn while out) whose replies are still due, oldest first. A watchdog period
+    // without a frame empties it: nothing sent earlier is still coming.
+    std::deque<Earlier> due_;
+    // The request that timed out last: its late reply is no stray.
+    std::optional<Earlier> timedOut_;
+    // After a chain's timeout without its next step, after a refusal without anything.
+    // Gone once a background request has had the line.
+    std::optional<Ended> lastEnded_;
     // While a user request's acknowledgement runs, the line is still its own: a poll
     // the acknowledgement starts waits until it returns.
     bool holdSchedule_ = false;
@@ -226,7 +253,6 @@ private:
     int readRetries_ = 0;
     int readRetryLimit_ = ReadRetryLimit;
     bool garbledSeen_ = false; // a frame of the outstanding request failed its CRC
-    int repliesDue_ = 0;       // frames sent that neither a reply nor a timeout has ended
     // What came while a background request was out: the assembler skips frames of
     // other addresses, this tells its failure from silence.
     QByteArray backgroundBytes_;

@@ -33,6 +33,7 @@ struct Script {
         write.address = label == QLatin1String("U1") ? 0x8008 : 0x8009;
         write.count = 1;
         write.values = {quint16(label == QLatin1String("U1") ? 11 : 22)};
+        write.takesOver = true; // as the window's senders make them
         write.onReply = [this, label](const Reply &) { ends << label + QStringLiteral(":reply"); };
         write.onTimeout = {"Recorded", [this, label] {
                                ends << label + QStringLiteral(":timeout");
@@ -84,7 +85,10 @@ struct Script {
         unanswered.pop_front();
         const QByteArray frame = f.port.written.at(sent.indexOf(label));
         if (refuse) {
-            f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018302")));
+            QByteArray refusal = QByteArray::fromHex("01");
+            refusal.append(char(quint8(frame[1]) | FnExceptionBit));
+            refusal.append(char(0x02));
+            f.port.deliver(LinkFixture::reply(refusal));
         } else if (label.startsWith(QLatin1Char('U'))) {
             QByteArray echo = LinkFixture::ackOf(frame);
             if (garble)
