@@ -76,6 +76,24 @@ ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
     , watchdog_(watchdog)
     , host_(host)
 {
+    // The edge of an event handler: an error ends the handler with its message.
+    const auto shown = [this](auto &&work) {
+        try {
+            work();
+        } catch (const ReportedError &error) {
+            host_.showMessage(error.message());
+        }
+    };
+    port_.onReceiveData = [this, shown](const char *data, quint16 length) {
+        shown([&] { Comm1ReceiveData(data, length); });
+    };
+    watchdog_.onTick = [this, shown] { shown([this] { Timer1Timer(); }); };
+}
+
+ModbusLink::~ModbusLink()
+{
+    port_.onReceiveData = nullptr;
+    watchdog_.onTick = nullptr;
 }
 
 // ---- The terminal number ----
@@ -117,15 +135,7 @@ const char *ModbusLink::ackName() const
     if (request->onReply)
         return request->ackName;
     // What is left of an acknowledgement without its handler: the commit alone.
-    switch (request->commit) {
-    case Commit::Word:
-        return "CommitWord";
-    case Commit::Long:
-        return "CommitLong";
-    case Commit::None:
-        break;
-    }
-    return "DoNothing";
+    return request->onCommit ? request->commitName : "DoNothing";
 }
 
 // ---- The scheduler ----
@@ -140,7 +150,8 @@ quint64 ModbusLink::submit(Request request)
     const quint64 ticket = nextTicket_++;
     const bool backgroundOut = inFlight_ && inFlight_->request.lane == Lane::Background;
     if (request.lane == Lane::User && !backgroundOut) {
-        // As the link always was: out at once, taking the acknowledgement over.
+        // As the link always was: out at once, also while another user request is out
+        // (what the earlier reply then runs is the rule of noteSent()).
         send(ticket, std::move(request));
     } else if (request.lane == Lane::User) {
         userQueue_.push_back({ticket, std::move(request)});
@@ -168,7 +179,7 @@ void ModbusLink::schedule()
         return;
     if (!userQueue_.empty()) {
         // As the user made them, one after the other, as if the background request
-        // had not been there: each later one takes the acknowledgement over.
+        // had not been there.
         while (!userQueue_.empty()) {
             Waiting next = std::move(userQueue_.front());
             userQueue_.pop_front();
@@ -216,15 +227,6 @@ void ModbusLink::send(quint64 ticket, Request request)
     watchdog_.setPeriod(request.periodMs > 0 ? request.periodMs
                                              : watchdogPeriodMs(port_.baudRate(), lengthsOf(request), periodFloorMs_));
     watchdog_.arm();
-    if (request.commit == Commit::Word) {
-        wordStageReg_ = request.stageReg;
-        wordStageValue_ = static_cast<quint16>(request.stageValue);
-        wordStaged_ = true;
-    } else if (request.commit == Commit::Long) {
-        longStageReg_ = request.stageReg;
-        longStageValue_ = request.stageValue;
-        longStaged_ = true;
-    }
     if (request.function == FnWriteMultiple) {
         lastMultipleAddress_ = request.address;
         lastMultipleValues_ = request.values;
@@ -309,9 +311,7 @@ void ModbusLink::finish(Outcome outcome)
         Request &request = ended->request;
         switch (outcome.kind) {
         case Kind::Replied:
-            commit(request);
-            if (request.onReply)
-                std::move(request.onReply)(*outcome.reply);
+            acknowledge(request, *outcome.reply);
             break;
         case Kind::TimedOut:
         case Kind::Refused:
@@ -338,20 +338,15 @@ void ModbusLink::finish(Outcome outcome)
     switch (outcome.kind) {
     case Kind::Replied:
         if (last) {
-            commit(*last);
-            // A copy: the acknowledgement may send a request whose end replaces it.
-            const auto ack = last->onReply;
-            if (ack) {
-                holdSchedule_ = true;
-                try {
-                    ack(*outcome.reply);
-                } catch (...) {
-                    holdSchedule_ = false;
-                    schedule();
-                    throw;
-                }
+            holdSchedule_ = true;
+            try {
+                acknowledge(*last, *outcome.reply);
+            } catch (...) {
                 holdSchedule_ = false;
+                schedule();
+                throw;
             }
+            holdSchedule_ = false;
         }
         break;
     case Kind::TimedOut:
@@ -369,10 +364,10 @@ void ModbusLink::finish(Outcome outcome)
         // The drive answered: the transaction is over, refused, and nothing of it runs.
         if (last) {
             last->onReply = nullptr;
-            last->commit = Commit::None;
+            last->onCommit = nullptr;
         } else if (lastEnded_ && !ended) {
             lastEnded_->request.onReply = nullptr;
-            lastEnded_->request.commit = Commit::None;
+            lastEnded_->request.onCommit = nullptr;
         }
         text = refusalText(outcome.failure.code);
         if (!note.isEmpty()) {
@@ -387,7 +382,7 @@ void ModbusLink::finish(Outcome outcome)
         if (!note.isEmpty() && !text.isEmpty()) {
             if (last) {
                 last->onReply = nullptr;
-                last->commit = Commit::None;
+                last->onCommit = nullptr;
             }
             text += QLatin1Char('\n') + note;
             gaugeBefore = true;
@@ -452,11 +447,16 @@ Request ModbusLink::userRequest(quint8 function, quint16 address, std::vector<qu
     request.address = address;
     request.count = count;
     request.values = std::move(values);
+    asSender(request, onAck, onTimeout);
+    return request;
+}
+
+void ModbusLink::asSender(Request &request, const Continuation &onAck, const Continuation &onTimeout)
+{
     request.onReply = runOnReply(onAck);
     request.ackName = onAck.name;
     request.onTimeout = onTimeout;
     request.takesOver = true;
-    return request;
 }
 
 void ModbusLink::ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck,
@@ -482,28 +482,6 @@ void ModbusLink::ModbusWrMulReg(quint16 address, const quint16 *datapt, quint16 
 void ModbusLink::writeRegister(quint16 address, quint16 value)
 {
     ModbusSetSigReg(address, static_cast<qint16>(value), DoNothing, CommTimeout);
-}
-
-void ModbusLink::writeStaged(quint16 reg, quint16 value, const Continuation &next)
-{
-    Request request = userRequest(FnWriteSingle, reg, {value}, 1, next, next.run ? chainTimeout({}) : CommTimeout);
-    request.commit = Commit::Word;
-    request.ackName = next.run ? "CommitThenNext" : "CommitWord";
-    request.stageReg = reg;
-    request.stageValue = value;
-    submit(std::move(request));
-}
-
-void ModbusLink::writeStagedCount(quint16 reg, qint32 count, const Continuation &next)
-{
-    const auto bits = static_cast<quint32>(count);
-    std::vector<quint16> words = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
-    Request request = userRequest(FnWriteMultiple, reg, std::move(words), 2, next, next.run ? chainTimeout({}) : CommTimeout);
-    request.commit = Commit::Long;
-    request.ackName = next.run ? "CommitThenNext" : "CommitLong";
-    request.stageReg = reg;
-    request.stageValue = count;
-    submit(std::move(request));
 }
 
 void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
@@ -658,25 +636,21 @@ void ModbusLink::feed(quint8 byte)
     }
 }
 
-void ModbusLink::commit(const Request &request)
+void ModbusLink::acknowledge(const Request &request, const Reply &reply)
 {
-    if (request.commit == Commit::Word && wordStaged_)
-        host_.commitRegisters(wordStageReg_, {wordStageValue_});
-    else if (request.commit == Commit::Long && longStaged_) {
-        const auto bits = static_cast<quint32>(longStageValue_);
-        host_.commitRegisters(longStageReg_, {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)});
-    }
+    // Copies: the acknowledgement may send a request whose end replaces this one.
+    const auto commit = request.onCommit;
+    const auto ack = request.onReply;
+    if (commit)
+        commit();
+    if (ack)
+        ack(reply);
 }
 
 void ModbusLink::acknowledgeLate(const Reply &reply)
 {
-    if (lastEnded_) {
-        commit(lastEnded_->request);
-        // A copy: the acknowledgement may send a request whose end replaces it.
-        const auto ack = lastEnded_->request.onReply;
-        if (ack)
-            ack(reply);
-    }
+    if (lastEnded_)
+        acknowledge(lastEnded_->request, reply);
     schedule();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The Modbus RTU master's link to the drive, and the one owner of the serial line:
 // every request goes through submit(), which decides what goes out next; the
-// byte-wise reply assembler and its checks; the reply watchdog; the word and long
-// stages that acknowledgements commit.
+// byte-wise reply assembler and its checks; the reply watchdog. What a reply commits
+// is its requester's business (the session's staged writes).
 //
 // One request is outstanding at a time, with one exception kept from the link's
 // original design: a user request goes out at once also while another user request
@@ -41,7 +41,10 @@ public:
     static constexpr int WatchedReadPeriodMs = 300;
     static constexpr int ReadRetryLimit = 50;
 
+    // Received bytes and watchdog ticks come to the link itself from here on; an error
+    // one of them meets (a continuation's sender refused) is shown through the host.
     ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host);
+    ~ModbusLink();
     ModbusLink(const ModbusLink &) = delete;
     ModbusLink &operator=(const ModbusLink &) = delete;
 
@@ -86,12 +89,10 @@ public:
                         const Continuation &onTimeout);
     // A single register, acknowledged by nothing but "通信超时" when no reply comes.
     void writeRegister(quint16 address, quint16 value);
-    // A write whose acknowledgement commits the value to the image: 06 for a word,
-    // 16 to a register pair (low word first) for a speed count. With a next step
-    // (a chain), the acknowledgement commits and then runs it; a timeout ends the
-    // chain there, and a late echo only commits.
-    void writeStaged(quint16 reg, quint16 value, const Continuation &next = {});
-    void writeStagedCount(quint16 reg, qint32 count, const Continuation &next = {});
+    // Makes a request one of the window's senders': a continuation for its
+    // acknowledgement, the timeout given, and the acknowledgement of an earlier user
+    // request taken over (the rule of two user requests back to back).
+    static void asSender(Request &request, const Continuation &onAck, const Continuation &onTimeout);
     // Full read of 0x8000..0x8036 watched at 300 ms, with the gauge set to the given
     // value, ReadRetry on a timeout and onAck on the reply.
     void watchedFullRead(int gauge, const Continuation &onAck);
@@ -100,9 +101,10 @@ public:
     // is told once (onDropped), the watchdog is disarmed and nothing of them shows later.
     void abandon();
 
-    // Receive event of the serial port: arms the watchdog, feeds the assembler.
+    // Receive event of the serial port: arms the watchdog, feeds the assembler. Throws
+    // what a continuation it runs throws.
     void Comm1ReceiveData(const char *buffer, quint16 length);
-    // Watchdog tick: runs the timeout continuation.
+    // Watchdog tick: runs the timeout continuation. Throws as Comm1ReceiveData.
     void Timer1Timer();
 
     // The link's catalogue.
@@ -226,7 +228,8 @@ private:
     // A reply that ends nothing: it runs the acknowledgement of the user request that
     // ended last.
     void acknowledgeLate(const Reply &reply);
-    void commit(const Request &request);
+    // The request's acknowledgement: its commit, then its handler.
+    static void acknowledge(const Request &request, const Reply &reply);
     void timedOut(bool chainEnds);
     void readRetry();
     // The drive's echo of a write, told to the host.
@@ -274,13 +277,6 @@ private:
     std::array<quint8, ReplyBufferSize> replyBuffer_{};
     int replyLength_ = 0;
     quint8 replyRemaining_ = 0;
-
-    quint16 wordStageReg_ = 0;
-    quint16 wordStageValue_ = 0;
-    bool wordStaged_ = false;
-    quint16 longStageReg_ = 0;
-    qint32 longStageValue_ = 0;
-    bool longStaged_ = false;
 
     quint16 lastMultipleAddress_ = 0;
     std::vector<quint16> lastMultipleValues_; // of the last function-16 request

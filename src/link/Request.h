@@ -63,11 +63,6 @@ struct LinkFailure {
     quint8 otherAddress = 0; // OtherSlave: the address that replied
 };
 
-// What an acknowledgement stores into the image before its handler runs: the word
-// stage, the long stage, or nothing. The stages themselves are the link's: a later
-// staged write replaces them, and a late echo commits whatever is staged then.
-enum class Commit { None, Word, Long };
-
 // A request of this function is no Modbus frame: the low bytes of its values go out
 // as they are, with no address, no CRC, no log line, and no reply awaited.
 constexpr quint8 RawBytes = 0;
@@ -92,10 +87,11 @@ struct Request {
     // gives each silent address only a few character times.
     int periodMs = 0;
 
-    Commit commit = Commit::None;
-    // The staged value a Commit::Word or Commit::Long request records when it goes out.
-    quint16 stageReg = 0;
-    qint32 stageValue = 0;
+    // Runs on the reply before onReply: what the requester stores of an acknowledged
+    // write (the session's staged values). A late reply after a chain's timeout runs
+    // this alone; a refusal takes it away.
+    std::function<void()> onCommit;
+    const char *commitName = "DoNothing"; // for tests and debugging
 
     // Runs on the reply, after the commit. May submit the next request of a chain.
     std::function<void(const Reply &)> onReply;

@@ -58,13 +58,13 @@ StepTest::~StepTest()
         return;
     session_.writesFrom(journalSource());
     session_.handle([this] {
-        ModbusLink &link = session_.link();
-        link.writeStagedCount(RegInternalSpeed, 0);
+        StagedWrites &writes = session_.stagedWrites();
+        writes.writeStagedCount(RegInternalSpeed, 0);
         for (const auto &[reg, value] : restoreWords()) {
             if (reg == RegInternalSpeed)
-                link.writeStagedCount(RegInternalSpeed, setpointBefore_);
+                writes.writeStagedCount(RegInternalSpeed, setpointBefore_);
             else
-                link.writeStaged(reg, value);
+                writes.writeStaged(reg, value);
         }
     });
 }
@@ -186,7 +186,9 @@ void StepTest::submitUser(Request request, std::function<void(const Reply &)> on
             onReply(reply);
     };
     if (onSent)
-        request.onSent = [self, serial, onSent = std::move(onSent)] {
+        request.onSent = [self, serial, staged = std::move(request.onSent), onSent = std::move(onSent)] {
+            if (staged)
+                staged();
             if (self && serial == self->serial_)
                 onSent();
         };
@@ -207,28 +209,13 @@ void StepTest::submitUser(Request request, std::function<void(const Reply &)> on
 
 void StepTest::write(quint16 reg, quint16 value, std::function<void()> next)
 {
-    Request request;
-    request.function = FnWriteSingle;
-    request.address = reg;
-    request.count = 1;
-    request.values = {value};
-    request.commit = Commit::Word;
-    request.stageReg = reg;
-    request.stageValue = value;
+    Request request = session_.stagedWrites().wordRequest(reg, value);
     submitUser(std::move(request), [next = std::move(next)](const Reply &) { next(); });
 }
 
 void StepTest::writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent)
 {
-    const auto bits = static_cast<quint32>(count);
-    Request request;
-    request.function = FnWriteMultiple;
-    request.address = RegInternalSpeed;
-    request.count = 2;
-    request.values = {quint16(bits & 0xFFFF), quint16(bits >> 16)};
-    request.commit = Commit::Long;
-    request.stageReg = RegInternalSpeed;
-    request.stageValue = count;
+    Request request = session_.stagedWrites().countRequest(RegInternalSpeed, count);
     submitUser(std::move(request), [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
 }
 

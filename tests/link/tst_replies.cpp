@@ -43,7 +43,7 @@ private slots:
         const QByteArray request = writeSingleFrame(1, 0x8008, 321);
         for (int cut = 0; cut <= 8; ++cut) {
             LinkFixture f;
-            f.link.writeStaged(0x8008, 321);
+            f.writes.writeStaged(0x8008, 321);
             f.port.deliver(LinkFixture::ackOf(request).left(cut));
             f.port.deliver(LinkFixture::ackOf(request).mid(cut));
             QCOMPARE(f.image.word(0x8008), quint16(321));
@@ -178,9 +178,9 @@ private slots:
         if (function == 3)
             f.link.ModbusReadMulReg(0x8001, 1, LinkFixture::probe(acks), f.link.CommTimeout);
         else if (function == 16)
-            f.link.writeStagedCount(0x8001, 5);
+            f.writes.writeStagedCount(0x8001, 5);
         else
-            f.link.writeStaged(0x8001, 5);
+            f.writes.writeStaged(0x8001, 5);
         f.window.setGauge(50);
         f.port.deliver(reply);
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
@@ -238,11 +238,11 @@ private slots:
         QByteArray own;
         switch (request) {
         case Write06:
-            f.link.writeStaged(0x8008, 100);
+            f.writes.writeStaged(0x8008, 100);
             own = LinkFixture::ackOf(f.port.written.last());
             break;
         case Write16:
-            f.link.writeStagedCount(0x8017, 3000);
+            f.writes.writeStagedCount(0x8017, 3000);
             own = LinkFixture::ackOf(f.port.written.last());
             break;
         case ReadOne:
@@ -282,7 +282,7 @@ private slots:
     {
         LinkFixture f;
         const QByteArray request = writeSingleFrame(1, 0x8001, 5);
-        f.link.writeStaged(0x8001, 5);
+        f.writes.writeStaged(0x8001, 5);
         QByteArray bad = LinkFixture::ackOf(request);
         bad[7] = char(bad[7] ^ 0xFF);
         bool nested = false;
