@@ -9,6 +9,7 @@
 //   op % 5 == 3: a staged write (06 or 16) goes out
 //   op % 5 == 4: a chain: each acknowledgement sends the next write
 #include "link/ModbusLink.h"
+#include "modes/StagedWrites.h"
 
 #include <cstdlib>
 
@@ -38,7 +39,6 @@ public:
             std::abort();
         ++displays;
     }
-    void commitRegisters(quint16, const std::vector<quint16> &) override {}
     int messages = 0;
     int displays = 0;
 
@@ -65,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
     ManualWatchdog watchdog;
     QuietHost window;
     ModbusLink link(port, watchdog, window);
+    ParameterImage image;
+    StagedWrites staged(link, image);
     link.setTerminalNumber(QStringLiteral("1"));
     link.takeTerminalAddress();
     int chainLeft = 0;
@@ -94,9 +96,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char *data, size_t size)
                 break;
             case 3:
                 if (op & 0x80)
-                    link.writeStagedCount(RegSpeedLimit, qint32(op * 1000));
+                    staged.writeStagedCount(RegSpeedLimit, qint32(op * 1000));
                 else
-                    link.writeStaged(RegSpeedGain, quint16(op));
+                    staged.writeStaged(RegSpeedGain, quint16(op));
                 break;
             case 4:
                 chainLeft = 35;

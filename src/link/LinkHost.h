@@ -1,7 +1,7 @@
 #pragma once
 // What the link needs from whoever owns it (the drive session; in tests a recorder):
 // where messages, the gauge and the frame log go, and where the values the drive
-// reports or acknowledges are kept.
+// reports are kept. What an acknowledgement commits is its requester's.
 #include "link/Request.h"
 
 #include <QString>
@@ -26,9 +26,6 @@ public:
     // A full read of registers 0x8000..0x8036 has arrived, whichever request it
     // answers; the acknowledgement runs after this returns.
     virtual void fullReadArrived(const Reply &reply) = 0;
-
-    // An acknowledgement commits staged values: registers from reg on now hold these.
-    virtual void commitRegisters(quint16 reg, const std::vector<quint16> &values) = 0;
 
     // The drive echoed a write to registers from address on: it has applied it. Runs
     // before the acknowledgement. values are what was written, or zeros with known

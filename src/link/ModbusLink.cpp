@@ -8,7 +8,7 @@
 
 namespace {
 
-// Ends a frame whatever DispatchReply did, a continuation that threw included.
+// Ends a frame whatever frameComplete did, a continuation that threw included.
 struct FrameEnd {
     int &length;
     ~FrameEnd() { length = 0; }
@@ -68,7 +68,7 @@ quint8 slaveAddressOf(const QString &terminalNumber)
 
 ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
     : DoNothing{"DoNothing", [] {}}
-    , CommTimeout{"CommTimeout", [this] { commTimeout(false); }}
+    , CommTimeout{"CommTimeout", [this] { timedOut(false); }}
     , ReadRetry{"ReadRetry", [this] { readRetry(); }}
     , GaugeFull{"GaugeFull", [this] { host_.setGauge(100); }}
     , Reread{"Reread", [this] { ModbusReadMulReg(RegFirst, FullReadCount, DoNothing, CommTimeout); }}
@@ -76,7 +76,24 @@ ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
     , watchdog_(watchdog)
     , host_(host)
 {
-    current_.onTimeout = DoNothing;
+    // The edge of an event handler: an error ends the handler with its message.
+    const auto shown = [this](auto &&work) {
+        try {
+            work();
+        } catch (const ReportedError &error) {
+            host_.showMessage(error.message());
+        }
+    };
+    port_.onReceiveData = [this, shown](const char *data, quint16 length) {
+        shown([&] { Comm1ReceiveData(data, length); });
+    };
+    watchdog_.onTick = [this, shown] { shown([this] { Timer1Timer(); }); };
+}
+
+ModbusLink::~ModbusLink()
+{
+    port_.onReceiveData = nullptr;
+    watchdog_.onTick = nullptr;
 }
 
 // ---- The terminal number ----
@@ -103,20 +120,22 @@ void ModbusLink::takeTerminalAddress()
     slaveAddress_ = terminalAddress_;
 }
 
+const Request *ModbusLink::installed() const
+{
+    if (inFlight_)
+        return &inFlight_->request;
+    return lastEnded_ ? &lastEnded_->request : nullptr;
+}
+
 const char *ModbusLink::ackName() const
 {
-    if (current_.onReply)
-        return current_.ackName;
+    const Request *request = installed();
+    if (!request)
+        return "DoNothing";
+    if (request->onReply)
+        return request->ackName;
     // What is left of an acknowledgement without its handler: the commit alone.
-    switch (current_.commit) {
-    case Commit::Word:
-        return "CommitWord";
-    case Commit::Long:
-        return "CommitLong";
-    case Commit::None:
-        break;
-    }
-    return "DoNothing";
+    return request->onCommit ? request->commitName : "DoNothing";
 }
 
 // ---- The scheduler ----
@@ -129,9 +148,10 @@ quint64 ModbusLink::submit(Request request)
         request.slave = terminalAddress_;
     }
     const quint64 ticket = nextTicket_++;
-    const bool backgroundOut = pending_ && current_.lane == Lane::Background;
+    const bool backgroundOut = inFlight_ && inFlight_->request.lane == Lane::Background;
     if (request.lane == Lane::User && !backgroundOut) {
-        // As the link always was: out at once, taking the acknowledgement over.
+        // As the link always was: out at once, also while another user request is out
+        // (what the earlier reply then runs is the rule of noteSent()).
         send(ticket, std::move(request));
     } else if (request.lane == Lane::User) {
         userQueue_.push_back({ticket, std::move(request)});
@@ -144,7 +164,7 @@ quint64 ModbusLink::submit(Request request)
 
 bool ModbusLink::inFlight(quint64 ticket) const
 {
-    if (pending_ && currentTicket_ == ticket)
+    if (inFlight_ && inFlight_->ticket == ticket)
         return true;
     for (const auto *queue : {&userQueue_, &backgroundQueue_})
         for (const Waiting &waiting : *queue)
@@ -155,11 +175,11 @@ bool ModbusLink::inFlight(quint64 ticket) const
 
 void ModbusLink::schedule()
 {
-    if (pending_)
+    if (inFlight_ || holdSchedule_)
         return;
     if (!userQueue_.empty()) {
         // As the user made them, one after the other, as if the background request
-        // had not been there: each later one takes the acknowledgement over.
+        // had not been there.
         while (!userQueue_.empty()) {
             Waiting next = std::move(userQueue_.front());
             userQueue_.pop_front();
@@ -169,7 +189,7 @@ void ModbusLink::schedule()
     }
     if (backgroundQueue_.empty())
         return;
-    if (repliesDue_ > 0) {
+    if (!due_.empty()) {
         // A reply of a request that was taken over is still on its way: the line is
         // quiet once it has come, or after a watchdog period without it.
         watchdog_.arm();
@@ -192,13 +212,10 @@ void ModbusLink::send(quint64 ticket, Request request)
         return;
     }
     const QByteArray frame = frameOf(request);
-    currentTicket_ = ticket;
     port_.writeCommData(frame.constData(), static_cast<quint16>(frame.size()));
     slaveAddress_ = request.slave;
-    ++requestsSent_;
-    ++repliesDue_;
-    pending_ = true;
     garbledSeen_ = false;
+    noteSent(request);
     backgroundBytes_.resize(0); // keeps its capacity: polls go out many times a second
     if (request.watched) // from the first watched read on, every request is watched this long
         periodFloorMs_ = WatchedReadPeriodMs;
@@ -210,15 +227,6 @@ void ModbusLink::send(quint64 ticket, Request request)
     watchdog_.setPeriod(request.periodMs > 0 ? request.periodMs
                                              : watchdogPeriodMs(port_.baudRate(), lengthsOf(request), periodFloorMs_));
     watchdog_.arm();
-    if (request.commit == Commit::Word) {
-        wordStageReg_ = request.stageReg;
-        wordStageValue_ = static_cast<quint16>(request.stageValue);
-        wordStaged_ = true;
-    } else if (request.commit == Commit::Long) {
-        longStageReg_ = request.stageReg;
-        longStageValue_ = request.stageValue;
-        longStaged_ = true;
-    }
     if (request.function == FnWriteMultiple) {
         lastMultipleAddress_ = request.address;
         lastMultipleValues_ = request.values;
@@ -226,7 +234,8 @@ void ModbusLink::send(quint64 ticket, Request request)
     const std::function<void()> sent = request.onSent;
     const bool logged = request.lane == Lane::User;
     const bool continueLine = request.function == FnWriteMultiple;
-    current_ = std::move(request);
+    const ReplyShape shape = ReplyShape::of(request);
+    inFlight_ = InFlight{ticket, std::move(request), shape};
     // The frame is on its way before it is logged: formatting the line delays nothing.
     if (logged) {
         const QString line = frameLogText(frame);
@@ -239,34 +248,190 @@ void ModbusLink::send(quint64 ticket, Request request)
         sent();
 }
 
-void ModbusLink::endTransaction()
+void ModbusLink::noteSent(const Request &request)
 {
-    pending_ = false;
-    endedBackground_ = current_.lane == Lane::Background;
-    if (endedBackground_) {
-        // A background request is over once: nothing of it runs on a later frame.
-        current_ = Request{};
+    const auto acknowledgeNoMore = [this](bool keep) {
+        for (Earlier &earlier : due_)
+            earlier.acknowledgesLatest = earlier.acknowledgesLatest && keep;
+        if (timedOut_)
+            timedOut_->acknowledgesLatest = timedOut_->acknowledgesLatest && keep;
+        if (lastEnded_)
+            lastEnded_->earlier.acknowledgesLatest = lastEnded_->earlier.acknowledgesLatest && keep;
+    };
+    if (request.lane == Lane::Background) {
+        // A poll's end leaves no acknowledgement installed: nothing earlier runs one.
+        lastEnded_.reset();
+        acknowledgeNoMore(false);
+        return;
     }
-    // Over: a stray byte later must not bring a message back. A late user reply still
-    // runs the acknowledgement that is installed.
-    current_.onTimeout = DoNothing;
+    // The one rule of two user requests back to back, as the drive has always been
+    // driven: the later one goes out at once and, when it takes over (the senders of
+    // the window), whichever earlier reply comes first runs its acknowledgement and
+    // ends its transaction, as a late reply runs it after its end. A request that
+    // waits for its own reply takes nothing over: earlier replies run nothing from now
+    // on, and its own reply alone ends it.
+    acknowledgeNoMore(request.takesOver);
+    if (inFlight_) {
+        // The earlier one's transaction is over without a word; its reply is still due.
+        due_.push_back({inFlight_->shape, Lane::User, request.takesOver});
+        inFlight_.reset();
+    }
+}
+
+void ModbusLink::finish(Outcome outcome)
+{
+    using Kind = Outcome::Kind;
+    watchdog_.disarm();
+    std::optional<InFlight> ended = std::exchange(inFlight_, std::nullopt);
+    const bool background = ended && ended->request.lane == Lane::Background;
+    // The chain's note, read before anything changes, and only when the chain breaks
+    // off: reading it tells the chain so.
+    const bool breaks = outcome.kind == Kind::TimedOut || outcome.kind == Kind::Refused
+        || (outcome.kind == Kind::Garbled && !outcome.message.isEmpty());
+    const QString note = breaks && ended && ended->request.onTimeout.note ? ended->request.onTimeout.note() : QString();
+    QString text;
+    bool gaugeBefore = false;
+    bool gaugeAfter = false;
+    if (ended) {
+        // What may still come of it: its own reply after an earlier one ended it, a
+        // withdrawn poll's reply, a late reply after its timeout.
+        const Earlier earlier{ended->shape, ended->request.lane, !background};
+        if (outcome.byEarlier || outcome.kind == Kind::Cancelled)
+            due_.push_back(earlier);
+        else if (outcome.kind == Kind::TimedOut)
+            timedOut_ = earlier;
+    }
+    if (background) {
+        // A reply cut off midway is forgotten: the user request that waited goes out
+        // next, and completed by that request's reply the stale bytes would swallow it.
+        if (outcome.kind != Kind::Replied && outcome.kind != Kind::Dropped) {
+            state_ = AssemblerState::HuntAddress;
+            replyLength_ = 0;
+        }
+        Request &request = ended->request;
+        switch (outcome.kind) {
+        case Kind::Replied:
+            acknowledge(request, *outcome.reply);
+            break;
+        case Kind::TimedOut:
+        case Kind::Refused:
+            if (request.onFailure)
+                std::move(request.onFailure)(outcome.failure);
+            break;
+        case Kind::Dropped:
+            if (request.onDropped)
+                std::move(request.onDropped)();
+            break;
+        case Kind::Garbled:
+        case Kind::Cancelled:
+            break;
+        }
+        schedule();
+        return;
+    }
+
+    // A user request, or nothing on the line: what a late reply still runs stays
+    // installed, less what the outcome takes away.
+    if (ended && outcome.kind != Kind::Dropped)
+        lastEnded_ = Ended{std::move(ended->request), {ended->shape, Lane::User, true}};
+    Request *last = ended && lastEnded_ ? &lastEnded_->request : nullptr;
+    switch (outcome.kind) {
+    case Kind::Replied:
+        if (last) {
+            holdSchedule_ = true;
+            try {
+                acknowledge(*last, *outcome.reply);
+            } catch (...) {
+                holdSchedule_ = false;
+                schedule();
+                throw;
+            }
+            holdSchedule_ = false;
+        }
+        break;
+    case Kind::TimedOut:
+        // A late echo of a chain's step commits its own value; the chain stays where it is.
+        if (last && outcome.chainEnds)
+            last->onReply = nullptr;
+        if (!outcome.message.isEmpty()) {
+            text = outcome.message;
+            if (!note.isEmpty())
+                text += QLatin1Char('\n') + note;
+            gaugeAfter = true;
+        }
+        break;
+    case Kind::Refused:
+        // The drive answered: the transaction is over, refused, and nothing of it runs.
+        if (last) {
+            last->onReply = nullptr;
+            last->onCommit = nullptr;
+        } else if (lastEnded_ && !ended) {
+            lastEnded_->request.onReply = nullptr;
+            lastEnded_->request.onCommit = nullptr;
+        }
+        text = refusalText(outcome.failure.code);
+        if (!note.isEmpty()) {
+            text += QLatin1Char('\n') + note;
+            gaugeBefore = true;
+        }
+        break;
+    case Kind::Garbled:
+        text = outcome.message;
+        // A chain (a download, the writes of a dialog) stops here as on a timeout: the
+        // box says how far it got, and nothing of it goes on.
+        if (!note.isEmpty() && !text.isEmpty()) {
+            if (last) {
+                last->onReply = nullptr;
+                last->onCommit = nullptr;
+            }
+            text += QLatin1Char('\n') + note;
+            gaugeBefore = true;
+        }
+        break;
+    case Kind::Dropped:
+        if (ended && ended->request.onDropped)
+            ended->request.onDropped();
+        break;
+    case Kind::Cancelled:
+        break;
+    }
+    if (gaugeBefore)
+        host_.setGauge(0);
+    if (outcome.next)
+        submit(std::move(*outcome.next));
+    else
+        schedule();
+    if (!text.isEmpty()) {
+        // The box runs a nested event loop: a frame that ended this transaction is
+        // finished before it opens, so bytes arriving meanwhile start a new frame
+        // instead of extending it. A frame still coming (a timeout) goes on.
+        if (state_ != AssemblerState::CollectRest)
+            replyLength_ = 0;
+        host_.showMessage(text);
+    }
+    if (gaugeAfter)
+        host_.setGauge(0);
 }
 
 void ModbusLink::abandon()
 {
     watchdog_.disarm();
     std::vector<std::function<void()>> told;
-    if (pending_ && current_.onDropped)
-        told.push_back(current_.onDropped);
+    if (inFlight_ && inFlight_->request.onDropped)
+        told.push_back(std::move(inFlight_->request.onDropped));
     for (auto *queue : {&userQueue_, &backgroundQueue_}) {
         for (Waiting &waiting : *queue)
             if (waiting.request.onDropped)
                 told.push_back(std::move(waiting.request.onDropped));
         queue->clear();
     }
-    current_ = Request{};
-    endTransaction();
-    repliesDue_ = 0;
+    lastEnded_.reset();
+    due_.clear();
+    timedOut_.reset();
+    finish({Outcome::Kind::Dropped});
+    lastEnded_.reset();
+    due_.clear();
+    timedOut_.reset();
     // Each is told after the link is clean: a requester may submit again at once.
     for (const auto &drop : told)
         drop();
@@ -282,10 +447,16 @@ Request ModbusLink::userRequest(quint8 function, quint16 address, std::vector<qu
     request.address = address;
     request.count = count;
     request.values = std::move(values);
+    asSender(request, onAck, onTimeout);
+    return request;
+}
+
+void ModbusLink::asSender(Request &request, const Continuation &onAck, const Continuation &onTimeout)
+{
     request.onReply = runOnReply(onAck);
     request.ackName = onAck.name;
     request.onTimeout = onTimeout;
-    return request;
+    request.takesOver = true;
 }
 
 void ModbusLink::ModbusReadMulReg(quint16 address, quint16 len, const Continuation &onAck,
@@ -313,28 +484,6 @@ void ModbusLink::writeRegister(quint16 address, quint16 value)
     ModbusSetSigReg(address, static_cast<qint16>(value), DoNothing, CommTimeout);
 }
 
-void ModbusLink::writeStaged(quint16 reg, quint16 value, const Continuation &next)
-{
-    Request request = userRequest(FnWriteSingle, reg, {value}, 1, next, next.run ? chainTimeout({}) : CommTimeout);
-    request.commit = Commit::Word;
-    request.ackName = next.run ? "CommitThenNext" : "CommitWord";
-    request.stageReg = reg;
-    request.stageValue = value;
-    submit(std::move(request));
-}
-
-void ModbusLink::writeStagedCount(quint16 reg, qint32 count, const Continuation &next)
-{
-    const auto bits = static_cast<quint32>(count);
-    std::vector<quint16> words = {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)};
-    Request request = userRequest(FnWriteMultiple, reg, std::move(words), 2, next, next.run ? chainTimeout({}) : CommTimeout);
-    request.commit = Commit::Long;
-    request.ackName = next.run ? "CommitThenNext" : "CommitLong";
-    request.stageReg = reg;
-    request.stageValue = count;
-    submit(std::move(request));
-}
-
 void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 {
     Request request = userRequest(FnReadHolding, RegFirst, {}, FullReadCount, onAck, ReadRetry);
@@ -345,7 +494,7 @@ void ModbusLink::watchedFullRead(int gauge, const Continuation &onAck)
 
 Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 {
-    return {"ChainTimeout", [this] { commTimeout(true); }, std::move(note)};
+    return {"ChainTimeout", [this] { timedOut(true); }, std::move(note)};
 }
 
 // ---- Timeouts ----
@@ -353,45 +502,28 @@ Continuation ModbusLink::chainTimeout(std::function<QString()> note)
 void ModbusLink::Timer1Timer()
 {
     // A whole period without a frame: nothing sent earlier is still coming.
-    repliesDue_ = 0;
-    if (!pending_) {
+    due_.clear();
+    if (!inFlight_) {
         schedule();
         return;
     }
-    if (current_.lane == Lane::Background) {
+    const Request &request = inFlight_->request;
+    if (request.lane == Lane::Background) {
         const quint8 other = otherSlaveReplied();
-        failBackground({other              ? LinkFailure::Kind::OtherSlave
-                        : garbledSeen_     ? LinkFailure::Kind::BadCrc
-                                           : LinkFailure::Kind::NoReply,
-                        {}, 0, other});
+        Outcome outcome{Outcome::Kind::TimedOut};
+        outcome.failure = {other          ? LinkFailure::Kind::OtherSlave
+                           : garbledSeen_ ? LinkFailure::Kind::BadCrc
+                                          : LinkFailure::Kind::NoReply,
+                           {}, 0, other};
+        foreignBytes_ = int(backgroundBytes_.size());
+        finish(std::move(outcome));
         return;
     }
-    // A copy: the continuation may install another one while it runs.
-    const Continuation timeout = current_.onTimeout;
+    // A copy: the continuation may install another one while it runs. It decides how
+    // the transaction ends (CommTimeout, ReadRetry, a chain's timeout), or leaves it out.
+    const Continuation timeout = request.onTimeout;
     if (timeout.run)
         timeout.run();
-}
-
-void ModbusLink::endBackground()
-{
-    watchdog_.disarm();
-    endTransaction();
-    // A reply cut off midway is forgotten: the user request that waited goes out
-    // next, and completed by that request's reply the stale bytes would swallow it.
-    state_ = AssemblerState::HuntAddress;
-    replyLength_ = 0;
-}
-
-void ModbusLink::failBackground(LinkFailure failure)
-{
-    // A refusal is the request's reply; whatever else came is not.
-    foreignBytes_ = std::max(0, int(backgroundBytes_.size())
-                                    - (failure.kind == LinkFailure::Kind::Refused ? ExceptionReplyLength : 0));
-    const auto failed = std::move(current_.onFailure);
-    endBackground();
-    if (failed)
-        failed(failure);
-    schedule();
 }
 
 void ModbusLink::cancel(quint64 ticket)
@@ -404,42 +536,34 @@ void ModbusLink::cancel(quint64 ticket)
             return;
         }
     }
-    if (pending_ && currentTicket_ == ticket && current_.lane == Lane::Background) {
-        endBackground();
-        schedule();
-    }
+    if (inFlight_ && inFlight_->ticket == ticket && inFlight_->request.lane == Lane::Background)
+        finish({Outcome::Kind::Cancelled});
 }
 
-void ModbusLink::commTimeout(bool chainEnds)
+void ModbusLink::timedOut(bool chainEnds)
 {
-    // The note is the chain's, read before anything changes.
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    watchdog_.disarm();
-    endTransaction();
-    // A late echo of a chain's step commits its own value; the chain stays where it is.
-    if (chainEnds)
-        current_.onReply = nullptr;
-    schedule();
-    QString text = QCoreApplication::translate("ModbusLink", "通信超时");
-    if (!note.isEmpty())
-        text += QLatin1Char('\n') + note;
-    host_.showMessage(text);
-    host_.setGauge(0);
+    Outcome outcome{Outcome::Kind::TimedOut};
+    outcome.message = QCoreApplication::translate("ModbusLink", "通信超时");
+    outcome.chainEnds = chainEnds;
+    finish(std::move(outcome));
 }
 
 void ModbusLink::readRetry()
 {
-    watchdog_.disarm();
     ++readRetries_;
     if (readRetries_ > readRetryLimit_) {
         readRetries_ = 0;
-        endTransaction();
-        schedule();
-        host_.showMessage(QCoreApplication::translate("ModbusLink", "通信超时"));
-        host_.setGauge(0);
+        timedOut(false);
         return;
     }
-    watchedFullRead(50, DoNothing);
+    // The same read again, in the place of whatever waits: its reply still runs
+    // DoNothing only, and the gauge stays at 50.
+    Request again = userRequest(FnReadHolding, RegFirst, {}, FullReadCount, DoNothing, ReadRetry);
+    again.watched = true;
+    Outcome outcome{Outcome::Kind::TimedOut};
+    outcome.next = std::move(again);
+    finish(std::move(outcome));
+    host_.setGauge(50);
 }
 
 // ---- Receiving ----
@@ -447,39 +571,22 @@ void ModbusLink::readRetry()
 void ModbusLink::Comm1ReceiveData(const char *buffer, quint16 length)
 {
     watchdog_.arm();
-    if (pending_ && current_.lane == Lane::Background && backgroundBytes_.size() < 2 * ReplyBufferSize)
+    if (inFlight_ && inFlight_->request.lane == Lane::Background && backgroundBytes_.size() < 2 * ReplyBufferSize)
         backgroundBytes_.append(buffer, length);
     for (quint16 i = 0; i < length; ++i)
         feed(static_cast<quint8>(buffer[i]));
 }
 
-bool ModbusLink::awaitingOwnReply() const
-{
-    if (!pending_)
-        return false;
-    if (current_.lane == Lane::Background || current_.ownEchoOnly)
-        return true;
-    return current_.function == FnReadHolding && current_.count != FullReadCount && current_.count != 1;
-}
-
-bool ModbusLink::isOwnEcho(const Reply &reply) const
-{
-    if (!pending_ || !current_.ownEchoOnly || reply.function() != current_.function
-        || reply.echoAddress() != current_.address)
-        return false;
-    return current_.function == FnWriteSingle ? !current_.values.empty() && reply.echoField() == current_.values.front()
-                                              : reply.echoField() == current_.count;
-}
-
 quint8 ModbusLink::otherSlaveReplied() const
 {
-    if (current_.function != FnReadHolding)
+    const Request &request = inFlight_->request;
+    if (request.function != FnReadHolding)
         return 0;
-    const qsizetype length = 5 + 2 * qsizetype(current_.count);
+    const qsizetype length = 5 + 2 * qsizetype(request.count);
     const auto *bytes = reinterpret_cast<const quint8 *>(backgroundBytes_.constData());
     for (qsizetype at = 0; at + length <= backgroundBytes_.size(); ++at) {
         const quint8 *frame = bytes + at;
-        if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * current_.count
+        if (frame[0] != slaveAddress_ && frame[0] != 0 && frame[1] == FnReadHolding && frame[2] == 2 * request.count
             && ModbusCrc16(frame, length) == 0)
             return frame[0];
     }
@@ -523,161 +630,160 @@ void ModbusLink::feed(quint8 byte)
         replyBuffer_[static_cast<std::size_t>(replyLength_++)] = byte;
         if (--replyRemaining_ == 0) {
             state_ = AssemblerState::HuntAddress;
-            if (repliesDue_ > 0)
-                --repliesDue_;
-            if (replyBuffer_[1] & FnExceptionBit) {
-                dispatchException();
-                return;
-            }
-            // A block read waits on through frames that are not its reply.
-            if (!awaitingOwnReply())
-                watchdog_.disarm();
-            DispatchReply();
+            frameComplete();
         }
         return;
     }
 }
 
-void ModbusLink::commit()
+void ModbusLink::acknowledge(const Request &request, const Reply &reply)
 {
-    if (current_.commit == Commit::Word && wordStaged_)
-        host_.commitRegisters(wordStageReg_, {wordStageValue_});
-    else if (current_.commit == Commit::Long && longStaged_) {
-        const auto bits = static_cast<quint32>(longStageValue_);
-        host_.commitRegisters(longStageReg_, {static_cast<quint16>(bits & 0xFFFF), static_cast<quint16>(bits >> 16)});
-    }
-}
-
-void ModbusLink::runAck(const Reply &reply)
-{
-    const quint64 before = requestsSent_;
-    commit();
-    std::function<void(const Reply &)> ack;
-    if (current_.lane == Lane::Background) {
-        foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - replyLength_);
-        // What waited for the line may go as soon as the handler is done.
-        ack = std::move(current_.onReply);
-        endTransaction();
-    } else {
-        ack = current_.onReply; // a copy: the acknowledgement may submit the next request
-    }
+    // Copies: the acknowledgement may send a request whose end replaces this one.
+    const auto commit = request.onCommit;
+    const auto ack = request.onReply;
+    if (commit)
+        commit();
     if (ack)
         ack(reply);
-    // The reply ended its transaction; unless the acknowledgement sent the next
-    // request, nothing is outstanding and no timeout is left behind.
-    if (requestsSent_ == before) {
-        endTransaction();
+}
+
+void ModbusLink::acknowledgeLate(const Reply &reply)
+{
+    if (lastEnded_)
+        acknowledge(lastEnded_->request, reply);
+    schedule();
+}
+
+void ModbusLink::frameComplete()
+{
+    FrameEnd end{replyLength_};
+    const quint8 *frame = replyBuffer_.data();
+    if (frame[0] != slaveAddress_) // the address changed while the frame came
+        return;
+    if (ModbusCrc16(frame, replyLength_) != 0) {
+        garbled(frame[1]);
+        return;
+    }
+    const Reply reply(frame);
+    // Wherever it comes from, a full read is what the drive holds now; and the drive
+    // has applied a write it echoes, whatever runs next: the host hears of it first (a
+    // save's echo clears the EEPROM mark before its requester is told).
+    if (reply.function() == FnReadHolding && reply.registerCount() == FullReadCount)
+        host_.fullReadArrived(reply);
+    else if (reply.function() == FnWriteSingle || reply.function() == FnWriteMultiple)
+        reportEcho(reply);
+
+    // A frame the request on the line and an earlier one would both have sent (the
+    // same write again, a retried read) is the one on the line's: an earlier reply that
+    // never came must not hold it up.
+    if (inFlight_ && inFlight_->shape.matches(frame)) {
+        ownReply(reply);
+        return;
+    }
+    // The drive answers in order: of the frames sent earlier, the oldest first.
+    for (auto it = due_.begin(); it != due_.end(); ++it) {
+        if (it->shape.matches(frame)) {
+            const Earlier earlier = *it;
+            due_.erase(it);
+            earlierReply(reply, earlier);
+            return;
+        }
+    }
+    if (timedOut_ && timedOut_->shape.matches(frame)) {
+        earlierReply(reply, *timedOut_);
+        return;
+    }
+    if (lastEnded_ && lastEnded_->earlier.shape.matches(frame)) {
+        earlierReply(reply, lastEnded_->earlier);
+        return;
+    }
+    // A stray: the reply of nothing sent (another master's, a drive that answers what
+    // it was not asked). It ends nothing: the request on the line waits on for its own
+    // reply within its period.
+    if (!inFlight_) {
+        watchdog_.disarm();
         schedule();
     }
 }
 
-void ModbusLink::DispatchReply()
+void ModbusLink::ownReply(const Reply &reply)
 {
-    FrameEnd end{replyLength_};
-    if (replyBuffer_[0] != slaveAddress_)
-        return;
+    const bool refusal = reply.function() & FnExceptionBit;
+    // A reply or a refusal is the request's; whatever else came during its wait is not.
+    if (inFlight_->request.lane == Lane::Background)
+        foreignBytes_ = std::max(0, int(backgroundBytes_.size()) - replyLength_);
+    Outcome outcome{refusal ? Outcome::Kind::Refused : Outcome::Kind::Replied};
+    outcome.reply = &reply;
+    if (refusal)
+        outcome.failure = {LinkFailure::Kind::Refused, refusalText(reply.exceptionCode()), reply.exceptionCode()};
+    finish(std::move(outcome));
+}
 
-    const quint8 function = replyBuffer_[1];
-    const Reply reply(replyBuffer_.data());
-    if (function == FnReadHolding) {
-        const quint64 before = requestsSent_;
-        const bool ownReplyOnly = awaitingOwnReply();
-        if (ModbusCrc16(replyBuffer_.data(), replyLength_) == 0) {
-            const int count = reply.registerCount();
-            // Wherever it comes from, a full read is what the drive holds now.
-            if (count == FullReadCount)
-                host_.fullReadArrived(reply);
-            if (ownReplyOnly ? current_.function == FnReadHolding && count == current_.count
-                             : (count == FullReadCount || count == 1)) {
-                watchdog_.disarm();
-                runAck(reply);
-                return;
-            }
-            if (count == FullReadCount)
-                return; // the block read waits on for its own reply
-        } else if (pending_) {
-            garbledSeen_ = true;
-        }
-        // Dropped without a message; the exchange is over all the same, unless a block
-        // read still waits for its own reply.
-        if (requestsSent_ == before && !ownReplyOnly) {
-            endTransaction();
+void ModbusLink::earlierReply(const Reply &reply, const Earlier &earlier)
+{
+    const bool refusal = reply.function() & FnExceptionBit;
+    if (!earlier.acknowledgesLatest) {
+        // A poll's, or a user request's whose acknowledgement went when a request that
+        // waits for its own reply took the line: it runs nothing. A refusal of the
+        // user's is still the user's to know.
+        if (!inFlight_) {
+            watchdog_.disarm();
             schedule();
         }
-        return;
-    }
-
-    const quint16 expected = ModbusCrc16(replyBuffer_.data(), replyLength_ - 2);
-    const quint16 received = static_cast<quint16>(replyBuffer_[replyLength_ - 2] | replyBuffer_[replyLength_ - 1] << 8);
-    if (expected == received) {
-        // The drive has applied the write whatever runs next: the host hears of it
-        // first (a save's echo clears the EEPROM mark before its requester is told).
-        reportEcho(reply);
-        // A block read's acknowledgement takes its values from the reply: only the
-        // block itself runs it, never a stray echo.
-        if (!awaitingOwnReply()) {
-            runAck(reply);
-        } else if (isOwnEcho(reply)) {
-            watchdog_.disarm();
-            runAck(reply);
+        if (refusal && earlier.lane == Lane::User) {
+            replyLength_ = 0;
+            host_.showMessage(refusalText(reply.exceptionCode()));
         }
         return;
     }
-    if (pending_ && current_.lane == Lane::Background) { // not its reply: its own timeout follows
+    Outcome outcome{refusal ? Outcome::Kind::Refused : Outcome::Kind::Replied};
+    outcome.reply = &reply;
+    outcome.failure.code = reply.exceptionCode();
+    if (inFlight_) {
+        // The request on the line took this one's acknowledgement over: the reply
+        // ends its transaction, and its own reply is still due.
+        outcome.byEarlier = true;
+        finish(std::move(outcome));
+        return;
+    }
+    // Late: nothing on the line. A refusal ends what the acknowledgement left
+    // installed, with its message; a reply runs it.
+    if (refusal) {
+        finish(std::move(outcome));
+        return;
+    }
+    watchdog_.disarm();
+    acknowledgeLate(reply);
+}
+
+void ModbusLink::garbled(quint8 function)
+{
+    // A frame that failed its CRC answers nothing for certain. As the drive answers in
+    // order, it stands for the reply of the oldest frame still due.
+    if (!due_.empty())
+        due_.pop_front();
+    // A garbled refusal is line noise: the request's own timeout follows, the watchdog
+    // armed by the chunk stays armed.
+    if (function & FnExceptionBit)
+        return;
+    if (inFlight_ && inFlight_->request.lane == Lane::Background) { // its own timeout follows
         garbledSeen_ = true;
         return;
     }
-    // A chain (a download, the writes of a dialog) stops here as on a timeout: the
-    // box says how far it got, and nothing of it goes on.
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    // The box runs a nested event loop: the frame is finished before it opens, so
-    // bytes arriving meanwhile start a new frame instead of extending this one.
-    replyLength_ = 0;
-    endTransaction();
-    QString text = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
-                                               : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
-    if (!note.isEmpty()) {
-        current_.onReply = nullptr;
-        current_.commit = Commit::None;
-        text += QLatin1Char('\n') + note;
-        host_.setGauge(0);
-    }
-    schedule();
-    host_.showMessage(text);
-}
-
-void ModbusLink::dispatchException()
-{
-    FrameEnd end{replyLength_};
-    // A garbled refusal is line noise: the request's own timeout follows, the
-    // watchdog armed by the chunk stays armed.
-    if (replyBuffer_[0] != slaveAddress_ || ModbusCrc16(replyBuffer_.data(), ExceptionReplyLength) != 0)
-        return;
-    watchdog_.disarm();
-    const quint8 code = replyBuffer_[2];
-    if (pending_ && current_.lane == Lane::Background) {
-        failBackground({LinkFailure::Kind::Refused, refusalText(code), code});
+    if (function == FnReadHolding) {
+        // The senders of the window end their request here, without a message, as they
+        // always did; a request that waits for its own reply waits on within its period.
+        if (inFlight_ && !inFlight_->request.takesOver)
+            return;
+        finish({Outcome::Kind::Garbled});
         return;
     }
-    if (!pending_ && endedBackground_) {
-        // A poll's refusal after the poll was counted as missed: nothing to tell.
-        replyLength_ = 0;
-        schedule();
-        return;
-    }
-    const QString note = current_.onTimeout.note ? current_.onTimeout.note() : QString();
-    // The drive answered: the transaction is over, refused, and nothing of it runs.
-    endTransaction();
-    current_.onReply = nullptr;
-    current_.commit = Commit::None;
-    replyLength_ = 0;
-    QString text = refusalText(code);
-    if (!note.isEmpty()) {
-        text += QLatin1Char('\n') + note;
-        host_.setGauge(0);
-    }
-    schedule();
-    host_.showMessage(text);
+    // A chain (a download, the writes of a dialog) stops here as on a timeout: the box
+    // says how far it got, and nothing of it goes on.
+    Outcome outcome{Outcome::Kind::Garbled};
+    outcome.message = function == FnWriteMultiple ? QCoreApplication::translate("ModbusLink", "接收校验错")
+                                                  : QCoreApplication::translate("ModbusLink", "返回帧格式错误!");
+    finish(std::move(outcome));
 }
 
 void ModbusLink::reportEcho(const Reply &reply)

@@ -35,7 +35,10 @@ class Reply {
 public:
     explicit Reply(const quint8 *frame) : frame_(frame) {}
 
+    quint8 slave() const { return frame_[0]; }
     quint8 function() const { return frame_[1]; }
+    // A refusal's exception code.
+    quint8 exceptionCode() const { return frame_[2]; }
     // A read's registers.
     int registerCount() const { return function() == FnReadHolding ? frame_[2] / 2 : 0; }
     quint16 registerAt(int i) const { return word(3 + 2 * i); }
@@ -60,11 +63,6 @@ struct LinkFailure {
     quint8 otherAddress = 0; // OtherSlave: the address that replied
 };
 
-// What an acknowledgement stores into the image before its handler runs: the word
-// stage, the long stage, or nothing. The stages themselves are the link's: a later
-// staged write replaces them, and a late echo commits whatever is staged then.
-enum class Commit { None, Word, Long };
-
 // A request of this function is no Modbus frame: the low bytes of its values go out
 // as they are, with no address, no CRC, no log line, and no reply awaited.
 constexpr quint8 RawBytes = 0;
@@ -78,18 +76,22 @@ struct Request {
     // A watched read of the whole block: from the first one on, every request's
     // watchdog period is at least WatchedReadPeriodMs.
     bool watched = false;
-    // A write that only its own echo answers. Any other request takes over the
-    // acknowledgement of the one before it, so an earlier write's echo would run it;
-    // this one waits on through such an echo, within its period.
-    bool ownEchoOnly = false;
+    // Every request is answered by its own reply. The senders of the window keep the
+    // drive's documented habit for two user requests back to back: sent while an
+    // earlier user request is still out, this request takes its acknowledgement over,
+    // and whichever of the two replies comes first runs this one's (ModbusLink has the
+    // rule). A request whose requester reads or awaits its own answer (a save, a block
+    // read, an instrument's step) leaves it off.
+    bool takesOver = false;
     // A wait of its own instead of the link's period, when above 0: the bus scan
     // gives each silent address only a few character times.
     int periodMs = 0;
 
-    Commit commit = Commit::None;
-    // The staged value a Commit::Word or Commit::Long request records when it goes out.
-    quint16 stageReg = 0;
-    qint32 stageValue = 0;
+    // Runs on the reply before onReply: what the requester stores of an acknowledged
+    // write (the session's staged values). A late reply after a chain's timeout runs
+    // this alone; a refusal takes it away.
+    std::function<void()> onCommit;
+    const char *commitName = "DoNothing"; // for tests and debugging
 
     // Runs on the reply, after the commit. May submit the next request of a chain.
     std::function<void(const Reply &)> onReply;
@@ -107,6 +109,42 @@ struct Request {
     // request is submitted. A bus scan names each address itself, so the terminal
     // number the user typed is never touched.
     quint8 slave = 0;
+};
+
+// What tells the reply to a request from every other frame: the slave asked, the
+// function, and what the reply carries back of the request (a read's byte count, a
+// write's echoed register and value or quantity). A refusal names the slave and the
+// function with its high bit set, nothing more.
+struct ReplyShape {
+    quint8 slave = 0;
+    quint8 function = 0;
+    quint16 address = 0;
+    quint16 field = 0; // registers read (03) or written (16), the value written (06)
+
+    static ReplyShape of(const Request &request)
+    {
+        const quint16 field = request.function == FnWriteSingle && !request.values.empty() ? request.values.front()
+                                                                                            : request.count;
+        return {request.slave, request.function, request.address, field};
+    }
+    // frame: a complete frame whose CRC has been checked.
+    bool matches(const quint8 *frame) const
+    {
+        const auto word = [frame](int at) { return quint16(frame[at] << 8 | frame[at + 1]); };
+        if (frame[0] != slave)
+            return false;
+        if (frame[1] == (function | FnExceptionBit))
+            return true;
+        if (frame[1] != function)
+            return false;
+        if (function == FnReadHolding)
+            return frame[2] == 2 * field;
+        return word(2) == address && word(4) == field;
+    }
+    bool operator==(const ReplyShape &other) const
+    {
+        return slave == other.slave && function == other.function && address == other.address && field == other.field;
+    }
 };
 
 // An acknowledgement that only runs a continuation.

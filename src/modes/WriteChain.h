@@ -9,26 +9,26 @@
 
 #include <vector>
 
-class ModbusLink;
+class StagedWrites;
 
 class WriteChain {
 public:
-    explicit WriteChain(ModbusLink &link) : link_(link) {}
+    explicit WriteChain(StagedWrites &writes) : writes_(writes) {}
     WriteChain(const WriteChain &) = delete;
     WriteChain &operator=(const WriteChain &) = delete;
 
     // Replaces any chain in progress and sends the first write.
     void start(std::vector<EntryWrite> writes);
     // Writes not yet sent.
-    std::size_t pending() const { return writes_.size() - next_; }
+    std::size_t pending() const { return chain_.size() - next_; }
 
 private:
     void sendNext();
 
-    ModbusLink &link_;
-    std::vector<EntryWrite> writes_;
+    StagedWrites &writes_;
+    std::vector<EntryWrite> chain_;
     std::size_t next_ = 0;
 };
 
 // One write, sent and staged: a word with function code 06, a speed count with 16.
-void sendAndStage(ModbusLink &link, const EntryWrite &write);
+void sendAndStage(StagedWrites &writes, const EntryWrite &write);

@@ -27,13 +27,13 @@ DriveLoan::~DriveLoan()
         return;
     session_.writesFrom(source_);
     session_.handle([this] {
-        ModbusLink &link = session_.link();
-        link.writeStagedCount(RegInternalSpeed, 0);
+        StagedWrites &writes = session_.stagedWrites();
+        writes.writeStagedCount(RegInternalSpeed, 0);
         for (const LoanWord &word : remembered_) {
             if (word.count)
-                link.writeStagedCount(word.reg, word.value);
+                writes.writeStagedCount(word.reg, word.value);
             else
-                link.writeStaged(word.reg, quint16(word.value));
+                writes.writeStaged(word.reg, quint16(word.value));
         }
     });
 }
@@ -83,7 +83,9 @@ void DriveLoan::submit(Request request, std::function<void(const Reply &)> onRep
             onReply(reply);
     };
     if (onSent)
-        request.onSent = [self, serial, onSent = std::move(onSent)] {
+        request.onSent = [self, serial, staged = std::move(request.onSent), onSent = std::move(onSent)] {
+            if (staged) // the value goes into its stage as the frame goes out
+                staged();
             if (self && serial == self->serial_)
                 onSent();
         };
@@ -115,29 +117,13 @@ void DriveLoan::read(quint16 address, quint16 count, std::function<void(const Re
 
 void DriveLoan::write(quint16 reg, quint16 value, std::function<void()> next)
 {
-    Request request;
-    request.function = FnWriteSingle;
-    request.address = reg;
-    request.count = 1;
-    request.values = {value};
-    request.commit = Commit::Word;
-    request.stageReg = reg;
-    request.stageValue = value;
-    submit(std::move(request), [next = std::move(next)](const Reply &) { next(); });
+    submit(session_.stagedWrites().wordRequest(reg, value), [next = std::move(next)](const Reply &) { next(); });
 }
 
 void DriveLoan::writeCount(qint32 count, std::function<void()> next, std::function<void()> onSent)
 {
-    const auto bits = static_cast<quint32>(count);
-    Request request;
-    request.function = FnWriteMultiple;
-    request.address = RegInternalSpeed;
-    request.count = 2;
-    request.values = {quint16(bits & 0xFFFF), quint16(bits >> 16)};
-    request.commit = Commit::Long;
-    request.stageReg = RegInternalSpeed;
-    request.stageValue = count;
-    submit(std::move(request), [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
+    submit(session_.stagedWrites().countRequest(RegInternalSpeed, count),
+           [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
 }
 
 void DriveLoan::putBack(bool zeroFirst, std::function<void()> done)

@@ -42,11 +42,9 @@ DriveSession::DriveSession(std::unique_ptr<SerialPort> port, std::unique_ptr<Wat
     , link_(*port_, *watchdog_, *this)
 {
     link_.setTerminalNumber(terminalNumber_);
-    port_->onReceiveData = [this](const char *data, quint16 length) { Comm1ReceiveData(data, length); };
     port_->onPortLost = [this](const QString &reason) { portLost(reason); };
     watchdog_->setPeriod(DefaultWatchdogPeriodMs);
     watchdog_->disarm();
-    watchdog_->onTick = [this] { Timer1Timer(); };
     journalTimer_.setSingleShot(true);
     connect(&journalTimer_, &QTimer::timeout, this, &DriveSession::journalWriteDue);
     giveBackLimit_.setSingleShot(true);
@@ -66,10 +64,8 @@ void DriveSession::setJournal(Journal *journal)
 DriveSession::~DriveSession()
 {
     flushJournal();
-    // The port and the watchdog call back into this session.
-    port_->onReceiveData = nullptr;
+    // The port calls back into this session.
     port_->onPortLost = nullptr;
-    watchdog_->onTick = nullptr;
 }
 
 void DriveSession::requireOpen() const
@@ -127,12 +123,6 @@ void DriveSession::setGauge(int value)
 void DriveSession::logLine(const QString &line) { emit frameLogged(line, true); }
 void DriveSession::logAppend(const QString &text) { emit frameLogged(text, false); }
 
-void DriveSession::commitRegisters(quint16 reg, const std::vector<quint16> &values)
-{
-    for (std::size_t i = 0; i < values.size(); ++i)
-        image_.setWord(static_cast<quint16>(reg + i), values[i]);
-}
-
 void DriveSession::fullReadArrived(const Reply &reply)
 {
     for (int i = 0; i < FullReadCount; ++i) {
@@ -181,8 +171,10 @@ void DriveSession::openPort(const QString &name, const QString &baudText)
         port_->setBaudRate(110);
         port_->startComm();
         options_.sleep(50);
-        const char zero = 0;
-        port_->writeCommData(&zero, 1);
+        Request wake;
+        wake.function = RawBytes;
+        wake.values = {0};
+        link_.submit(std::move(wake));
         options_.sleep(100); // the byte takes about 91 ms; closing drops what is unsent
         port_->stopComm();
         port_->setBaudRate(static_cast<quint32>(StrToInt(baudText)));
@@ -215,16 +207,6 @@ void DriveSession::portLost(const QString &reason)
     showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
 }
 
-void DriveSession::Comm1ReceiveData(const char *buffer, quint16 length)
-{
-    handle([&] { link_.Comm1ReceiveData(buffer, length); });
-}
-
-void DriveSession::Timer1Timer()
-{
-    handle([this] { link_.Timer1Timer(); });
-}
-
 // ---- Read-back and editing ----
 
 void DriveSession::readAll()
@@ -253,9 +235,9 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
         }
         const quint16 reg = field.reg;
         if (field.kind == DisplayKind::Speed)
-            link_.writeStagedCount(reg, value.count);
+            staged_.writeStagedCount(reg, value.count);
         else
-            link_.writeStaged(reg, value.word);
+            staged_.writeStaged(reg, value.word);
     });
     if (!sent) // what the drive holds, as far as the tool knows
         return readBack_.DisplayValid ? displayText(image_, field) : QString();
@@ -395,7 +377,7 @@ void DriveSession::writeFields(const std::vector<std::pair<ModeField, QString>> 
             writes.push_back(modeFieldWrite(image_, field, text));
         }
         if (writes.size() == 1)
-            sendAndStage(link_, writes.front());
+            sendAndStage(staged_, writes.front());
         else
             chain_.start(std::move(writes));
     });
@@ -407,7 +389,7 @@ void DriveSession::writeSegmentSource(int segment, int item)
         requireOpen();
         writesFrom(QStringLiteral("配置对话框"));
         const EntryWrite write = segmentSourceEntry(image_, segment, item);
-        sendAndStage(link_, write);
+        sendAndStage(staged_, write);
     });
 }
 

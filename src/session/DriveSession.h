@@ -28,6 +28,7 @@
 #include "session/Borrower.h"
 #include "session/EepromState.h"
 #include "session/RecentLines.h"
+#include "modes/StagedWrites.h"
 
 #include <QObject>
 #include <QTimer>
@@ -70,6 +71,8 @@ public:
     ParameterImage &image() { return image_; }
     const ParameterImage &image() const override { return image_; }
     ModbusLink &link() { return link_; }
+    // The writes whose acknowledgement commits their value to the image.
+    StagedWrites &stagedWrites() { return staged_; }
     SerialPort &port() { return *port_; }
     Watchdog &watchdog() { return *watchdog_; }
     bool portIsOpen() const { return portOpen_; }
@@ -118,9 +121,6 @@ public:
     void openPort(const QString &name, const QString &baudText);
     // Button13 while open.
     void closePort();
-    // The receive event and the watchdog tick.
-    void Comm1ReceiveData(const char *buffer, quint16 length);
-    void Timer1Timer();
 
     // Whether the port is open; when it is not, says so ("请连接伺服驱动器...").
     bool requirePortOpen();
@@ -266,7 +266,6 @@ private:
     void logLine(const QString &line) override;
     void logAppend(const QString &text) override;
     void fullReadArrived(const Reply &reply) override;
-    void commitRegisters(quint16 reg, const std::vector<quint16> &values) override;
     void writeEchoed(quint16 address, const std::vector<quint16> &values, bool known) override;
 
     // Runs one action as an event handler: an error is shown and ends it. A template,
@@ -295,7 +294,8 @@ private:
     ModbusLink link_;
     DriveCommands commands_{link_};
     Download download_{link_, image_};
-    WriteChain chain_{link_};
+    StagedWrites staged_{link_, image_};
+    WriteChain chain_{staged_};
     LiveMonitor monitor_{link_};
     quint64 saveTicket_ = 0; // the link's ticket of the last save to EEPROM
     ReadBack readBack_;

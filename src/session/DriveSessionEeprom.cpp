@@ -45,8 +45,8 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
         requireOpen();
         const Continuation timeout = link_.chainTimeout({});
         // The requester hears once, and only of the save: an earlier write's echo that
-        // is still due says nothing of it (the save waits on for its own), and a
-        // repeated echo nothing new.
+        // is still due says nothing of it (the save takes nothing over and waits on for
+        // its own), and a repeated echo nothing new.
         auto answered = std::make_shared<bool>(false);
         auto answer = [done, answered](bool acknowledged) {
             if (!std::exchange(*answered, true))
@@ -57,7 +57,6 @@ bool DriveSession::saveEeprom(std::function<void(bool acknowledged)> done)
         save.address = RegCommand;
         save.count = 1;
         save.values = {CmdSaveEeprom};
-        save.ownEchoOnly = true;
         save.onReply = [answer](const Reply &) { answer(true); };
         save.ackName = "SaveEepromAnswered";
         save.onTimeout = {"SaveEepromUnanswered", [timeout, answer] {

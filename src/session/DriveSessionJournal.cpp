@@ -308,9 +308,9 @@ void DriveSession::undoChange(const JournalChange &change)
             handle([&] {
                 writesFrom(QStringLiteral("撤销"));
                 if (words == 2)
-                    link_.writeStagedCount(first, back.count(first));
+                    staged_.writeStagedCount(first, back.count(first));
                 else
-                    link_.writeStaged(first, back.word(first));
+                    staged_.writeStaged(first, back.word(first));
             });
         };
         read.ackName = "UndoReadArrived";
@@ -402,8 +402,8 @@ void DriveSession::sendUndoStep()
         // A speed goes back whole, as one 16: written as two halves, the drive would run
         // on half of the old count and half of the new one in between.
         if (write.words == 2)
-            link_.writeStagedCount(write.reg, qint32(write.value), next);
+            staged_.writeStagedCount(write.reg, qint32(write.value), next);
         else
-            link_.writeStaged(write.reg, quint16(write.value), next);
+            staged_.writeStaged(write.reg, quint16(write.value), next);
     });
 }

@@ -92,10 +92,10 @@ private slots:
         server->setFault(fault, 1);
         switch (action) {
         case Action::Write06:
-            form->session().link().writeStaged(RegSpeedGain, 1234);
+            form->session().stagedWrites().writeStaged(RegSpeedGain, 1234);
             break;
         case Action::Write16:
-            form->session().link().writeStagedCount(RegSpeedLimit, 123456);
+            form->session().stagedWrites().writeStagedCount(RegSpeedLimit, 123456);
             break;
         case Action::WatchedRead:
             form->Button12Click();

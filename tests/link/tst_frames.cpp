@@ -142,11 +142,11 @@ private slots:
     void terminalNumberNotAnIntegerStopsTheSender()
     {
         LinkFixture f;
-        f.link.writeStaged(0x8001, 5);
+        f.writes.writeStaged(0x8001, 5);
         f.link.setTerminalNumber(QStringLiteral("1x"));
         bool later = false;
         f.guarded([&] {
-            f.link.writeStaged(0x8001, 7);
+            f.writes.writeStaged(0x8001, 7);
             later = true; // a later step of the handler: must not run
         });
         QVERIFY(!later);
@@ -164,7 +164,7 @@ private slots:
     {
         LinkFixture f;
         f.link.writeRegister(0x8008, 100);
-        f.link.writeStagedCount(0x8017, 3000);
+        f.writes.writeStagedCount(0x8017, 3000);
         f.link.writeRegister(0x8008, 100);
         QCOMPARE(f.window.log, (QStringList{
                                    QStringLiteral("01 06 80 08 00 64 20 23 01 10 80 17 00 02 04 0B B8 00 00 50 82 "),

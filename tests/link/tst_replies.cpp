@@ -13,6 +13,9 @@ quint16 sample(int i)
 
 using State = ModbusLink::AssemblerState;
 
+// The requests the near misses are made on.
+enum NearMissRequest { Write06, Write16, ReadOne, ReadFull };
+
 } // namespace
 
 class RepliesTest : public QObject {
@@ -40,7 +43,7 @@ private slots:
         const QByteArray request = writeSingleFrame(1, 0x8008, 321);
         for (int cut = 0; cut <= 8; ++cut) {
             LinkFixture f;
-            f.link.writeStaged(0x8008, 321);
+            f.writes.writeStaged(0x8008, 321);
             f.port.deliver(LinkFixture::ackOf(request).left(cut));
             f.port.deliver(LinkFixture::ackOf(request).mid(cut));
             QCOMPARE(f.image.word(0x8008), quint16(321));
@@ -57,12 +60,15 @@ private slots:
         QCOMPARE(f.image.word(0x8037), quint16(0xBEEF));
     }
 
+    // A full read and a write back to back, both replies in one chunk: the write took
+    // the read's acknowledgement over, so the read's reply runs it, and the echo runs
+    // it again (it does not uninstall itself, as CommitWord does not).
     void twoFramesInOneChunkDispatchInOrder()
     {
         LinkFixture f;
         QStringList order;
         f.window.onDisplay = [&] { order << QStringLiteral("display"); };
-        // An acknowledgement that does not uninstall itself, as CommitWord does not.
+        f.link.ModbusReadMulReg(0x8000, 55, f.link.DoNothing, f.link.CommTimeout);
         f.link.ModbusSetSigReg(0x8001, 1, {"probe", [&] { order << QStringLiteral("ack"); }}, f.link.CommTimeout);
         f.port.deliver(LinkFixture::fullReadReply(1, sample) + LinkFixture::ackOf(writeSingleFrame(1, 0x8001, 1)));
         QCOMPARE(order, (QStringList{QStringLiteral("display"), QStringLiteral("ack"), QStringLiteral("ack")}));
@@ -150,23 +156,31 @@ private slots:
     // garbled refusal is noise: the request's own timeout follows.
     void exceptionReply_data()
     {
+        QTest::addColumn<int>("function"); // of the request refused
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QString>("message"); // empty: garbled, the timeout follows
-        QTest::newRow("01") << LinkFixture::reply(QByteArray::fromHex("018601")) << QStringLiteral("驱动器拒绝了请求：非法功能码 (异常码 01)");
-        QTest::newRow("02") << LinkFixture::reply(QByteArray::fromHex("018602")) << QStringLiteral("驱动器拒绝了请求：非法数据地址 (异常码 02)");
-        QTest::newRow("03 to a 16") << LinkFixture::reply(QByteArray::fromHex("019003")) << QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)");
-        QTest::newRow("04 to a 03") << LinkFixture::reply(QByteArray::fromHex("018304")) << QStringLiteral("驱动器拒绝了请求：从站设备故障 (异常码 04)");
-        QTest::newRow("unknown 0B") << LinkFixture::reply(QByteArray::fromHex("01860B")) << QStringLiteral("驱动器拒绝了请求：未知异常 (异常码 0B)");
+        QTest::newRow("01") << 6 << LinkFixture::reply(QByteArray::fromHex("018601")) << QStringLiteral("驱动器拒绝了请求：非法功能码 (异常码 01)");
+        QTest::newRow("02") << 6 << LinkFixture::reply(QByteArray::fromHex("018602")) << QStringLiteral("驱动器拒绝了请求：非法数据地址 (异常码 02)");
+        QTest::newRow("03 to a 16") << 16 << LinkFixture::reply(QByteArray::fromHex("019003")) << QStringLiteral("驱动器拒绝了请求：非法数据值 (异常码 03)");
+        QTest::newRow("04 to a 03") << 3 << LinkFixture::reply(QByteArray::fromHex("018304")) << QStringLiteral("驱动器拒绝了请求：从站设备故障 (异常码 04)");
+        QTest::newRow("unknown 0B") << 6 << LinkFixture::reply(QByteArray::fromHex("01860B")) << QStringLiteral("驱动器拒绝了请求：未知异常 (异常码 0B)");
         QByteArray bad = LinkFixture::reply(QByteArray::fromHex("018602"));
         bad[4] = char(bad[4] ^ 0x40);
-        QTest::newRow("bad CRC") << bad << QString();
+        QTest::newRow("bad CRC") << 6 << bad << QString();
     }
     void exceptionReply()
     {
+        QFETCH(int, function);
         QFETCH(QByteArray, reply);
         QFETCH(QString, message);
         LinkFixture f;
-        f.link.writeStaged(0x8001, 5);
+        int acks = 0;
+        if (function == 3)
+            f.link.ModbusReadMulReg(0x8001, 1, LinkFixture::probe(acks), f.link.CommTimeout);
+        else if (function == 16)
+            f.writes.writeStagedCount(0x8001, 5);
+        else
+            f.writes.writeStaged(0x8001, 5);
         f.window.setGauge(50);
         f.port.deliver(reply);
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
@@ -179,11 +193,87 @@ private slots:
             QCOMPARE(f.window.messages, QStringList{message});
             QVERIFY(!f.watchdog.isArmed());
             QCOMPARE(f.window.gauge(), 50);
-            // The echo of the refused write never commits, not even a late one.
-            f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
+            // The reply of the refused request never runs, not even a late one.
+            if (function == 3)
+                f.port.deliver(LinkFixture::reply(QByteArray::fromHex("0103020005")));
+            else
+                f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         }
         QVERIFY(!f.link.transactionPending());
         QCOMPARE(f.image.word(0x8001), quint16(0));
+        QCOMPARE(acks, 0);
+    }
+
+    // A reply that matches the request sent in every field but one answers nothing:
+    // it is a stray, and runs, commits and ends nothing. The request waits on for its
+    // own reply, which commits once; the same near miss after it still commits nothing.
+    void nearMissIsStray_data()
+    {
+        QTest::addColumn<int>("request");
+        QTest::addColumn<QByteArray>("nearMiss");
+        const auto frame = [](const char *hex) { return LinkFixture::reply(QByteArray::fromHex(hex)); };
+        const quint16 ones[54] = {};
+        // 06 to 0x8008 of 100; 16 to 0x8017 of 2 registers; 03 of 0x8001 x 1; 03 of 0x8000 x 55.
+        QTest::newRow("06: another slave") << int(Write06) << frame("020680080064");
+        QTest::newRow("06: address") << int(Write06) << frame("010680090064");
+        QTest::newRow("06: echoed value") << int(Write06) << frame("010680080065");
+        QTest::newRow("06: function") << int(Write06) << frame("011080080064");
+        QTest::newRow("06: exception function") << int(Write06) << frame("019002");
+        QTest::newRow("16: address") << int(Write16) << frame("011080180002");
+        QTest::newRow("16: echoed quantity") << int(Write16) << frame("011080170001");
+        QTest::newRow("16: function") << int(Write16) << frame("010680170002");
+        QTest::newRow("16: exception function") << int(Write16) << frame("018602");
+        QTest::newRow("03 one register: count") << int(ReadOne) << frame("01030400050006");
+        QTest::newRow("03 one register: function") << int(ReadOne) << frame("010680010005");
+        QTest::newRow("03 one register: exception function") << int(ReadOne) << frame("018602");
+        QTest::newRow("03 full read: count") << int(ReadFull) << LinkFixture::readReply(1, 54, [&](int i) { return ones[i]; });
+        QTest::newRow("03 full read: exception function") << int(ReadFull) << frame("019002");
+    }
+    void nearMissIsStray()
+    {
+        QFETCH(int, request);
+        QFETCH(QByteArray, nearMiss);
+        LinkFixture f;
+        int acks = 0;
+        QByteArray own;
+        switch (request) {
+        case Write06:
+            f.writes.writeStaged(0x8008, 100);
+            own = LinkFixture::ackOf(f.port.written.last());
+            break;
+        case Write16:
+            f.writes.writeStagedCount(0x8017, 3000);
+            own = LinkFixture::ackOf(f.port.written.last());
+            break;
+        case ReadOne:
+            f.link.ModbusReadMulReg(0x8001, 1, LinkFixture::probe(acks), f.link.CommTimeout);
+            own = LinkFixture::reply(QByteArray::fromHex("0103020007"));
+            break;
+        case ReadFull:
+            f.link.ModbusReadMulReg(0x8000, 55, LinkFixture::probe(acks), f.link.CommTimeout);
+            own = LinkFixture::fullReadReply(1, sample);
+            break;
+        }
+        const auto committed = [&] {
+            return f.image.word(0x8008) != 0 || f.image.count(0x8017) != 0 || acks != 0 || f.window.displays != 0;
+        };
+        f.port.deliver(nearMiss);
+        QVERIFY(!committed());
+        QVERIFY(f.window.messages.isEmpty());
+        QVERIFY(f.link.transactionPending());
+        QVERIFY(f.watchdog.isArmed()); // its period runs on
+        QCOMPARE(f.link.assemblerState(), State::HuntAddress);
+
+        f.port.deliver(own);
+        QVERIFY(committed());
+        QVERIFY(!f.link.transactionPending());
+        f.image = ParameterImage();
+        acks = 0;
+        f.window.displays = 0;
+        f.port.deliver(nearMiss);
+        QVERIFY(!committed());
+        QVERIFY(f.window.messages.isEmpty());
+        QCOMPARE(f.port.written.size(), 1);
     }
 
     // The box of a failed check runs a nested event loop; bytes that arrive in it
@@ -192,7 +282,7 @@ private slots:
     {
         LinkFixture f;
         const QByteArray request = writeSingleFrame(1, 0x8001, 5);
-        f.link.writeStaged(0x8001, 5);
+        f.writes.writeStaged(0x8001, 5);
         QByteArray bad = LinkFixture::ackOf(request);
         bad[7] = char(bad[7] ^ 0xFF);
         bool nested = false;

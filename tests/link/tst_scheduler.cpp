@@ -33,6 +33,7 @@ struct Script {
         write.address = label == QLatin1String("U1") ? 0x8008 : 0x8009;
         write.count = 1;
         write.values = {quint16(label == QLatin1String("U1") ? 11 : 22)};
+        write.takesOver = true; // as the window's senders make them
         write.onReply = [this, label](const Reply &) { ends << label + QStringLiteral(":reply"); };
         write.onTimeout = {"Recorded", [this, label] {
                                ends << label + QStringLiteral(":timeout");
@@ -74,8 +75,9 @@ struct Script {
         }
     }
 
-    // The drive answers the oldest frame it has not answered yet.
-    void reply(bool refuse = false)
+    // The drive answers the oldest frame it has not answered yet: in full, with a
+    // refusal, or with its CRC spoilt on the line.
+    void reply(bool refuse = false, bool garble = false)
     {
         collectSent();
         QVERIFY(!unanswered.empty());
@@ -83,9 +85,15 @@ struct Script {
         unanswered.pop_front();
         const QByteArray frame = f.port.written.at(sent.indexOf(label));
         if (refuse) {
-            f.port.deliver(LinkFixture::reply(QByteArray::fromHex("018302")));
+            QByteArray refusal = QByteArray::fromHex("01");
+            refusal.append(char(quint8(frame[1]) | FnExceptionBit));
+            refusal.append(char(0x02));
+            f.port.deliver(LinkFixture::reply(refusal));
         } else if (label.startsWith(QLatin1Char('U'))) {
-            f.port.deliver(LinkFixture::ackOf(frame));
+            QByteArray echo = LinkFixture::ackOf(frame);
+            if (garble)
+                echo[echo.size() - 1] = char(echo.back() ^ 0x5A);
+            f.port.deliver(echo);
         } else {
             const int count = quint8(frame[5]);
             QByteArray body = QByteArray::fromHex("0103");
@@ -107,6 +115,8 @@ struct Script {
                 reply();
             else if (step == QLatin1String("refuse"))
                 reply(true);
+            else if (step == QLatin1String("garble"))
+                reply(false, true);
             else if (step == QLatin1String("tick")) { // the oldest frame is lost on the line
                 collectSent();
                 if (!unanswered.empty())
@@ -160,6 +170,8 @@ private slots:
             << l("P1 stall refuse") << l("P1") << l("P1:missed") << none;
         QTest::newRow("a user request's refusal after its timeout is still shown")
             << l("U1 stall refuse") << l("U1") << l("U1:timeout") << QStringList{QStringLiteral("通信超时"), QStringLiteral("驱动器拒绝了请求：非法数据地址 (异常码 02)")};
+        QTest::newRow("a garbled echo ends the user request and lets the poll go")
+            << l("U1 P1 garble reply") << l("U1 P1") << l("P1:reply") << QStringList{QStringLiteral("返回帧格式错误!")};
         QTest::newRow("port closed with requests queued")
             << l("P1 U1 U2 P2 close tick") << l("P1") << l("P1:dropped U1:dropped U2:dropped P2:dropped") << none;
         QTest::newRow("port closed with a user request out")
@@ -178,6 +190,27 @@ private slots:
         QCOMPARE(script.f.window.messages, messages);
         QVERIFY(!script.sharedTheLine);
         // Nothing is left over: no request waits, none is out, no watchdog runs.
+        QVERIFY(script.f.link.lineIdle());
+        QVERIFY(!script.f.watchdog.isArmed());
+    }
+
+    // An acknowledgement that starts a poll and sends its chain's next request: the
+    // line is still the acknowledged request's while it runs, so the chain goes first
+    // and the poll once the line is quiet.
+    void acknowledgementKeepsTheLineForItsChain()
+    {
+        Script script;
+        Request first = script.user(QStringLiteral("U1"));
+        first.onReply = [&script](const Reply &) {
+            script.ends << QStringLiteral("U1:reply");
+            script.f.link.submit(script.poll(QStringLiteral("P1"), false));
+            script.f.link.submit(script.user(QStringLiteral("U2")));
+        };
+        script.f.link.submit(std::move(first));
+        script.run({QStringLiteral("reply"), QStringLiteral("reply"), QStringLiteral("reply")});
+        QCOMPARE(script.sent, (QStringList{QStringLiteral("U1"), QStringLiteral("U2"), QStringLiteral("P1")}));
+        QCOMPARE(script.ends, (QStringList{QStringLiteral("U1:reply"), QStringLiteral("U2:reply"), QStringLiteral("P1:reply")}));
+        QVERIFY(!script.sharedTheLine);
         QVERIFY(script.f.link.lineIdle());
         QVERIFY(!script.f.watchdog.isArmed());
     }

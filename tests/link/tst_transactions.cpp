@@ -12,8 +12,8 @@ private slots:
     {
         LinkFixture f;
         const QByteArray first = writeSingleFrame(1, 0x8001, 10);
-        f.link.writeStaged(0x8001, 10);
-        f.link.writeStaged(0x8002, 20);
+        f.writes.writeStaged(0x8001, 10);
+        f.writes.writeStaged(0x8002, 20);
         f.port.deliver(LinkFixture::ackOf(first)); // the first write's late echo
         QCOMPARE(f.image.word(0x8001), quint16(0));
         QCOMPARE(f.image.word(0x8002), quint16(20));
@@ -27,13 +27,13 @@ private slots:
     void stagesAreSeparate()
     {
         LinkFixture f;
-        f.link.writeStagedCount(0x8017, -200000);
+        f.writes.writeStagedCount(0x8017, -200000);
         const QByteArray countAck = LinkFixture::ackOf(f.port.written.last());
-        f.link.writeStaged(0x8001, 7);
+        f.writes.writeStaged(0x8001, 7);
         f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         QCOMPARE(f.image.word(0x8001), quint16(7));
         QCOMPARE(f.image.count(0x8017), 0);
-        f.link.writeStagedCount(0x8017, -200000);
+        f.writes.writeStagedCount(0x8017, -200000);
         f.port.deliver(countAck);
         QCOMPARE(f.image.word(0x8017), quint16(0xF2C0));
         QCOMPARE(f.image.word(0x8018), quint16(0xFFFC));
@@ -42,7 +42,7 @@ private slots:
     void writeTimedOutThenCompletedStillCommits()
     {
         LinkFixture f;
-        f.link.writeStaged(0x8008, 100);
+        f.writes.writeStaged(0x8008, 100);
         const QByteArray ack = LinkFixture::ackOf(f.port.written.last());
         f.port.deliver(ack.left(3));
         QVERIFY(f.watchdog.tick());
@@ -65,9 +65,9 @@ private slots:
         LinkFixture f;
         f.window.setGauge(100);
         if (pair)
-            f.link.writeStagedCount(0x8017, 3000);
+            f.writes.writeStagedCount(0x8017, 3000);
         else
-            f.link.writeStaged(0x8008, 100);
+            f.writes.writeStaged(0x8008, 100);
         QVERIFY(f.link.transactionPending());
         QVERIFY(f.watchdog.tick());
         QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
@@ -95,7 +95,7 @@ private slots:
             f.port.deliver(LinkFixture::fullReadReply(1, [](int i) { return quint16(i); }));
             QCOMPARE(f.window.gauge(), 100);
         } else {
-            f.link.writeStaged(0x8008, 100);
+            f.writes.writeStaged(0x8008, 100);
             f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         }
         QVERIFY(!f.link.transactionPending());

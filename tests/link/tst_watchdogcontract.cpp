@@ -1,7 +1,8 @@
 // The rules every watchdog keeps, run against each implementation: the one on a
-// QTimer and the hand-driven one the other tests use. Times are in units of the
-// implementation's choosing, so the real timer runs the same script with margins
-// its event loop can keep.
+// QTimer, the command line's that stretches every period, and the hand-driven one
+// the other tests use. Times are in units of the implementation's choosing, so the
+// real timers run the same script with margins their event loop can keep.
+#include "cli/ScaledWatchdog.h"
 #include "link/TimerWatchdog.h"
 #include "link/Watchdog.h"
 
@@ -15,7 +16,7 @@ protected:
     virtual std::unique_ptr<Watchdog> make() = 0;
     // units of time pass; returns the ticks meanwhile.
     virtual int advance(Watchdog &watchdog, int units) = 0;
-    // How many milliseconds a unit is.
+    // How many milliseconds of the periods the link sets a unit is.
     virtual int unitMs() const = 0;
 
     int ticks_ = 0;
@@ -93,12 +94,31 @@ protected:
     int unitMs() const override { return 100; }
 };
 
+// Periods stretched threefold: a unit of the link's periods is three on the clock,
+// and the link still reads back the periods it set.
+class ScaledWatchdogContract : public WatchdogContract {
+    Q_OBJECT
+    static constexpr int Scale = 3;
+
+protected:
+    std::unique_ptr<Watchdog> make() override { return std::make_unique<ScaledWatchdog>(Scale); }
+    int advance(Watchdog &, int units) override
+    {
+        const int before = ticks_;
+        QTest::qWait(units * unitMs() * Scale);
+        return ticks_ - before;
+    }
+    // Two units of margin either side of every due time: 240 ms on the clock.
+    int unitMs() const override { return 40; }
+};
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     ManualWatchdogContract manual;
     TimerWatchdogContract timer;
-    return QTest::qExec(&manual, argc, argv) | QTest::qExec(&timer, argc, argv);
+    ScaledWatchdogContract scaled;
+    return QTest::qExec(&manual, argc, argv) | QTest::qExec(&timer, argc, argv) | QTest::qExec(&scaled, argc, argv);
 }
 
 #include "tst_watchdogcontract.moc"

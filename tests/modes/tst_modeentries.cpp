@@ -192,7 +192,7 @@ private slots:
     {
         LinkFixture f;
         f.image.setWord(RegSpeedScale, 1000);
-        WriteChain chain(f.link);
+        WriteChain chain(f.writes);
         chain.start({heartbeatEntry(QStringLiteral("500")), speedEntry(f.image, RegInternalSpeed, QStringLiteral("3000"))});
         QCOMPARE(f.port.written, (QList<QByteArray>{writeSingleFrame(1, RegHeartbeat, 500)}));
         QCOMPARE(f.image.word(RegHeartbeat), quint16(0));
@@ -217,10 +217,10 @@ private slots:
     {
         LinkFixture f;
         f.image.setWord(RegSpeedScale, 1000);
-        WriteChain chain(f.link);
+        WriteChain chain(f.writes);
         chain.start({speedEntry(f.image, segmentSpeedRegister(0), QStringLiteral("1")),
                      speedEntry(f.image, segmentSpeedRegister(1), QStringLiteral("2"))});
-        sendAndStage(f.link, segmentSourceEntry(f.image, 3, 1));
+        sendAndStage(f.writes, segmentSourceEntry(f.image, 3, 1));
         f.port.deliver(LinkFixture::ackOf(f.port.written.last()));
         QCOMPARE(f.image.word(RegSegmentSource), quint16(0x0040));
         QCOMPARE(f.image.count(segmentSpeedRegister(0)), 0);
@@ -230,7 +230,7 @@ private slots:
     void emptyChainSendsNothing()
     {
         LinkFixture f;
-        WriteChain chain(f.link);
+        WriteChain chain(f.writes);
         chain.start({});
         QVERIFY(f.port.ops.isEmpty());
     }

@@ -75,9 +75,15 @@ void OpeningTest::wakeUpByteBeforeEveryOpening()
     TForm1 &w = makeWindow();
     const QByteArray request = readHoldingFrame(1, 0x8000, 1);
     for (int opening = 0; opening < 2; ++opening) {
+        const qsizetype logged = w.session().frameLogLines().size();
         controlOf<QPushButton>(w, "Button13")->click();
         QVERIFY2(w.portIsOpen(), qPrintable(messages_.join(u'\n')));
         ModbusLink &link = w.session().link();
+        // The wake-up byte went through the link as a request of its own: no frame, so
+        // no log line, no reply awaited and no watchdog.
+        QVERIFY(!link.transactionPending());
+        QVERIFY(!w.session().watchdog().isArmed());
+        QCOMPARE(w.session().frameLogLines().size(), logged);
         link.ModbusReadMulReg(0x8000, 1, link.DoNothing, link.CommTimeout);
         // Exactly one zero byte, and it came before anything else.
         QCOMPARE(pty_->read().toHex(' '), (QByteArray(1, '\0') + request).toHex(' '));

@@ -1,8 +1,10 @@
 // What every serial port of the program promises its callers (the link, the port
 // scan, the opening sequence), run against each implementation: the recording fake
-// the other tests use and the port on QSerialPort over a pseudo-terminal.
+// the other tests use, the port on QSerialPort over a pseudo-terminal, and the port
+// that serves "SIM" and hands every other name to the real port.
 #include "FakeSerialPort.h"
 #include "Pty.h"
+#include "SimulatedDrivePort.h"
 #include "link/QtSerialPort.h"
 
 #include <QtTest>
@@ -122,12 +124,32 @@ protected:
     void farEndWrite(const QByteArray &bytes) override { QVERIFY(pty_->write(bytes)); }
 };
 
+// The port of the program's port list: a device's name goes to the real port behind
+// it, and the contract holds through it as it does for the real port alone.
+class SimulatedDrivePortContract : public PtyPortContract {
+    Q_OBJECT
+protected:
+    std::unique_ptr<SerialPort> make() override
+    {
+        PtyPortContract::make();
+        return std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), QString());
+    }
+
+private slots:
+    void servesSimBesideTheMachinesPorts()
+    {
+        auto port = make();
+        QCOMPARE(port->builtInNames(), QStringList{SimulatedDrivePort::simName()});
+    }
+};
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     FakePortContract fake;
     PtyPortContract pty;
-    return QTest::qExec(&fake, argc, argv) | QTest::qExec(&pty, argc, argv);
+    SimulatedDrivePortContract simulated;
+    return QTest::qExec(&fake, argc, argv) | QTest::qExec(&pty, argc, argv) | QTest::qExec(&simulated, argc, argv);
 }
 
 #include "tst_portcontract.moc"

@@ -336,7 +336,7 @@ void TestStepTest::eepromMarkClearsAfterRestore()
     // changed leaves it.
     {
         Bench b;
-        b.f->link().writeStaged(RegHeartbeat, 0);
+        b.f->stagedWrites().writeStaged(RegHeartbeat, 0);
         b.line.run();
         QVERIFY(b.f->eepromState().unsaved());
         const QStringList before = b.f->unsavedChanges();

@@ -1,9 +1,11 @@
 #pragma once
-// A fresh link over a fake port, a hand-ticked watchdog and a recording host.
+// A fresh link over a fake port, a hand-ticked watchdog and a recording host, with
+// the session's staged writes committing into the host's image.
 #include "FakeSerialPort.h"
 #include "RecordingHost.h"
 #include "link/ModbusFrames.h"
 #include "link/ModbusLink.h"
+#include "modes/StagedWrites.h"
 
 struct LinkFixture {
     ParameterImage image;
@@ -11,17 +13,13 @@ struct LinkFixture {
     ManualWatchdog watchdog;
     RecordingHost window{image};
     ModbusLink link{port, watchdog, window};
+    StagedWrites writes{link, image};
 
     LinkFixture()
     {
         // As after opening the port: open, and the slave address taken from Edit1.
         port.open = true;
         setTerminalNumber(QStringLiteral("1"));
-        // The session's handler edges: errors become message boxes.
-        port.onReceiveData = [this](const char *data, quint16 length) {
-            guarded([&] { link.Comm1ReceiveData(data, length); });
-        };
-        watchdog.onTick = [this] { guarded([&] { link.Timer1Timer(); }); };
     }
 
     // The terminal number typed in Edit1, as the session pushes it.

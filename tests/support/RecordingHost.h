@@ -1,6 +1,6 @@
 #pragma once
 // A link host that records what the link asked of it, and keeps what the drive
-// reported or acknowledged in an image, as the session does.
+// reported in an image, as the session does.
 #include "link/LinkHost.h"
 #include "params/ParameterImage.h"
 
@@ -37,12 +37,6 @@ public:
         ++displays;
         if (onDisplay)
             onDisplay();
-    }
-
-    void commitRegisters(quint16 reg, const std::vector<quint16> &values) override
-    {
-        for (std::size_t i = 0; i < values.size(); ++i)
-            image.setWord(static_cast<quint16>(reg + i), values[i]);
     }
 
     ParameterImage &image;
