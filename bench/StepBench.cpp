@@ -38,7 +38,7 @@ StepRun ourRun(const QString &device, int baud, int holdMs)
 {
     std::unique_ptr<DriveSession> session = makeProgramSession();
     QStringList messages;
-    QObject::connect(session.get(), &DriveSession::messageRequested, [&](const QString &text) { messages << text; });
+    QObject::connect(session.get(), &DriveSession::messageRequested, [&](const Notice &notice) { messages << notice.text; });
     session->openPort(device, QString::number(baud));
     if (!session->portIsOpen())
         throw std::runtime_error("cannot open " + device.toStdString());

@@ -82,7 +82,7 @@ void runCase(const Case &c, int points)
     DriveSimProcess sim(c.baud);
     DriveSession session(std::make_unique<QtSerialPort>(), std::make_unique<TimerWatchdog>());
     QStringList messages;
-    QObject::connect(&session, &DriveSession::messageRequested, [&](const QString &text) { messages << text; });
+    QObject::connect(&session, &DriveSession::messageRequested, [&](const Notice &notice) { messages << notice.text; });
     session.openPort(sim.path, QString::number(c.baud));
     if (!session.portIsOpen())
         throw std::runtime_error("the port did not open");

@@ -89,7 +89,7 @@ TForm1::TForm1(DriveSession &session, Prompts &prompts, TForm1Options options, Q
     DriveSession &s = *session_;
     connect(&s, &DriveSession::fullReadApplied, this, &TForm1::ServoPrarDisplay);
     connect(&s, &DriveSession::gaugeChanged, this, &TForm1::setGauge);
-    connect(&s, &DriveSession::messageRequested, this, [this](const QString &text) { prompts_.message(text); });
+    connect(&s, &DriveSession::messageRequested, this, [this](const Notice &notice) { prompts_.message(notice.text); });
     connect(&s, &DriveSession::portStateChanged, this, &TForm1::paintPortState);
     connect(&s, &DriveSession::frameLogged, this, [this](const QString &text, bool newLine) {
         if (newLine)

@@ -299,10 +299,10 @@ bool CliRun::openPort()
         std::make_unique<SimulatedDrivePort>(std::make_unique<QtSerialPort>(), store));
     gate_ = gate.get();
     session_ = std::make_unique<DriveSession>(std::move(gate), std::make_unique<ScaledWatchdog>(options_.timeoutScale));
-    connect(session_.get(), &DriveSession::messageRequested, this, [this](const QString &text) {
+    connect(session_.get(), &DriveSession::messageRequested, this, [this](const Notice &notice) {
         // Once a stop has closed the port, what the session says of it is no news.
         if (!portClosedByStop_)
-            fail(statusOfMessage(text), text);
+            fail(statusOf(notice.kind), notice.text);
     });
     connect(session_.get(), &DriveSession::gaugeChanged, this, &CliRun::progress);
     connect(session_.get(), &DriveSession::fullReadApplied, this, [this] {
@@ -788,7 +788,8 @@ QString outcomeName(SpeedTuning::Outcome outcome)
     case SpeedTuning::Outcome::NotMet: return QStringLiteral("not-met");
     case SpeedTuning::Outcome::NotIdentified: return QStringLiteral("not-identified");
     case SpeedTuning::Outcome::Unsafe: return QStringLiteral("unsafe");
-    case SpeedTuning::Outcome::Stopped: return QStringLiteral("stopped");
+    case SpeedTuning::Outcome::Stopped:
+    case SpeedTuning::Outcome::Silent: return QStringLiteral("stopped");
     case SpeedTuning::Outcome::Cancelled: return QStringLiteral("cancelled");
     case SpeedTuning::Outcome::None: break;
     }
@@ -869,13 +870,9 @@ void CliRun::tuneCommand()
     switch (tuning.outcome()) {
     case SpeedTuning::Outcome::Met:
         break;
-    case SpeedTuning::Outcome::Stopped: {
-        // A step test that broke off without a message of the link's: its polls went
-        // unanswered, or were refused.
-        const bool silent = tuning.status().contains(QCoreApplication::translate("StepTest", "驱动器无应答"));
-        fail(silent ? ExitStatus::NoReply : ExitStatus::Differs, tuning.status());
+    case SpeedTuning::Outcome::Silent: // a step test whose polls went unanswered
+        fail(ExitStatus::NoReply, tuning.status());
         return;
-    }
     default:
         fail(ExitStatus::Differs, tuning.status());
         return;

@@ -1,7 +1,5 @@
 #include "cli/ExitStatus.h"
 
-#include <QCoreApplication>
-
 QString statusName(ExitStatus status)
 {
     if (isInterrupted(status))
@@ -24,28 +22,20 @@ QString statusName(ExitStatus status)
 
 QString notTriedName() { return QStringLiteral("not-tried"); }
 
-ExitStatus statusOfMessage(const QString &text)
+ExitStatus statusOf(Notice::Kind kind)
 {
-    // The link's and the session's own texts, translated as they are when shown, so a
-    // translation of the messages cannot change the status.
-    struct Prefix {
-        const char *context;
-        const char *source;
-        ExitStatus status;
-    };
-    static const Prefix prefixes[] = {
-        {"ModbusLink", "通信超时", ExitStatus::NoReply},
-        {"ModbusLink", "返回帧格式错误!", ExitStatus::NoReply},
-        {"ModbusLink", "接收校验错", ExitStatus::NoReply},
-        {nullptr, "Error opening serial port", ExitStatus::PortFailed},
-        {"DriveSession", "串口已断开：%1", ExitStatus::PortFailed},
-    };
-    for (const Prefix &prefix : prefixes) {
-        QString head = prefix.context ? QCoreApplication::translate(prefix.context, prefix.source)
-                                      : QString::fromUtf8(prefix.source);
-        head = head.section(QStringLiteral("%1"), 0, 0);
-        if (text.startsWith(head))
-            return prefix.status;
+    switch (kind) {
+    case Notice::Kind::NoAnswer:
+    case Notice::Kind::BadFrame:
+        return ExitStatus::NoReply;
+    case Notice::Kind::PortFailed:
+    case Notice::Kind::PortLost:
+        return ExitStatus::PortFailed;
+    case Notice::Kind::Refused:
+    case Notice::Kind::NotOpen:
+    case Notice::Kind::Exception:
+    case Notice::Kind::FileFailed:
+        break;
     }
     return ExitStatus::Differs;
 }

@@ -2,9 +2,10 @@
 // The command line's exit statuses, the same for every command: what a script or a
 // production line branches on. With several drives the worst of them is the program's.
 //
-// Outcomes are typed where the command line produces them (a refused file, a value
-// out of range, a signal): the status goes beside the message. Only the session's
-// messages, which arrive as text, are matched, through their own translations.
+// The status goes beside the message: where the command line produces it (a refused
+// file, a value out of range, a signal), and from the kind of the session's notices.
+#include "params/Notice.h"
+
 #include <QString>
 
 enum class ExitStatus : int {
@@ -32,6 +33,6 @@ QString statusName(ExitStatus status);
 // (a signal, the port gone); its status says why.
 QString notTriedName();
 
-// What one of the session's messages says about the drive it was shown for: a timeout
+// What one of the session's notices says about the drive it was shown for: a timeout
 // or a garbled reply, a port that would not open or went away, or else a refusal.
-ExitStatus statusOfMessage(const QString &text);
+ExitStatus statusOf(Notice::Kind kind);

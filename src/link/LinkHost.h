@@ -3,6 +3,7 @@
 // where messages, the gauge and the frame log go, and where the values the drive
 // reports are kept. What an acknowledgement commits is its requester's.
 #include "link/Request.h"
+#include "params/Notice.h"
 
 #include <QString>
 #include <vector>
@@ -13,7 +14,7 @@ public:
 
     // A modal message; returns when the user has closed it. The event loop keeps
     // running meanwhile, so received bytes and watchdog ticks may be handled inside.
-    virtual void showMessage(const QString &text) = 0;
+    virtual void showMessage(const Notice &notice) = 0;
 
     // Progress gauge, 0..100.
     virtual void setGauge(int value) = 0;

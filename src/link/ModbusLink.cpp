@@ -51,6 +51,8 @@ QString refusalText(quint8 code)
         .arg(QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper());
 }
 
+Notice refusalNotice(quint8 code) { return {Notice::Kind::Exception, refusalText(code), code}; }
+
 } // namespace
 
 quint8 slaveAddressOf(const QString &terminalNumber)
@@ -81,7 +83,7 @@ ModbusLink::ModbusLink(SerialPort &port, Watchdog &watchdog, LinkHost &host)
         try {
             work();
         } catch (const ReportedError &error) {
-            host_.showMessage(error.message());
+            host_.showMessage(error.notice());
         }
     };
     port_.onReceiveData = [this, shown](const char *data, quint16 length) {
@@ -278,6 +280,20 @@ void ModbusLink::noteSent(const Request &request)
     }
 }
 
+Notice ModbusLink::noticeOf(const Outcome &outcome, QString text)
+{
+    switch (outcome.kind) {
+    case Outcome::Kind::TimedOut:
+        return {Notice::Kind::NoAnswer, std::move(text), 0};
+    case Outcome::Kind::Refused:
+        return {Notice::Kind::Exception, std::move(text), outcome.failure.code};
+    case Outcome::Kind::Garbled:
+        return {Notice::Kind::BadFrame, std::move(text), 0};
+    default:
+        return {Notice::Kind::Refused, std::move(text), 0};
+    }
+}
+
 void ModbusLink::finish(Outcome outcome)
 {
     using Kind = Outcome::Kind;
@@ -407,7 +423,7 @@ void ModbusLink::finish(Outcome outcome)
         // instead of extending it. A frame still coming (a timeout) goes on.
         if (state_ != AssemblerState::CollectRest)
             replyLength_ = 0;
-        host_.showMessage(text);
+        host_.showMessage(noticeOf(outcome, text));
     }
     if (gaugeAfter)
         host_.setGauge(0);
@@ -732,7 +748,7 @@ void ModbusLink::earlierReply(const Reply &reply, const Earlier &earlier)
         }
         if (refusal && earlier.lane == Lane::User) {
             replyLength_ = 0;
-            host_.showMessage(refusalText(reply.exceptionCode()));
+            host_.showMessage(refusalNotice(reply.exceptionCode()));
         }
         return;
     }

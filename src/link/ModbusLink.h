@@ -204,6 +204,9 @@ private:
     // is shown), the next request on its way, then the message. With nothing on the
     // line it still schedules and shows what the outcome says.
     void finish(Outcome outcome);
+    // What the user is told of an outcome that ends with a message: its text typed by
+    // what went wrong.
+    static Notice noticeOf(const Outcome &outcome, QString text);
     // The request whose acknowledgement a reply runs now: the one on the line, or the
     // user request that ended last (a late or repeated reply still runs it).
     const Request *installed() const;

@@ -14,7 +14,10 @@
 class ECommsError : public ReportedError {
 public:
     enum class Reason { NoSuchPort, PermissionDenied, Other };
-    ECommsError(QString message, Reason reason) : ReportedError(std::move(message)), reason_(reason) {}
+    ECommsError(QString message, Reason reason)
+        : ReportedError(std::move(message), Notice::Kind::PortFailed), reason_(reason)
+    {
+    }
     Reason reason() const { return reason_; }
 
     // "Error opening serial port", then the system's reason on the next line, and for

@@ -26,7 +26,7 @@ void ModeDialog::showFromImage()
     try {
         fillFromImage();
     } catch (const ReportedError &error) {
-        writer_.report(error.message());
+        writer_.report(error.notice());
         return;
     }
     aboutToShow();

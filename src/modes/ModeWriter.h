@@ -3,6 +3,7 @@
 // the writes their fields make. The dialogs hand over what the user typed; the
 // session converts it, sends it and reports what went wrong.
 #include "modes/ModeEntries.h"
+#include "params/Notice.h"
 #include "params/ParameterImage.h"
 
 #include <QString>
@@ -31,5 +32,5 @@ public:
 
     // A dialog's own failure (an opener that cannot fill), shown as the session shows
     // its messages.
-    virtual void report(const QString &message) = 0;
+    virtual void report(const Notice &notice) = 0;
 };

@@ -26,7 +26,7 @@ DriveLoan::~DriveLoan()
     if (!writing)
         return;
     session_.writesFrom(source_);
-    session_.handle([this] {
+    session_.runHandler([this] {
         StagedWrites &writes = session_.stagedWrites();
         writes.writeStagedCount(RegInternalSpeed, 0);
         for (const LoanWord &word : remembered_) {
@@ -49,7 +49,7 @@ void DriveLoan::open(std::vector<quint16> changed)
     changed_ = std::move(changed);
     notedBefore_.clear();
     for (quint16 reg : changed_)
-        if (session_.eeprom_.noted(reg))
+        if (session_.eepromState().noted(reg))
             notedBefore_.push_back(reg);
     open_ = true;
     session_.lend(*this);
@@ -98,7 +98,7 @@ void DriveLoan::submit(Request request, std::function<void(const Reply &)> onRep
         session_.writesFrom(source_);
     else if (request.function != FnReadHolding)
         session_.writesUnrecorded();
-    const bool sent = session_.handle([&] { session_.link().submit(std::move(request)); });
+    const bool sent = session_.runHandler([&] { session_.link().submit(std::move(request)); });
     if (!sent) // the terminal number gives no address: nothing can go out
         QTimer::singleShot(0, this, [this, serial] {
             if (serial == serial_ && owner_.unsent)
@@ -161,14 +161,9 @@ void DriveLoan::forgetMarks()
 {
     // The drive holds again what it held before: the run's writes leave the EEPROM
     // list, unless something else had put them there.
-    bool changed = false;
-    for (quint16 reg : changed_) {
-        if (std::find(notedBefore_.begin(), notedBefore_.end(), reg) == notedBefore_.end()
-            && session_.eeprom_.noted(reg)) {
-            session_.eeprom_.forget(reg);
-            changed = true;
-        }
-    }
-    if (changed)
-        emit session_.eepromStateChanged();
+    std::vector<quint16> runs;
+    for (quint16 reg : changed_)
+        if (std::find(notedBefore_.begin(), notedBefore_.end(), reg) == notedBefore_.end())
+            runs.push_back(reg);
+    session_.forgetEepromMarks(runs);
 }

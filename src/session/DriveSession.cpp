@@ -71,7 +71,7 @@ DriveSession::~DriveSession()
 void DriveSession::requireOpen() const
 {
     if (!portOpen_)
-        throw ReportedError(closedPortMessage());
+        throw ReportedError(closedPortMessage(), Notice::Kind::NotOpen);
 }
 
 void DriveSession::requireRead() const
@@ -82,6 +82,17 @@ void DriveSession::requireRead() const
         throw ReportedError(readFirstMessage());
 }
 
+QString DriveSession::driveRefusal() const
+{
+    try {
+        requireOpen();
+        requireRead();
+    } catch (const ReportedError &error) {
+        return error.message();
+    }
+    return {};
+}
+
 bool DriveSession::requirePortOpen()
 {
     return handle([this] { requireOpen(); });
@@ -90,7 +101,7 @@ bool DriveSession::requirePortOpen()
 bool DriveSession::requireParameterSet()
 {
     if (!imageFilled_)
-        showMessage(readFirstMessage());
+        showMessage(Notice::Kind::Refused, readFirstMessage());
     return imageFilled_;
 }
 
@@ -112,7 +123,7 @@ void DriveSession::stopMonitor() { monitor_.stop(); }
 
 // ---- LinkHost ----
 
-void DriveSession::showMessage(const QString &text) { emit messageRequested(text); }
+void DriveSession::showMessage(const Notice &notice) { emit messageRequested(notice); }
 
 void DriveSession::setGauge(int value)
 {
@@ -204,7 +215,7 @@ void DriveSession::portLost(const QString &reason)
     link_.abandon();
     monitor_.stop(QCoreApplication::translate("DriveSession", "监视已停止：串口已断开"));
     setPortOpen(false);
-    showMessage(QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
+    showMessage(Notice::Kind::PortLost, QCoreApplication::translate("DriveSession", "串口已断开：%1").arg(reason));
 }
 
 // ---- Read-back and editing ----
@@ -230,7 +241,7 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
             requireRead();
         const EntryValue value = entryValue(field, text, image_);
         if (value.limitMessage) {
-            showMessage(*value.limitMessage);
+            showMessage(Notice::Kind::Refused, *value.limitMessage);
             shown = HundredthsForm(value.word); // the limit, which is what goes out
         }
         const quint16 reg = field.reg;
@@ -317,7 +328,7 @@ bool DriveSession::SaveParameterFile(const QString &fileName)
         return false;
     const QString failure = writeParameterFile(image_, fileName);
     if (!failure.isEmpty())
-        showMessage(failure);
+        showMessage(Notice::Kind::FileFailed, failure);
     return failure.isEmpty();
 }
 
@@ -326,7 +337,7 @@ bool DriveSession::loadParameterFile(const QString &fileName)
     const ParameterImage before = image_;
     const QString failure = readParameterFile(image_, fileName);
     if (!failure.isEmpty()) {
-        showMessage(failure);
+        showMessage(Notice::Kind::FileFailed, failure);
         return false;
     }
     beforeLoad_ = before;
@@ -415,4 +426,4 @@ void DriveSession::readSegments(std::function<void()> arrived)
     });
 }
 
-void DriveSession::report(const QString &message) { showMessage(message); }
+void DriveSession::report(const Notice &notice) { showMessage(notice); }

@@ -53,12 +53,6 @@ struct ParameterRow;
 
 class DriveSession : public QObject, public ModeWriter, private LinkHost {
     Q_OBJECT
-    // The step test asks the session's own refusals; a loan of the drive names the
-    // source of its writes and clears the EEPROM mark of what it put back.
-    friend class StepTest;
-    friend class DriveLoan;
-    // The frequency response asks the session's own refusals, as the step test does.
-    friend class FrequencyTest;
 
 public:
     using Options = DriveSessionOptions;
@@ -169,7 +163,7 @@ public:
     void writeFields(const std::vector<std::pair<ModeField, QString>> &fields) override;
     void writeSegmentSource(int segment, int item) override;
     void readSegments(std::function<void()> arrived) override;
-    void report(const QString &message) override;
+    void report(const Notice &notice) override;
 
     // ---- EEPROM state (DriveSessionEeprom.cpp) ----
     // What the drive has applied since the last acknowledged save of this connection.
@@ -220,6 +214,33 @@ public:
     // (Borrower.h) and says when it holds nothing any more; restored is false when
     // what it changed in the drive could not be put back.
     void lend(Borrower &borrower);
+    // Why nothing can be run on the drive now (the port closed, no supported drive
+    // read yet), in the session's own words; empty when it can.
+    QString driveRefusal() const;
+    // A notice of an instrument's, shown as the session's own are.
+    void notify(const Notice &notice) { showMessage(notice); }
+    // Runs an action as the session's own handlers run: an error is shown and ends it,
+    // and then false.
+    bool runHandler(const std::function<void()> &action) { return handle(action); }
+    // The source of the writes an action is about to submit; an echo of RegAlarm
+    // from now on (a download writes it) is no command's.
+    void writesFrom(const QString &source)
+    {
+        writeSource_ = fixedSource_.isEmpty() ? source : fixedSource_;
+        writesRecorded_ = true;
+        lastCommand_.reset();
+    }
+    // The writes about to be submitted are no changes of the journal (a frequency
+    // response's sine: hundreds of setpoints a minute, each put back at the end); what
+    // the drive holds is still followed, so the putting back is recorded against it.
+    void writesUnrecorded()
+    {
+        writesFrom(QString());
+        writesRecorded_ = false;
+    }
+    // The drive holds again what it held before these registers were written: they
+    // leave the EEPROM list.
+    void forgetEepromMarks(const std::vector<quint16> &regs);
     void returned(Borrower &borrower, bool restored = true);
     bool anythingBorrowed() const { return !borrowers_.empty(); }
     // What is held now, one text per borrower.
@@ -241,8 +262,9 @@ signals:
     // lastReadSupported() says whether the window should show it.
     void fullReadApplied();
     void gaugeChanged(int value);
-    // A modal message: the receiver returns when the user has closed it.
-    void messageRequested(const QString &text);
+    // A modal message: the receiver returns when the user has closed it. The window
+    // shows its text; the command line takes its status from the kind.
+    void messageRequested(const Notice &notice);
     // A frame-log entry: a new line, or text that continues the last line.
     void frameLogged(const QString &text, bool newLine);
     void chosenBaudTextChanged(const QString &text);
@@ -261,7 +283,8 @@ signals:
 
 private:
     // LinkHost
-    void showMessage(const QString &text) override;
+    void showMessage(const Notice &notice) override;
+    void showMessage(Notice::Kind kind, const QString &text) { showMessage(Notice{kind, text, 0}); }
     void setGauge(int value) override;
     void logLine(const QString &line) override;
     void logAppend(const QString &text) override;
@@ -277,7 +300,7 @@ private:
             action();
             return true;
         } catch (const ReportedError &error) {
-            showMessage(error.message());
+            showMessage(error.notice());
             return false;
         }
     }
@@ -347,22 +370,6 @@ private:
     void noteDriveHolds(quint16 reg, quint16 value);
     void newJournalConnection();
     void sendUndoStep();
-    // The source of the writes an action is about to submit; an echo of RegAlarm
-    // from now on (a download writes it) is no command's.
-    void writesFrom(const QString &source)
-    {
-        writeSource_ = fixedSource_.isEmpty() ? source : fixedSource_;
-        writesRecorded_ = true;
-        lastCommand_.reset();
-    }
-    // The writes about to be submitted are no changes of the journal (a frequency
-    // response's sine: hundreds of setpoints a minute, each put back at the end); what
-    // the drive holds is still followed, so the putting back is recorded against it.
-    void writesUnrecorded()
-    {
-        writesFrom(QString());
-        writesRecorded_ = false;
-    }
     bool writesRecorded_ = true;
     QString fixedSource_;
     Journal *journal_ = nullptr;

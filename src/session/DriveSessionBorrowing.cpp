@@ -13,6 +13,19 @@ bool listed(const std::vector<Borrower *> &borrowers, const Borrower *borrower)
 
 } // namespace
 
+void DriveSession::forgetEepromMarks(const std::vector<quint16> &regs)
+{
+    bool changed = false;
+    for (quint16 reg : regs) {
+        if (eeprom_.noted(reg)) {
+            eeprom_.forget(reg);
+            changed = true;
+        }
+    }
+    if (changed)
+        emit eepromStateChanged();
+}
+
 void DriveSession::lend(Borrower &borrower)
 {
     if (listed(borrowers_, &borrower))

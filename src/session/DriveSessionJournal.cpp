@@ -297,7 +297,7 @@ void DriveSession::undoChange(const JournalChange &change)
             for (int w = 0; w < words; ++w)
                 noteDriveHolds(quint16(first + w), reply.registerAt(w));
             if (rawValue(driveHolds_, change.reg, change.words) != change.afterRaw) {
-                showMessage(tr("该参数已被其他操作修改，未撤销"));
+                showMessage(Notice::Kind::Refused, tr("该参数已被其他操作修改，未撤销"));
                 return;
             }
             ParameterImage back = driveHolds_;

@@ -86,12 +86,8 @@ double FrequencyTest::wireLimit() const { return frequencyWireLimit(session_.lin
 QString FrequencyTest::refusal(const FrequencyPlan &plan) const
 {
     using namespace FrequencyRules;
-    try {
-        session_.requireOpen();
-        session_.requireRead();
-    } catch (const ReportedError &error) {
-        return error.message();
-    }
+    if (const QString refused = session_.driveRefusal(); !refused.isEmpty())
+        return refused;
     if (session_.monitor().isRunning())
         return tr("请先停止监视：频率响应测试需要独占串口的后台通道");
     if (session_.givingBack())
@@ -151,7 +147,7 @@ bool FrequencyTest::start(const FrequencyPlan &plan)
         return false;
     const QString refused = refusal(plan);
     if (!refused.isEmpty()) {
-        session_.showMessage(refused);
+        session_.notify({Notice::Kind::Refused, refused, 0});
         return false;
     }
     run_ = FrequencyRun{};

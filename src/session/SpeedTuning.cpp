@@ -67,7 +67,7 @@ bool SpeedTuning::start(const TuningPlan &plan)
 {
     const QString refused = refusal(plan);
     if (!refused.isEmpty()) {
-        session_.report(refused);
+        session_.report({Notice::Kind::Refused, refused, 0});
         return false;
     }
     plan_ = plan;
@@ -195,7 +195,7 @@ void SpeedTuning::runFinished()
             tuningRun.figures = stepFigures(run.up);
             runs_.push_back(tuningRun);
         }
-        end(unsafe_.isEmpty() ? Outcome::Stopped : Outcome::Unsafe, text);
+        end(!unsafe_.isEmpty() ? Outcome::Unsafe : run.driveSilent ? Outcome::Silent : Outcome::Stopped, text);
         return;
     }
     TuningRun tuningRun;

@@ -66,8 +66,9 @@ public:
     enum class State { Idle, Identifying, Proving, Applying };
     // How the last tuning ended.
     // NotIdentified: the identification measured nothing usable (a step at the peak
-    // current even when halved, or too little change).
-    enum class Outcome { None, Met, NotMet, NotIdentified, Unsafe, Stopped, Cancelled };
+    // current even when halved, or too little change). Silent: stopped because the
+    // drive stopped answering a run's polls; Stopped: for any other reason.
+    enum class Outcome { None, Met, NotMet, NotIdentified, Unsafe, Stopped, Silent, Cancelled };
 
     SpeedTuning(DriveSession &session, StepTest &test, QObject *parent = nullptr);
 

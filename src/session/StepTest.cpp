@@ -63,12 +63,8 @@ QString StepTest::borrowedText() const
 
 QString StepTest::refusal(const StepPlan &plan) const
 {
-    try {
-        session_.requireOpen();
-        session_.requireRead();
-    } catch (const ReportedError &error) {
-        return error.message();
-    }
+    if (const QString refused = session_.driveRefusal(); !refused.isEmpty())
+        return refused;
     if (session_.monitor().isRunning())
         return tr("请先停止监视：阶跃测试需要独占串口的后台通道");
     if (session_.givingBack())
@@ -132,7 +128,7 @@ bool StepTest::start(const StepPlan &plan, const std::optional<std::pair<quint16
         return false;
     const QString refused = refusal(plan);
     if (!refused.isEmpty()) {
-        session_.showMessage(refused);
+        session_.notify({Notice::Kind::Refused, refused, 0});
         return false;
     }
     run_ = StepRun{};
@@ -354,6 +350,7 @@ void StepTest::pollFailed(const LinkFailure &failure)
         return;
     }
     if (++missedInARow_ >= MissedPollLimit) {
+        run_.driveSilent = true;
         stopEarly(tr("驱动器无应答"));
         return;
     }

@@ -60,6 +60,8 @@ struct StepRun {
     // The drive holds what it held before the run again (or never held anything of it).
     bool restored = true;
     QString note; // why it ended early, and what the drive was left with
+    // It ended early because the drive stopped answering its polls.
+    bool driveSilent = false;
 };
 
 class StepTest : public QObject {

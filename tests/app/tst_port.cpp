@@ -90,10 +90,15 @@ void PortTest::opening()
     h.port->failOpen = openFails;
     rateBox->setEditText(baud);
     terminalField->setText(terminal);
+    QList<Notice::Kind> kinds;
+    QObject::connect(&w.session(), &DriveSession::messageRequested, [&](const Notice &n) { kinds << n.kind; });
     portButton->click();
 
     QCOMPARE(h.port->ops, ops);
     QCOMPARE(h.messages, message.isEmpty() ? QStringList() : QStringList{message});
+    // The command line's status comes from the kind: a port that failed, or input refused.
+    if (!message.isEmpty())
+        QCOMPARE(kinds, QList<Notice::Kind>{openFails ? Notice::Kind::PortFailed : Notice::Kind::Refused});
     QCOMPARE(portButton->text(), open ? Opened : Closed);
     QCOMPARE(w.portIsOpen(), open);
     QCOMPARE(rateBox->isEnabled(), !open);
@@ -139,10 +144,15 @@ void PortTest::portLostWhileOpen()
     MainWindowFixture h{MainWindowFixture::NoWindowYet};
     TForm1 &w = h.create();
     auto *portButton = h.control<QPushButton>("Button13");
+    QList<Notice::Kind> kinds;
+    QObject::connect(&w.session(), &DriveSession::messageRequested, [&](const Notice &n) { kinds << n.kind; });
+    w.session().readAll();
+    QCOMPARE(kinds, QList<Notice::Kind>{Notice::Kind::NotOpen});
     portButton->click();
     QVERIFY(w.portIsOpen());
     h.port->open = false;
     h.port->onPortLost(QStringLiteral("Input/output error"));
+    QCOMPARE(kinds.last(), Notice::Kind::PortLost);
 
     QCOMPARE(h.messages.size(), 1);
     QVERIFY(h.messages.first().contains(QStringLiteral("串口已断开")));

@@ -23,6 +23,7 @@ private slots:
     void stepAtThePeakCurrentIsHalved();
     void stepTooLargeEvenHalved();
     void runawayProofStopsAtOnce();
+    void silentDriveEndsAsSilent();
     void planRefusals_data();
     void planRefusals();
 };
@@ -73,6 +74,32 @@ void TestTuneSession::stepTooLargeEvenHalved()
         QVERIFY(!frame.startsWith(QStringLiteral("06 8008")));
         QVERIFY(!frame.startsWith(QStringLiteral("06 8009")));
     }
+}
+
+// The drive stops answering during the identification: the tuning ends as silent
+// (no reply, for the command line's status), not as stopped for another reason.
+void TestTuneSession::silentDriveEndsAsSilent()
+{
+    SessionFixture f;
+    ModelLine line{*f.port, DriveDynamics{}};
+    line.model.setWord(RegInputMode, 12);
+    line.model.setAnalogInput(0);
+    f->readAll();
+    line.run();
+    StepTest test(*f.session);
+    test.setClock([&line] { return line.nowMs; });
+    SpeedTuning tuning(*f.session, test);
+    QVERIFY(tuning.start(TuningPlan{}));
+    line.run([&] { return test.current() && test.current()->up.samples.size() >= 5; });
+    line.silent = true;
+    for (int n = 0; n < 20 && tuning.isRunning(); ++n) {
+        line.run();
+        f.watchdog->tick();
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(!tuning.isRunning());
+    QCOMPARE(tuning.outcome(), SpeedTuning::Outcome::Silent);
+    QVERIFY2(tuning.status().contains(QStringLiteral("驱动器无应答")), qPrintable(tuning.status()));
 }
 
 void TestTuneSession::runawayProofStopsAtOnce()

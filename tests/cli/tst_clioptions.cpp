@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QtTest>
 
+Q_DECLARE_METATYPE(Notice::Kind)
+
 using namespace Qt::StringLiterals;
 
 class CliOptionsTest : public QObject {
@@ -126,24 +128,27 @@ void CliOptionsTest::accepted()
     QCOMPARE(languageArgument({u"read"_s, u"--"_s, u"--lang=zh"_s}), QString());
 }
 
+// The status a script branches on, by what the session's notice says went wrong,
+// whatever language its text is in.
 void CliOptionsTest::messageStatus_data()
 {
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<Notice::Kind>("kind");
     QTest::addColumn<int>("status");
-    const auto tr = [](const char *context, const char *text) { return QCoreApplication::translate(context, text); };
-    QTest::newRow("timeout with a chain's note") << tr("ModbusLink", "通信超时") + u"\n下载中断"_s << 4;
-    QTest::newRow("garbled read") << tr("ModbusLink", "返回帧格式错误!") << 4;
-    QTest::newRow("garbled echo") << tr("ModbusLink", "接收校验错") << 4;
-    QTest::newRow("port not opened") << u"Error opening serial port\nNo such file"_s << 3;
-    QTest::newRow("port went away") << tr("DriveSession", "串口已断开：%1").arg(u"EIO"_s) << 3;
-    QTest::newRow("refusal") << tr("ModbusLink", "驱动器拒绝了请求：%1 (异常码 %2)").arg(u"x"_s, u"04"_s) << 1;
+    QTest::newRow("no answer") << Notice::Kind::NoAnswer << 4;
+    QTest::newRow("bad frame") << Notice::Kind::BadFrame << 4;
+    QTest::newRow("port not opened") << Notice::Kind::PortFailed << 3;
+    QTest::newRow("port went away") << Notice::Kind::PortLost << 3;
+    QTest::newRow("drive's exception") << Notice::Kind::Exception << 1;
+    QTest::newRow("refused") << Notice::Kind::Refused << 1;
+    QTest::newRow("not open") << Notice::Kind::NotOpen << 1;
+    QTest::newRow("file") << Notice::Kind::FileFailed << 1;
 }
 
 void CliOptionsTest::messageStatus()
 {
-    QFETCH(QString, message);
+    QFETCH(Notice::Kind, kind);
     QFETCH(int, status);
-    QCOMPARE(int(statusOfMessage(message)), status);
+    QCOMPARE(int(statusOf(kind)), status);
 }
 
 QTEST_GUILESS_MAIN(CliOptionsTest)

@@ -107,7 +107,7 @@ private slots:
         QVERIFY2(server->start(options), qPrintable(server->errorString()));
         session = std::make_unique<DriveSession>(std::make_unique<QtSerialPort>(), std::make_unique<TimerWatchdog>());
         messages.clear();
-        connect(session.get(), &DriveSession::messageRequested, this, [this](const QString &text) { messages << text; });
+        connect(session.get(), &DriveSession::messageRequested, this, [this](const Notice &notice) { messages << notice.text; });
         session->openPort(server->path(), QStringLiteral("115200"));
         QVERIFY(session->portIsOpen());
         session->readAll();

@@ -143,6 +143,8 @@ private slots:
         f.port.deliver(frame);
         QCOMPARE(ran, 0);
         QCOMPARE(f.window.messages, messages);
+        for (const Notice &notice : f.window.notices)
+            QCOMPARE(notice.kind, Notice::Kind::BadFrame);
         QCOMPARE(f.window.displays, 0);
         QCOMPARE(f.image.word(0x8001), quint16(9));
         QCOMPARE(f.link.assemblerState(), State::HuntAddress);
@@ -188,9 +190,12 @@ private slots:
             QVERIFY(f.window.messages.isEmpty());
             QVERIFY(f.watchdog.tick());
             QCOMPARE(f.window.messages, QStringList{QStringLiteral("通信超时")});
+            QCOMPARE(f.window.notices.first().kind, Notice::Kind::NoAnswer);
             QCOMPARE(f.window.gauge(), 0);
         } else {
             QCOMPARE(f.window.messages, QStringList{message});
+            QCOMPARE(f.window.notices.first().kind, Notice::Kind::Exception);
+            QCOMPARE(f.window.notices.first().code, int(quint8(reply[2])));
             QVERIFY(!f.watchdog.isArmed());
             QCOMPARE(f.window.gauge(), 50);
             // The reply of the refused request never runs, not even a late one.

@@ -151,7 +151,7 @@ private slots:
         SessionFixture f;
         int sentWhenShown = -1;
         QObject::connect(f.session.get(), &DriveSession::messageRequested,
-                         [&](const QString &) { sentWhenShown = int(f.port->written.size()); });
+                         [&](const Notice &) { sentWhenShown = int(f.port->written.size()); });
         f->enterField(windowField("Ip"), QStringLiteral("10.01"));
         QCOMPARE(f.messages, QStringList{QStringLiteral("最大保护电流10A")});
         QCOMPARE(sentWhenShown, 0);

@@ -257,6 +257,7 @@ void TestStepTest::silentDriveIsLeftToTheHeartbeat()
     QCOMPARE(frames, QStringList{QStringLiteral("03 8006 8 ×")});
     const StepRun &run = b.test.runs().back();
     QVERIFY(run.aborted);
+    QVERIFY(run.driveSilent);
     QVERIFY2(run.note.contains(QStringLiteral("500 ms")), qPrintable(run.note));
     QCOMPARE(b.f.messages.size(), 1);
     QVERIFY(b.f.messages.first().startsWith(QStringLiteral("通信超时")));
@@ -298,6 +299,7 @@ void TestStepTest::portClosedDuringRun()
     QVERIFY(!b.test.isRunning());
     const StepRun &run = b.test.runs().back();
     QVERIFY(run.aborted);
+    QVERIFY(!run.driveSilent); // the port went: no silence of the drive's
     QVERIFY2(run.note.contains(QStringLiteral("500 ms")), qPrintable(run.note));
     QVERIFY(!run.up.samples.empty());
 }

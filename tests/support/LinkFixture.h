@@ -35,7 +35,7 @@ struct LinkFixture {
         try {
             work();
         } catch (const ReportedError &error) {
-            window.showMessage(error.message());
+            window.showMessage(error.notice());
         }
     }
 

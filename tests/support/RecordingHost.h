@@ -11,11 +11,12 @@ class RecordingHost : public LinkHost {
 public:
     explicit RecordingHost(ParameterImage &image) : image(image) {}
 
-    void showMessage(const QString &text) override
+    void showMessage(const Notice &notice) override
     {
-        messages << text;
+        messages << notice.text;
+        notices << notice;
         if (onMessage)
-            onMessage(text);
+            onMessage(notice.text);
     }
     void setGauge(int value) override
     {
@@ -41,6 +42,7 @@ public:
 
     ParameterImage &image;
     QStringList messages;
+    QList<Notice> notices; // the same, typed
     QList<int> gaugeHistory;
     int gaugeValue = 0;
     QStringList log;

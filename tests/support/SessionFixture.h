@@ -13,6 +13,7 @@ struct SessionFixture {
     ManualWatchdog *watchdog = nullptr;
     std::unique_ptr<DriveSession> session;
     QStringList messages;
+    QList<Notice> notices; // the same, typed
     QList<int> gauge; // every value the session reported
 
     explicit SessionFixture(bool openPort = true)
@@ -26,7 +27,10 @@ struct SessionFixture {
                                                      port->ops << QStringLiteral("sleep %1").arg(ms);
                                                  }});
         QObject::connect(session.get(), &DriveSession::messageRequested,
-                         [this](const QString &text) { messages << text; });
+                         [this](const Notice &notice) {
+                             messages << notice.text;
+                             notices << notice;
+                         });
         QObject::connect(session.get(), &DriveSession::gaugeChanged, [this](int value) { gauge << value; });
         if (openPort)
             session->openPort(QStringLiteral("ttyUSB0"), QStringLiteral("9600"));

@@ -38,7 +38,7 @@ private slots:
         QVERIFY2(bus.start(options), qPrintable(bus.errorString()));
         DriveSession session(std::make_unique<QtSerialPort>(), std::make_unique<TimerWatchdog>());
         QStringList messages;
-        connect(&session, &DriveSession::messageRequested, this, [&](const QString &text) { messages << text; });
+        connect(&session, &DriveSession::messageRequested, this, [&](const Notice &notice) { messages << notice.text; });
         session.openPort(bus.path(), QString::number(baud));
         QVERIFY(session.portIsOpen());
 
