@@ -154,9 +154,9 @@ void PortTest::portLostWhileOpen()
     h.port->onPortLost(QStringLiteral("Input/output error"));
     QCOMPARE(kinds.last(), Notice::Kind::PortLost);
 
-    QCOMPARE(h.messages.size(), 1);
-    QVERIFY(h.messages.first().contains(QStringLiteral("串口已断开")));
-    QVERIFY(h.messages.first().contains(QStringLiteral("Input/output error")));
+    QCOMPARE(h.messages.size(), 2); // the read refused before, then the loss
+    QVERIFY(h.messages.last().contains(QStringLiteral("串口已断开")));
+    QVERIFY(h.messages.last().contains(QStringLiteral("Input/output error")));
     QCOMPARE(portButton->text(), Closed);
     QVERIFY(h.control<QComboBox>("ComboBox2")->isEnabled());
     // The next press opens again.

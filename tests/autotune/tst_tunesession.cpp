@@ -99,7 +99,8 @@ void TestTuneSession::silentDriveEndsAsSilent()
     }
     QVERIFY(!tuning.isRunning());
     QCOMPARE(tuning.outcome(), SpeedTuning::Outcome::Silent);
-    QVERIFY2(tuning.status().contains(QStringLiteral("驱动器无应答")), qPrintable(tuning.status()));
+    // Nothing could be put back: the heartbeat is the drive's guard, and it says so.
+    QVERIFY2(tuning.status().contains(QStringLiteral("500 ms")), qPrintable(tuning.status()));
 }
 
 void TestTuneSession::runawayProofStopsAtOnce()
