@@ -3,6 +3,7 @@
 #include "BenchLoop.h"
 #include "BenchPrompts.h"
 #include "BenchStats.h"
+#include "DriveSimProcess.h"
 #include "PeerMaster.h"
 #include "DriveServer.h"
 #include "session/Language.h"
@@ -67,40 +68,6 @@ long residentKb()
 
 // After a master lets go of the line the drive may still be backing off.
 constexpr int SettleMs = 20;
-
-// drive-sim in a process of its own, so this process's CPU is the program's alone.
-class DriveSimProcess {
-public:
-    DriveSimProcess(const QString &program, int lineRate)
-    {
-        QStringList args;
-        if (lineRate > 0)
-            args << QStringLiteral("--line-rate") << QString::number(lineRate);
-        process_.start(program, args);
-        const QByteArray prefix = "drive-sim: serving on ";
-        QByteArray line;
-        const auto until = Clock::now() + std::chrono::seconds(10);
-        while (!line.endsWith('\n') && Clock::now() < until) {
-            process_.waitForReadyRead(200);
-            line += process_.readAllStandardOutput();
-        }
-        if (!line.startsWith(prefix))
-            throw std::runtime_error("drive-sim did not start: " + process_.readAllStandardError().toStdString());
-        path = QString::fromLocal8Bit(line.mid(prefix.size()).trimmed());
-    }
-    ~DriveSimProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
-
-    QString path;
-
-private:
-    QProcess process_;
-};
 
 // The main window, shown (offscreen), with its monitor page.
 struct MonitorWindow {

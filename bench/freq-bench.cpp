@@ -8,6 +8,7 @@
 //
 //   freq-bench [--points N]
 #include "BenchStats.h"
+#include "DriveSimProcess.h"
 #include "SpeedLoopEquations.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"
@@ -30,37 +31,6 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// drive-sim in a process of its own, paced as a line at this rate.
-class DriveSimProcess {
-public:
-    explicit DriveSimProcess(int lineRate)
-    {
-        process_.start(QStringLiteral(ESP_DRIVE_SIM), {QStringLiteral("--line-rate"), QString::number(lineRate)});
-        const QByteArray prefix = "drive-sim: serving on ";
-        QByteArray line;
-        QElapsedTimer clock;
-        clock.start();
-        while (!line.endsWith('\n') && clock.elapsed() < 10000) {
-            process_.waitForReadyRead(200);
-            line += process_.readAllStandardOutput();
-        }
-        if (!line.startsWith(prefix))
-            throw std::runtime_error("drive-sim did not start: " + process_.readAllStandardError().toStdString());
-        path = QString::fromLocal8Bit(line.mid(prefix.size()).trimmed());
-    }
-    ~DriveSimProcess()
-    {
-        process_.terminate();
-        if (!process_.waitForFinished(3000))
-            process_.kill();
-        process_.waitForFinished(1000);
-    }
-    QString path;
-
-private:
-    QProcess process_;
-};
-
 bool waitFor(const std::function<bool()> &done, int ms)
 {
     QElapsedTimer clock;
@@ -79,7 +49,7 @@ struct Case {
 
 void runCase(const Case &c, int points)
 {
-    DriveSimProcess sim(c.baud);
+    DriveSimProcess sim(QStringLiteral(ESP_DRIVE_SIM), c.baud);
     DriveSession session(std::make_unique<QtSerialPort>(), std::make_unique<TimerWatchdog>());
     QStringList messages;
     QObject::connect(&session, &DriveSession::messageRequested, [&](const Notice &notice) { messages << notice.text; });

@@ -1,7 +1,7 @@
 // isp.ini of arbitrary text. Reading it never fails (missing or bad values take
 // their defaults), and what the program writes back at close reads again as the
 // same settings at the next start.
-#include "app/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include "InputFile.h"
 

@@ -1,7 +1,7 @@
 #include "app/BusScanDialog.h"
 
 #include "params/Conversions.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QEvent>

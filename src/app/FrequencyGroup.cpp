@@ -2,7 +2,7 @@
 
 #include "app/Prompts.h"
 #include "params/Conversions.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "params/WholeFile.h"
 #include "session/DriveSession.h"
 #include "session/FrequencyRunText.h"

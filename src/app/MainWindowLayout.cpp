@@ -1,7 +1,7 @@
 // The controls of the main window: one table, in the page's keyboard order, with
 // every control's kind, parent group, place, text, list items and look.
-#include "params/DesignFontView.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/DesignFontView.h"
+#include "params/view/TranslatedTextView.h"
 #include "app/Gauge.h"
 #include "app/Shape.h"
 #include "app/TForm1.h"

@@ -7,7 +7,7 @@
 #include "commands/Report.h"
 #include "params/Conversions.h"
 #include "params/SignalNames.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "params/WholeFile.h"
 #include "session/DriveSession.h"
 

@@ -3,7 +3,7 @@
 #include "SimulatedDrivePort.h"
 #include "link/QtSerialPort.h"
 #include "link/TimerWatchdog.h"
-#include "params/DesignFontView.h"
+#include "params/view/DesignFontView.h"
 #include "session/DriveSession.h"
 
 #include <QApplication>

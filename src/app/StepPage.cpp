@@ -4,7 +4,7 @@
 #include "app/Prompts.h"
 #include "app/TuneGroup.h"
 #include "params/Conversions.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "params/WholeFile.h"
 #include "params/WindowFields.h"
 #include "session/DriveSession.h"

@@ -4,9 +4,9 @@
 #include "app/Shape.h"
 #include "app/TForm1.h"
 #include "app/TForm1Bindings.h"
-#include "params/FieldKeyFilterView.h"
+#include "params/view/FieldKeyFilterView.h"
 #include "params/ReadBack.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QComboBox>

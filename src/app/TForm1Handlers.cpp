@@ -2,12 +2,12 @@
 // the buttons' handlers. The work is the session's; the handlers pick the file or
 // the dialog.
 #include "app/TForm1.h"
-#include "modes/TForm3.h"
-#include "modes/TForm4.h"
-#include "modes/TForm5.h"
-#include "modes/TForm7.h"
-#include "modes/TForm8.h"
-#include "modes/TForm9.h"
+#include "modes/view/TForm3.h"
+#include "modes/view/TForm4.h"
+#include "modes/view/TForm5.h"
+#include "modes/view/TForm7.h"
+#include "modes/view/TForm8.h"
+#include "modes/view/TForm9.h"
 #include "session/DriveSession.h"
 
 #include <QComboBox>

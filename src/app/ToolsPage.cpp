@@ -7,7 +7,7 @@
 #include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
 #include "commands/Report.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include "ProgramVersion.h"

@@ -1,7 +1,7 @@
 #include "app/TuneGroup.h"
 
 #include "app/Prompts.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QEvent>

@@ -126,6 +126,48 @@ void DriveLoan::writeCount(qint32 count, std::function<void()> next, std::functi
            [next = std::move(next)](const Reply &) { next(); }, std::move(onSent));
 }
 
+void DriveLoan::poll(quint16 address, quint16 count, std::function<void()> onSent,
+                     std::function<void(const Reply &)> onReply, std::function<void(const LinkFailure &)> onFailure)
+{
+    QPointer<DriveLoan> self(this);
+    const quint64 serial = serial_;
+    const auto mine = [self, serial] { return self && serial == self->serial_; };
+    Request request;
+    request.lane = Lane::Background;
+    request.function = FnReadHolding;
+    request.address = address;
+    request.count = count;
+    request.onSent = [mine, onSent = std::move(onSent)] {
+        if (mine())
+            onSent();
+    };
+    request.onReply = [this, mine, onReply = std::move(onReply)](const Reply &reply) {
+        if (!mine())
+            return;
+        pollOut_ = false;
+        onReply(reply);
+    };
+    request.onFailure = [this, mine, onFailure = std::move(onFailure)](const LinkFailure &failure) {
+        if (!mine())
+            return;
+        pollOut_ = false;
+        onFailure(failure);
+    };
+    request.onDropped = [this, mine] {
+        if (mine())
+            pollOut_ = false;
+    };
+    pollOut_ = true;
+    pollTicket_ = session_.link().submit(std::move(request));
+}
+
+void DriveLoan::cancelPoll()
+{
+    if (pollOut_)
+        session_.link().cancel(pollTicket_);
+    pollOut_ = false;
+}
+
 void DriveLoan::putBack(bool zeroFirst, std::function<void()> done)
 {
     drop();

@@ -84,6 +84,15 @@ public:
     bool isPuttingBack() const { return puttingBack_; }
     bool isPutBack() const { return putBack_; }
 
+    // A background read (03) of the run's samples, the loan's as it is now, one at a
+    // time: onSent as its frame goes out, onReply with its registers, onFailure when it
+    // brings no reply, a refusal or a garbled frame.
+    void poll(quint16 address, quint16 count, std::function<void()> onSent, std::function<void(const Reply &)> onReply,
+              std::function<void(const LinkFailure &)> onFailure);
+    bool isPolling() const { return pollOut_; }
+    // The poll still queued or on the line, if any, taken off it.
+    void cancelPoll();
+
     // Requests sent so far do nothing more, whatever becomes of them.
     void drop() { ++serial_; }
     // Which run a request or a timer belongs to: compare before acting on it.
@@ -116,4 +125,6 @@ private:
     std::function<void()> done_;
     std::vector<quint16> changed_;
     std::vector<quint16> notedBefore_;
+    quint64 pollTicket_ = 0;
+    bool pollOut_ = false;
 };

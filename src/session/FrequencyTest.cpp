@@ -7,7 +7,6 @@
 #include "session/DriveSession.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -77,8 +76,7 @@ FrequencyTest::~FrequencyTest()
     // Gone while the motor turns: the loan sends the setpoint 0 and the remembered
     // values as plain writes as it goes.
     loan_.drop();
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
+    loan_.cancelPoll();
 }
 
 double FrequencyTest::wireLimit() const { return frequencyWireLimit(session_.link().port().baudRate()); }
@@ -157,7 +155,6 @@ bool FrequencyTest::start(const FrequencyPlan &plan)
     frequencies_ = planFrequencies(plan);
     index_ = 0;
     stopping_ = false;
-    pollOut_ = false;
     writeOut_ = false;
     putBackDue_ = false;
     missedInARow_ = 0;
@@ -270,37 +267,13 @@ void FrequencyTest::cycle()
 
 void FrequencyTest::poll()
 {
-    QPointer<FrequencyTest> self(this);
-    const quint64 serial = loan_.serial();
-    const auto mine = [self, serial] { return self && serial == self->loan_.serial(); };
-    Request request;
-    request.lane = Lane::Background;
-    request.function = FnReadHolding;
-    request.address = PollAddress;
-    request.count = PollCount;
-    request.onSent = [this, mine] {
-        if (mine())
-            pollSentMs_ = nowMs();
-    };
-    request.onReply = [this, mine](const Reply &reply) {
-        if (mine())
-            pollArrived(reply);
-    };
-    request.onFailure = [this, mine](const LinkFailure &failure) {
-        if (mine())
-            pollFailed(failure);
-    };
-    request.onDropped = [this, mine] {
-        if (mine())
-            pollOut_ = false;
-    };
-    pollOut_ = true;
-    pollTicket_ = session_.link().submit(std::move(request));
+    loan_.poll(PollAddress, PollCount, [this] { pollSentMs_ = nowMs(); },
+               [this](const Reply &reply) { pollArrived(reply); },
+               [this](const LinkFailure &failure) { pollFailed(failure); });
 }
 
 void FrequencyTest::pollArrived(const Reply &reply)
 {
-    pollOut_ = false;
     missedInARow_ = 0;
     if (reply.registerCount() < PollCount) {
         stopEarly(tr("驱动器的应答不完整"));
@@ -359,7 +332,6 @@ void FrequencyTest::pollArrived(const Reply &reply)
 
 void FrequencyTest::pollFailed(const LinkFailure &failure)
 {
-    pollOut_ = false;
     if (failure.kind == LinkFailure::Kind::Refused) {
         stopEarly(tr("驱动器拒绝了读取：%1").arg(failure.text));
         return;
@@ -463,8 +435,7 @@ void FrequencyTest::stopEarly(const QString &reason)
     run_.note = reason;
     if (!loan_.written()) {
         loan_.drop();
-        if (pollOut_)
-            session_.link().cancel(pollTicket_);
+        loan_.cancelPoll();
         finish();
         return;
     }
@@ -473,9 +444,7 @@ void FrequencyTest::stopEarly(const QString &reason)
 
 void FrequencyTest::restore(bool zeroFirst)
 {
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
-    pollOut_ = false;
+    loan_.cancelPoll();
     beginPhase(Phase::Restoring);
     zeroFirst_ = zeroFirst;
     putBackDue_ = true;
@@ -498,8 +467,7 @@ void FrequencyTest::gaveUp(const QString &why)
         return;
     putBackDue_ = false;
     loan_.drop();
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
+    loan_.cancelPoll();
     stopping_ = true;
     run_.note = loan_.written() ? leftToHeartbeat(why) : why;
     finish();
@@ -514,7 +482,6 @@ QString FrequencyTest::leftToHeartbeat(const QString &why) const
 
 void FrequencyTest::finish()
 {
-    pollOut_ = false;
     run_.aborted = stopping_;
     std::vector<FrequencyPoint> points = run_.points();
     unwrapPhases(points);

@@ -135,8 +135,6 @@ private:
     bool writeOut_ = false;   // a write of the sine is on its way
     bool putBackDue_ = false; // the restore waits for it
     bool zeroFirst_ = false;
-    quint64 pollTicket_ = 0;
-    bool pollOut_ = false;
     int missedInARow_ = 0;
     double pollSentMs_ = 0;
     // Settling.

@@ -7,7 +7,6 @@
 #include "session/DriveSession.h"
 
 #include <QCoreApplication>
-#include <QPointer>
 #include <QTimer>
 #include <algorithm>
 #include <array>
@@ -52,8 +51,7 @@ StepTest::~StepTest()
     // Gone while the motor turns, without a close that waited for the restore: the loan
     // sends the setpoint 0 and the remembered values as plain writes as it goes.
     loan_.drop();
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
+    loan_.cancelPoll();
 }
 
 QString StepTest::borrowedText() const
@@ -139,7 +137,6 @@ bool StepTest::start(const StepPlan &plan, const std::optional<std::pair<quint16
     run_.up.toRpm = run_.back.fromRpm = plan.toRpm;
     run_.up.holdMs = run_.back.holdMs = plan.holdMs;
     stopping_ = false;
-    pollOut_ = false;
     missedInARow_ = 0;
     std::vector<quint16> changed(ChangedRegisters.begin(), ChangedRegisters.end());
     if (gains) {
@@ -254,37 +251,13 @@ void StepTest::step(Phase phase)
 
 void StepTest::poll()
 {
-    QPointer<StepTest> self(this);
-    const quint64 serial = loan_.serial();
-    const auto mine = [self, serial] { return self && serial == self->loan_.serial(); };
-    Request request;
-    request.lane = Lane::Background;
-    request.function = FnReadHolding;
-    request.address = PollAddress;
-    request.count = PollCount;
-    request.onSent = [this, mine] {
-        if (mine())
-            pollSentMs_ = elapsed();
-    };
-    request.onReply = [this, mine](const Reply &reply) {
-        if (mine())
-            pollArrived(reply);
-    };
-    request.onFailure = [this, mine](const LinkFailure &failure) {
-        if (mine())
-            pollFailed(failure);
-    };
-    request.onDropped = [this, mine] {
-        if (mine())
-            pollOut_ = false;
-    };
-    pollOut_ = true;
-    pollTicket_ = session_.link().submit(std::move(request));
+    loan_.poll(PollAddress, PollCount, [this] { pollSentMs_ = elapsed(); },
+               [this](const Reply &reply) { pollArrived(reply); },
+               [this](const LinkFailure &failure) { pollFailed(failure); });
 }
 
 void StepTest::pollArrived(const Reply &reply)
 {
-    pollOut_ = false;
     missedInARow_ = 0;
     if (reply.registerCount() < PollCount) {
         stopEarly(tr("驱动器的应答不完整"));
@@ -344,7 +317,6 @@ void StepTest::pollArrived(const Reply &reply)
 
 void StepTest::pollFailed(const LinkFailure &failure)
 {
-    pollOut_ = false;
     if (failure.kind == LinkFailure::Kind::Refused) {
         stopEarly(tr("驱动器拒绝了读取：%1").arg(failure.text));
         return;
@@ -387,8 +359,7 @@ void StepTest::stopEarly(const QString &reason)
     run_.note = reason;
     if (!loan_.written()) {
         loan_.drop();
-        if (pollOut_)
-            session_.link().cancel(pollTicket_);
+        loan_.cancelPoll();
         finish();
         return;
     }
@@ -416,9 +387,7 @@ void StepTest::restore(bool zeroFirst)
 {
     // Requests of the run so far do nothing more, whatever becomes of them.
     loan_.drop();
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
-    pollOut_ = false;
+    loan_.cancelPoll();
     beginPhase(Phase::Restoring);
     loan_.putBack(zeroFirst, [this] { finish(); });
 }
@@ -428,8 +397,7 @@ void StepTest::gaveUp(const QString &why)
     if (!isRunning())
         return;
     loan_.drop();
-    if (pollOut_)
-        session_.link().cancel(pollTicket_);
+    loan_.cancelPoll();
     stopping_ = true;
     run_.note = loan_.written() ? leftToHeartbeat(why) : why;
     finish();
@@ -452,7 +420,6 @@ QString StepTest::leftToHeartbeat(const QString &why) const
 
 void StepTest::finish()
 {
-    pollOut_ = false;
     run_.aborted = stopping_;
     run_.restored = !loan_.written() || loan_.isPutBack();
     // A step that did not hold its whole time has no figures: they would describe a

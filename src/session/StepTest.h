@@ -182,8 +182,6 @@ private:
     std::function<bool(const QString &)> ask_;
     // The drive borrowed for the run; its serial says which run a request belongs to.
     DriveLoan loan_;
-    quint64 pollTicket_ = 0;
-    bool pollOut_ = false;
     int missedInARow_ = 0;
     bool stopping_ = false;    // ending early: the restore is under way or done
     QElapsedTimer steady_;

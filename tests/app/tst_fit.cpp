@@ -4,10 +4,10 @@
 // control beside it.
 #include "MainWindowFixture.h"
 #include "app/ProgramSetup.h"
-#include "app/SerialSettings.h"
-#include "modes/TForm3.h"
-#include "modes/TForm4.h"
-#include "modes/TForm5.h"
+#include "settings/SerialSettings.h"
+#include "modes/view/TForm3.h"
+#include "modes/view/TForm4.h"
+#include "modes/view/TForm5.h"
 
 #include "ProgramVersion.h"
 

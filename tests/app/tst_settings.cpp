@@ -1,6 +1,6 @@
 // isp.ini: read once when the window is created, written at every close.
 #include "MainWindowFixture.h"
-#include "app/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Where isp.ini lives: beside the program when it is run from a folder of its own,
 // in the user's configuration folder when it is installed.
-#include "app/SettingsLocation.h"
+#include "settings/SettingsLocation.h"
 
 #include <QDir>
 #include <QFile>

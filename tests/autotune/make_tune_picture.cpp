@@ -2,28 +2,21 @@
 // the simulated drive's model (load 0.5 A), answered frame by frame on its own clock, so
 // the picture is the same on every machine. Usage:
 //   tune-pictures OUTDIR   -> OUTDIR/tune-page.png
-#include "MainWindowFixture.h"
-#include "ModelLine.h"
-#include "app/ProgramSetup.h"
+#include "ModelWindow.h"
+#include "PictureMaker.h"
 #include "app/StepPage.h"
 #include "app/TuneGroup.h"
 
-#include <QApplication>
-#include <QTabWidget>
-
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    applyProgramFont();
-    if (argc < 2)
+    PictureMaker picture(argc, argv);
+    if (!picture.out)
         return 2;
-    const QDir out(QString::fromLocal8Bit(argv[1]));
 
-    MainWindowFixture f;
-    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("SIM"));
     DriveDynamics dynamics;
     dynamics.loadAmps = 0.5;
-    ModelLine line{*f.port, dynamics};
+    ModelWindow f{dynamics};
+    ModelLine &line = f.line;
     line.model.setWord(RegInputMode, 12);
     line.model.setAnalogInput(0);
     auto *page = f.form->findChild<StepPage *>(QStringLiteral("TabSheet5"));
@@ -34,11 +27,8 @@ int main(int argc, char *argv[])
     f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
     page->tune()->TuneStart->click();
     line.run([page] { return !page->tune()->tuning().isRunning(); });
-    f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
-    f.form->show();
-    app.processEvents();
     return page->tune()->tuning().outcome() == SpeedTuning::Outcome::Met
-            && f.form->grab().save(out.filePath(QStringLiteral("tune-page.png")))
+            && picture.grab(f, page, QStringLiteral("tune-page.png"))
         ? 0
         : 1;
 }

@@ -2,29 +2,22 @@
 // simulated drive's model at Vp 800 and Vp 400, answered frame by frame on its own
 // clock at 115200 baud, so that the picture is the same on every machine. Usage:
 //   frequency-pictures OUTDIR   -> OUTDIR/frequency-response.png
-#include "MainWindowFixture.h"
-#include "ModelLine.h"
+#include "ModelWindow.h"
+#include "PictureMaker.h"
 #include "app/FrequencyGroup.h"
-#include "app/ProgramSetup.h"
 #include "app/StepPage.h"
 
-#include <QApplication>
 #include <QDoubleSpinBox>
-#include <QScrollArea>
 #include <QSpinBox>
-#include <QTabWidget>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    applyProgramFont();
-    if (argc < 2)
+    PictureMaker picture(argc, argv);
+    if (!picture.out)
         return 2;
-    const QDir out(QString::fromLocal8Bit(argv[1]));
 
-    MainWindowFixture f;
-    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("SIM"));
-    ModelLine line{*f.port};
+    ModelWindow f;
+    ModelLine &line = f.line;
     auto *group = f.form->findChild<FrequencyGroup *>(QStringLiteral("FreqGroup"));
     group->test().setClock([&line] { return line.nowMs; });
     f.control<QPushButton>("Button12")->click();
@@ -41,10 +34,5 @@ int main(int argc, char *argv[])
         line.run([group] { return !group->test().isRunning(); });
     }
     auto *page = f.form->findChild<StepPage *>(QStringLiteral("TabSheet5"));
-    f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
-    f.form->show();
-    app.processEvents();
-    f.control<QScrollArea>("StepScroll")->ensureWidgetVisible(group, 0, 0);
-    app.processEvents();
-    return f.form->grab().save(out.filePath(QStringLiteral("frequency-response.png"))) ? 0 : 1;
+    return picture.grab(f, page, QStringLiteral("frequency-response.png"), group) ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // Drives a mode dialog from inside its modal event loop.
 #include "WindowControls.h"
 #include "app/TForm1.h"
-#include "modes/ModeDialog.h"
+#include "modes/view/ModeDialog.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -4,12 +4,12 @@
 // inside its event loop and leaves with "退出".
 #include "MainWindowFixture.h"
 #include "ConfigureDialog.h"
-#include "modes/TForm3.h"
-#include "modes/TForm4.h"
-#include "modes/TForm5.h"
-#include "modes/TForm7.h"
-#include "modes/TForm8.h"
-#include "modes/TForm9.h"
+#include "modes/view/TForm3.h"
+#include "modes/view/TForm4.h"
+#include "modes/view/TForm5.h"
+#include "modes/view/TForm7.h"
+#include "modes/view/TForm8.h"
+#include "modes/view/TForm9.h"
 
 #include <QClipboard>
 #include <QLineEdit>

@@ -4,8 +4,8 @@
 #include "ConfigureDialog.h"
 #include "DriveOnPty.h"
 #include "app/Gauge.h"
-#include "modes/TForm4.h"
-#include "modes/TForm5.h"
+#include "modes/view/TForm4.h"
+#include "modes/view/TForm5.h"
 
 #include <QComboBox>
 #include <QLineEdit>

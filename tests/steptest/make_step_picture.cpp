@@ -2,27 +2,21 @@
 // drive's model, at Vi 40 and Vi 80, answered frame by frame on its own clock, so the
 // picture is the same on every machine. Usage:
 //   step-pictures OUTDIR   -> OUTDIR/step-page.png
-#include "MainWindowFixture.h"
-#include "ModelLine.h"
 #include "ModelStep.h"
-#include "app/ProgramSetup.h"
+#include "ModelWindow.h"
+#include "PictureMaker.h"
 #include "app/StepPage.h"
 
-#include <QApplication>
 #include <QSpinBox>
-#include <QTabWidget>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    applyProgramFont();
-    if (argc < 2)
+    PictureMaker picture(argc, argv);
+    if (!picture.out)
         return 2;
-    const QDir out(QString::fromLocal8Bit(argv[1]));
 
-    MainWindowFixture f;
-    f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("SIM"));
-    ModelLine line{*f.port};
+    ModelWindow f;
+    ModelLine &line = f.line;
     atRest(line.model, 40);
     auto *page = f.form->findChild<StepPage *>(QStringLiteral("TabSheet5"));
     page->test().setClock([&line] { return line.nowMs; });
@@ -36,8 +30,5 @@ int main(int argc, char *argv[])
         page->StepStart->click();
         line.run([page] { return !page->test().isRunning(); });
     }
-    f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
-    f.form->show();
-    app.processEvents();
-    return f.form->grab().save(out.filePath(QStringLiteral("step-page.png"))) ? 0 : 1;
+    return picture.grab(f, page, QStringLiteral("step-page.png")) ? 0 : 1;
 }

@@ -5,22 +5,19 @@
 // The report page's picture is made from the PDF with pdftoppm (README, "Commissioning tools").
 #include "FakeDrive.h"
 #include "MainWindowFixture.h"
-#include "app/ProgramSetup.h"
+#include "PictureMaker.h"
 #include "app/ToolsPage.h"
 #include "journal/Journal.h"
 
-#include <QApplication>
 #include <QLineEdit>
-#include <QTabWidget>
 #include <QTemporaryDir>
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    applyProgramFont();
-    if (argc < 2)
+    PictureMaker picture(argc, argv);
+    if (!picture.out)
         return 2;
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir &out = *picture.out;
 
     // The change journal in a folder of its own: the page lists this connection's edit.
     QTemporaryDir journalDir;
@@ -71,10 +68,8 @@ int main(int argc, char *argv[])
     f.prompts.chooseOpen = [file] { return file; };
     page->CompareFile->click();
     drive.answer();
-    f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
-    f.form->show();
-    app.processEvents();
-    f.form->grab().save(out.filePath(QStringLiteral("tools-page.png")));
+    if (!picture.grab(f, page, QStringLiteral("tools-page.png")))
+        return 1;
 
     const QString pdf = out.filePath(QStringLiteral("report.pdf"));
     f.prompts.chooseSave = [pdf] { return pdf; };

@@ -1,4 +1,4 @@
-#include "modes/TForm8.h"
+#include "modes/view/TForm8.h"
 
 namespace {
 const SingleFieldLayout Layout{

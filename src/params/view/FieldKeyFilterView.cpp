@@ -1,4 +1,4 @@
-#include "params/FieldKeyFilterView.h"
+#include "params/view/FieldKeyFilterView.h"
 
 #include <QEvent>
 #include <QKeyEvent>

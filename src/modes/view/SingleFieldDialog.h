@@ -3,7 +3,7 @@
 // field as Enter does, and "退出" closing. The PWM speed dialog and the three
 // torque dialogs are this form; they differ in texts, places, font, the characters
 // the field takes and how its text becomes a register value.
-#include "modes/ModeDialog.h"
+#include "modes/view/ModeDialog.h"
 
 struct SingleFieldLayout {
     const char *objectName;

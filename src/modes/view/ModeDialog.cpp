@@ -1,6 +1,6 @@
-#include "modes/ModeDialog.h"
+#include "modes/view/ModeDialog.h"
 
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 
 #include <QEvent>
 

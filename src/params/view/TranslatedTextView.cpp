@@ -1,4 +1,4 @@
-#include "params/TranslatedTextView.h"
+#include "params/view/TranslatedTextView.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

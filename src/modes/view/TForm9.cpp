@@ -1,4 +1,4 @@
-#include "modes/TForm9.h"
+#include "modes/view/TForm9.h"
 
 namespace {
 const SingleFieldLayout Layout{

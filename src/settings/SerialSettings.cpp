@@ -1,4 +1,4 @@
-#include "app/SerialSettings.h"
+#include "settings/SerialSettings.h"
 
 #include <QIODevice>
 #include <QMap>

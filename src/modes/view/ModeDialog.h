@@ -4,7 +4,7 @@
 // buttons that Enter never presses (a line edit's Enter would otherwise also
 // click the dialog's default button).
 #include "modes/ModeWriter.h"
-#include "params/FieldKeyFilterView.h"
+#include "params/view/FieldKeyFilterView.h"
 
 #include <QDialog>
 #include <functional>

@@ -1,6 +1,6 @@
 #pragma once
 // The internal setpoint dialog: the internal speed setpoint and the heartbeat time.
-#include "modes/ModeDialog.h"
+#include "modes/view/ModeDialog.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The PWM speed dialog: the speed at 100 % duty of the PWM input.
-#include "modes/SingleFieldDialog.h"
+#include "modes/view/SingleFieldDialog.h"
 
 class TForm3 : public SingleFieldDialog {
     Q_OBJECT

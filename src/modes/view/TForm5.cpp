@@ -1,7 +1,7 @@
-#include "modes/TForm5.h"
+#include "modes/view/TForm5.h"
 
-#include "params/DesignFontView.h"
-#include "params/TranslatedTextView.h"
+#include "params/view/DesignFontView.h"
+#include "params/view/TranslatedTextView.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "modes/TForm4.h"
+#include "modes/view/TForm4.h"
 
-#include "params/DesignFontView.h"
+#include "params/view/DesignFontView.h"
 
 #include <QLineEdit>
 

@@ -1,6 +1,6 @@
 #pragma once
 // The internal torque dialog: the internal torque current setpoint.
-#include "modes/SingleFieldDialog.h"
+#include "modes/view/SingleFieldDialog.h"
 
 class TForm9 : public TorqueDialog {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #pragma once
 // The multi-speed dialog: eight speed segments, segment n chosen when the inputs
 // X1 X2 X3 read n (X1 the high bit), each with a source box and a speed field.
-#include "modes/ModeDialog.h"
+#include "modes/view/ModeDialog.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "params/DesignFontView.h"
+#include "params/view/DesignFontView.h"
 
 #include <QApplication>
 #include <QFontDatabase>

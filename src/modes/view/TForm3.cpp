@@ -1,4 +1,4 @@
-#include "modes/TForm3.h"
+#include "modes/view/TForm3.h"
 
 #include <QLineEdit>
 

@@ -1,4 +1,4 @@
-#include "modes/TForm7.h"
+#include "modes/view/TForm7.h"
 
 namespace {
 const SingleFieldLayout Layout{

@@ -1,6 +1,6 @@
 #pragma once
 // The PWM torque dialog: the torque current at 100 % duty of the PWM input.
-#include "modes/SingleFieldDialog.h"
+#include "modes/view/SingleFieldDialog.h"
 
 class TForm8 : public TorqueDialog {
     Q_OBJECT

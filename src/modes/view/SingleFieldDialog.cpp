@@ -1,6 +1,6 @@
-#include "modes/SingleFieldDialog.h"
+#include "modes/view/SingleFieldDialog.h"
 
-#include "params/DesignFontView.h"
+#include "params/view/DesignFontView.h"
 
 #include <QLabel>
 #include <QLineEdit>
