@@ -32,12 +32,13 @@ int main(int argc, char *argv[])
     line.run();
 
     f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    page->tune()->TuneStart->click();
-    line.run([page] { return !page->tune()->tuning().isRunning(); });
+    auto *group = controlOf<TuneGroup>(*page, "TuneGroup");
+    controlOf<QPushButton>(*group, "TuneStart")->click();
+    line.run([group] { return !group->tuning().isRunning(); });
     f.control<QTabWidget>("PageControl1")->setCurrentWidget(page);
     f.form->show();
     app.processEvents();
-    return page->tune()->tuning().outcome() == SpeedTuning::Outcome::Met
+    return group->tuning().outcome() == SpeedTuning::Outcome::Met
             && f.form->grab().save(out.filePath(QStringLiteral("tune-page.png")))
         ? 0
         : 1;
