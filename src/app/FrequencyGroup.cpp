@@ -195,17 +195,8 @@ void FrequencyGroup::addRunGraphs(const FrequencyRun &run, const QColor &c)
 
 void FrequencyGroup::addStyleKey()
 {
-    const struct {
-        const char *name;
-        Qt::PenStyle style;
-        bool right;
-    } keys[] = {{QT_TR_NOOP("实线：增益 (dB，左轴)"), Qt::SolidLine, false},
-                {QT_TR_NOOP("虚线：相位 (°，右轴)"), Qt::DashLine, true}};
-    for (const auto &key : keys) {
-        QCPGraph *graph = FreqPlot->addGraph(FreqPlot->xAxis, key.right ? FreqPlot->yAxis2 : FreqPlot->yAxis);
-        graph->setPen(QPen(Qt::darkGray, 1, key.style));
-        graph->setName(tr(key.name));
-    }
+    addLineStyleKey(*FreqPlot, {{tr("实线：增益 (dB，左轴)"), Qt::SolidLine, false},
+                                {tr("虚线：相位 (°，右轴)"), Qt::DashLine, true}});
 }
 
 void FrequencyGroup::showTable(const FrequencyRun &run)
@@ -232,7 +223,6 @@ void FrequencyGroup::showRuns()
         addRunGraphs(run, colours_.of(i++));
     if (!test_.runs().empty()) {
         addStyleKey();
-        FreqPlot->legend->setVisible(true);
         const FrequencyRun &last = test_.runs().back();
         showTable(last);
         FreqResult->setText(bandwidthText(last.bandwidth));

@@ -66,6 +66,20 @@ void RunColours::runFinished(std::size_t runsKept)
         kept_.pop_front();
 }
 
+void addLineStyleKey(QCustomPlot &plot, const std::vector<LineStyleKey> &keys)
+{
+    for (int g = plot.graphCount(); g-- > 0;)
+        if (plot.graph(g)->property("styleKey").toBool())
+            plot.removeGraph(g);
+    for (const LineStyleKey &key : keys) {
+        QCPGraph *graph = plot.addGraph(plot.xAxis, key.rightAxis ? plot.yAxis2 : plot.yAxis);
+        graph->setPen(QPen(Qt::darkGray, 1, key.style));
+        graph->setName(key.name);
+        graph->setProperty("styleKey", true);
+    }
+    plot.legend->setVisible(true);
+}
+
 std::optional<int> speedLimitRpm(const DriveSession &session)
 {
     const ParameterImage &image = session.image();

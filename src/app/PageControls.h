@@ -1,14 +1,16 @@
 #pragma once
-// What the instrument pages and their groups (the step test, "自动整定", "频率响应")
-// make alike: captions, spin boxes and buttons at their places of the design, each
-// named control under its object name; the colours of the runs they keep; the speed
-// fields' range; a run's figures saved beside a picture of its plot.
+// What the pages of the instruments make alike. Captions, spin boxes, buttons and
+// painted lines at their places of the design, each named control under its object
+// name (the tools page, the bus scan, the step test, "自动整定", "频率响应"); and for
+// the plotted runs: the colours of the runs kept, the key to their line styles, the
+// speed fields' range, the figures saved beside a picture of the plot.
 #include <QColor>
 #include <QRect>
 #include <QString>
 
 #include <deque>
 #include <optional>
+#include <vector>
 
 class DriveSession;
 class QCustomPlot;
@@ -41,6 +43,17 @@ private:
     int next_ = 0;
     std::deque<int> kept_;
 };
+
+// A key to the line styles every run is drawn in: per style a grey graph without data,
+// named (translated) and on the left or the right value axis, after the runs in the
+// legend, which then shows. A key already there goes, so that the new one follows the
+// latest run.
+struct LineStyleKey {
+    QString name;
+    Qt::PenStyle style;
+    bool rightAxis;
+};
+void addLineStyleKey(QCustomPlot &plot, const std::vector<LineStyleKey> &keys);
 
 // The speed fields' range: ±the drive's speed limit in rpm (at most 100000), once a
 // full read has given the limit and the speed scale.

@@ -220,24 +220,9 @@ StepPage::RunGraphs StepPage::addRunGraphs(const StepRun &run, const QColor &c)
 
 void StepPage::addStyleKey()
 {
-    // Graphs without data, in grey: what the dashed and the dotted lines of every run
-    // are. A key already there goes, so that the new one follows the latest run.
-    for (int g = StepPlot->graphCount(); g-- > 0;)
-        if (StepPlot->graph(g)->property("styleKey").toBool())
-            StepPlot->removeGraph(g);
-    const struct {
-        const char *name;
-        Qt::PenStyle style;
-        bool right;
-    } keys[] = {{QT_TR_NOOP("虚线：驱动器报告的速度指令 (0x800A)"), Qt::DashLine, false},
-                {QT_TR_NOOP("点线：电流 (A，右轴)"), Qt::DotLine, true}};
-    for (const auto &key : keys) {
-        QCPGraph *graph = StepPlot->addGraph(StepPlot->xAxis, key.right ? StepPlot->yAxis2 : StepPlot->yAxis);
-        graph->setPen(QPen(Qt::darkGray, 1, key.style));
-        graph->setName(tr(key.name));
-        graph->setProperty("styleKey", true);
-    }
-    StepPlot->legend->setVisible(true);
+    // What the dashed and the dotted lines of every run are.
+    addLineStyleKey(*StepPlot, {{tr("虚线：驱动器报告的速度指令 (0x800A)"), Qt::DashLine, false},
+                                {tr("点线：电流 (A，右轴)"), Qt::DotLine, true}});
 }
 
 void StepPage::addSample(bool back, const StepSample &sample)
