@@ -4,10 +4,9 @@
 // gains that made them, reads their figures side by side, and writes the gains of
 // the run that suits with one click. The run itself is the session's StepTest. The group
 // "自动整定" below (TuneGroup) tunes the gains automatically with the same runs.
+#include "app/PageControls.h"
 #include "session/StepRunText.h"
 #include "session/StepTest.h"
-
-#include "app/PageControls.h"
 
 #include <QWidget>
 
