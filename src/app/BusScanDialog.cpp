@@ -1,5 +1,6 @@
 #include "app/BusScanDialog.h"
 
+#include "app/PageControls.h"
 #include "params/Conversions.h"
 #include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
@@ -36,26 +37,14 @@ BusScanDialog::BusScanDialog(DriveSession &session, QWidget *parent)
     setTranslatedText(this, "BusScanDialog", QT_TR_NOOP("扫描总线"));
     setFixedSize(420, 360);
 
-    auto *range = new QLabel(this);
-    setTranslatedText(range, "BusScanDialog", QT_TR_NOOP("站号"));
-    range->setGeometry(12, 14, 40, 17);
-    const auto spin = [this](const char *name, int x, int value) {
-        auto *box = new QSpinBox(this);
-        box->setObjectName(QLatin1String(name));
-        box->setRange(FirstAddress, LastAddress);
-        box->setValue(value);
-        box->setGeometry(x, 11, 64, 23);
-        return box;
-    };
-    BusScanFrom = spin("BusScanFrom", 56, FirstAddress);
+    constexpr const char *context = "BusScanDialog";
+    addCaption(this, context, QT_TR_NOOP("站号"), {12, 14, 40, 17});
+    BusScanFrom = addSpinBox(this, "BusScanFrom", {56, 11, 64, 23}, FirstAddress, LastAddress, FirstAddress);
     auto *to = new QLabel(QStringLiteral("–"), this);
     to->setGeometry(126, 14, 12, 17);
-    BusScanTo = spin("BusScanTo", 140, LastAddress);
+    BusScanTo = addSpinBox(this, "BusScanTo", {140, 11, 64, 23}, FirstAddress, LastAddress, LastAddress);
 
-    BusScanStart = new QPushButton(this);
-    BusScanStart->setObjectName(QStringLiteral("BusScanStart"));
-    BusScanStart->setGeometry(316, 11, 92, 23);
-    setTranslatedText(BusScanStart, "BusScanDialog", QT_TR_NOOP("开始扫描"));
+    BusScanStart = addButton(this, "BusScanStart", context, QT_TR_NOOP("开始扫描"), {316, 11, 92, 23});
     BusScanStart->setDefault(true);
 
     BusScanProgress = new QProgressBar(this);
@@ -63,9 +52,7 @@ BusScanDialog::BusScanDialog(DriveSession &session, QWidget *parent)
     BusScanProgress->setGeometry(12, 42, 396, 16);
     BusScanProgress->setValue(0);
 
-    BusScanState = new QLabel(this);
-    BusScanState->setObjectName(QStringLiteral("BusScanState"));
-    BusScanState->setGeometry(12, 64, 396, 34);
+    BusScanState = addTextLine(this, "BusScanState", {12, 64, 396, 34});
     BusScanState->setWordWrap(true);
 
     BusScanList = new QListWidget(this);

@@ -1,13 +1,9 @@
 #include "app/FrequencyGroup.h"
 
 #include "app/Prompts.h"
-#include "params/Conversions.h"
-#include "params/view/TranslatedTextView.h"
-#include "params/WholeFile.h"
 #include "session/DriveSession.h"
 #include "session/FrequencyRunText.h"
 
-#include <QBuffer>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -15,19 +11,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <qcustomplot.h>
-
-#include <array>
-#include <cmath>
-
-namespace {
-
-// One colour per run kept, reused as runs are dropped (the step test's).
-const std::array<QColor, FrequencyTest::MaxRuns> RunColours = {
-    QColor(0, 90, 200), QColor(220, 60, 30), QColor(30, 150, 60), QColor(150, 60, 170),
-    QColor(230, 150, 0), QColor(0, 160, 170), QColor(120, 90, 40), QColor(90, 90, 90),
-};
-
-} // namespace
 
 FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget *parent)
     : QGroupBox(parent)
@@ -39,20 +22,7 @@ FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget 
     setTitle(tr("频率响应"));
     resize(736, 452);
 
-    const auto label = [this](const char *source, int x, int w) {
-        auto *l = new QLabel(this);
-        l->setGeometry(x, 24, w, 19);
-        setTranslatedText(l, "FrequencyGroup", source);
-        return l;
-    };
-    const auto spin = [this](const char *name, int x, int low, int high, int value) {
-        auto *s = new QSpinBox(this);
-        s->setObjectName(QLatin1String(name));
-        s->setGeometry(x, 22, 60, 23);
-        s->setRange(low, high);
-        s->setValue(value);
-        return s;
-    };
+    constexpr const char *context = "FrequencyGroup";
     const auto hzSpin = [this](const char *name, int x, double value) {
         auto *s = new QDoubleSpinBox(this);
         s->setObjectName(QLatin1String(name));
@@ -63,35 +33,21 @@ FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget 
         return s;
     };
     using namespace FrequencyRules;
-    label(QT_TR_NOOP("从 (Hz)"), 8, 50);
+    addCaption(this, context, QT_TR_NOOP("从 (Hz)"), {8, 24, 50, 19});
     FreqFrom = hzSpin("FreqFrom", 58, DefaultFromHz);
-    label(QT_TR_NOOP("到 (Hz)"), 132, 50);
+    addCaption(this, context, QT_TR_NOOP("到 (Hz)"), {132, 24, 50, 19});
     FreqTo = hzSpin("FreqTo", 182, defaultToHz(115200));
-    FreqLineLimit = new QLabel(this);
-    FreqLineLimit->setObjectName(QStringLiteral("FreqLineLimit"));
-    FreqLineLimit->setGeometry(252, 24, 120, 19);
-    label(QT_TR_NOOP("点数"), 376, 40);
-    FreqPoints = spin("FreqPoints", 416, MinPoints, MaxPoints, DefaultPoints);
-    FreqPoints->setFixedWidth(48);
-    label(QT_TR_NOOP("平均 (rpm)"), 470, 70);
-    FreqMean = spin("FreqMean", 540, -100000, 100000, DefaultMeanRpm);
-    FreqMean->setFixedWidth(58);
-    label(QT_TR_NOOP("幅值 (rpm)"), 602, 84);
-    FreqAmplitude = spin("FreqAmplitude", 686, 1, 100000, DefaultAmplitudeRpm);
-    FreqAmplitude->setFixedWidth(46);
+    FreqLineLimit = addTextLine(this, "FreqLineLimit", {252, 24, 120, 19});
+    addCaption(this, context, QT_TR_NOOP("点数"), {376, 24, 40, 19});
+    FreqPoints = addSpinBox(this, "FreqPoints", {416, 22, 48, 23}, MinPoints, MaxPoints, DefaultPoints);
+    addCaption(this, context, QT_TR_NOOP("平均 (rpm)"), {470, 24, 70, 19});
+    FreqMean = addSpinBox(this, "FreqMean", {540, 22, 58, 23}, -100000, 100000, DefaultMeanRpm);
+    addCaption(this, context, QT_TR_NOOP("幅值 (rpm)"), {602, 24, 84, 19});
+    FreqAmplitude = addSpinBox(this, "FreqAmplitude", {686, 22, 46, 23}, 1, 100000, DefaultAmplitudeRpm);
 
-    const auto button = [this](const char *name, const char *source, int x, int y, int w) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y, w, 23);
-        setTranslatedText(b, "FrequencyGroup", source);
-        return b;
-    };
-    FreqStart = button("FreqStart", QT_TR_NOOP("开始频率响应测试"), 8, 52, 150);
-    FreqAbort = button("FreqAbort", QT_TR_NOOP("停止"), 166, 52, 80);
-    FreqStatus = new QLabel(this);
-    FreqStatus->setObjectName(QStringLiteral("FreqStatus"));
-    FreqStatus->setGeometry(256, 55, 472, 17);
+    FreqStart = addButton(this, "FreqStart", context, QT_TR_NOOP("开始频率响应测试"), {8, 52, 150, 23});
+    FreqAbort = addButton(this, "FreqAbort", context, QT_TR_NOOP("停止"), {166, 52, 80, 23});
+    FreqStatus = addTextLine(this, "FreqStatus", {256, 55, 472, 17});
 
     // Gain on the left axis, phase on the right, against frequency on a log axis.
     FreqPlot = new QCustomPlot(this);
@@ -118,12 +74,10 @@ FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget 
     FreqTable->verticalHeader()->setDefaultSectionSize(18);
     FreqTable->horizontalHeader()->setStretchLastSection(true);
 
-    FreqResult = new QLabel(this);
-    FreqResult->setObjectName(QStringLiteral("FreqResult"));
-    FreqResult->setGeometry(456, 316, 272, 60);
+    FreqResult = addTextLine(this, "FreqResult", {456, 316, 272, 60});
     FreqResult->setWordWrap(true);
     FreqResult->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    FreqExport = button("FreqExport", QT_TR_NOOP("导出…"), 456, 384, 90);
+    FreqExport = addButton(this, "FreqExport", context, QT_TR_NOOP("导出…"), {456, 384, 90, 23});
 
     connect(FreqStart, &QPushButton::clicked, this, &FrequencyGroup::FreqStartClick);
     connect(FreqAbort, &QPushButton::clicked, this, &FrequencyGroup::FreqAbortClick);
@@ -138,10 +92,7 @@ FrequencyGroup::FrequencyGroup(DriveSession &session, Prompts &prompts, QWidget 
             showTable(*test_.current());
     });
     connect(&test_, &FrequencyTest::runFinished, this, [this] {
-        runColours_.push_back(nextColour_);
-        nextColour_ = (nextColour_ + 1) % int(RunColours.size());
-        while (runColours_.size() > test_.runs().size())
-            runColours_.pop_front();
+        colours_.runFinished(test_.runs().size());
         showRuns();
     });
     connect(&session_, &DriveSession::fullReadApplied, this, &FrequencyGroup::limitSpeeds);
@@ -180,12 +131,11 @@ void FrequencyGroup::followLineRate()
 
 void FrequencyGroup::limitSpeeds()
 {
-    const ParameterImage &image = session_.image();
-    if (!session_.displayValid() || image.speedScale() == 0)
+    const std::optional<int> limit = speedLimitRpm(session_);
+    if (!limit)
         return;
-    const int limit = int(std::min<qint64>(100000, std::abs(CountToRpm(image.count(RegSpeedLimit), image.speedScale()))));
-    FreqMean->setRange(-limit, limit);
-    FreqAmplitude->setRange(1, std::max(1, limit));
+    FreqMean->setRange(-*limit, *limit);
+    FreqAmplitude->setRange(1, std::max(1, *limit));
 }
 
 void FrequencyGroup::FreqStartClick()
@@ -210,9 +160,8 @@ void FrequencyGroup::hideEvent(QHideEvent *event)
     QGroupBox::hideEvent(event);
 }
 
-void FrequencyGroup::addRunGraphs(const FrequencyRun &run, int colour)
+void FrequencyGroup::addRunGraphs(const FrequencyRun &run, const QColor &c)
 {
-    const QColor c = RunColours[std::size_t(colour) % RunColours.size()];
     struct Pair {
         QCPGraph *counted;
         QCPGraph *spoiled;
@@ -246,17 +195,8 @@ void FrequencyGroup::addRunGraphs(const FrequencyRun &run, int colour)
 
 void FrequencyGroup::addStyleKey()
 {
-    const struct {
-        const char *name;
-        Qt::PenStyle style;
-        bool right;
-    } keys[] = {{QT_TR_NOOP("实线：增益 (dB，左轴)"), Qt::SolidLine, false},
-                {QT_TR_NOOP("虚线：相位 (°，右轴)"), Qt::DashLine, true}};
-    for (const auto &key : keys) {
-        QCPGraph *graph = FreqPlot->addGraph(FreqPlot->xAxis, key.right ? FreqPlot->yAxis2 : FreqPlot->yAxis);
-        graph->setPen(QPen(Qt::darkGray, 1, key.style));
-        graph->setName(tr(key.name));
-    }
+    addLineStyleKey(*FreqPlot, {{tr("实线：增益 (dB，左轴)"), Qt::SolidLine, false},
+                                {tr("虚线：相位 (°，右轴)"), Qt::DashLine, true}});
 }
 
 void FrequencyGroup::showTable(const FrequencyRun &run)
@@ -280,10 +220,9 @@ void FrequencyGroup::showRuns()
     FreqPlot->clearGraphs();
     std::size_t i = 0;
     for (const FrequencyRun &run : test_.runs())
-        addRunGraphs(run, runColours_[i++]);
+        addRunGraphs(run, colours_.of(i++));
     if (!test_.runs().empty()) {
         addStyleKey();
-        FreqPlot->legend->setVisible(true);
         const FrequencyRun &last = test_.runs().back();
         showTable(last);
         FreqResult->setText(bandwidthText(last.bandwidth));
@@ -322,20 +261,8 @@ void FrequencyGroup::FreqExportClick()
     const QString chosen = prompts_.fileToSave(choice);
     if (chosen.isEmpty())
         return;
-    // The table and the plot under the name chosen, as ".csv" and ".png": a name typed
-    // with either ending names both, and neither file is written over the other.
-    QString base = chosen;
-    for (const QString &ending : {QStringLiteral(".csv"), QStringLiteral(".png")})
-        if (base.endsWith(ending, Qt::CaseInsensitive))
-            base.chop(ending.size());
-    QString failure = writeWholeFile(frequencyRunCsv(test_.runs().back()), base + QStringLiteral(".csv"));
-    if (failure.isEmpty()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        FreqPlot->toPixmap(FreqPlot->width(), FreqPlot->height()).save(&buffer, "PNG");
-        failure = writeWholeFile(png, base + QStringLiteral(".png"));
-    }
+    // The latest run's table and the plot.
+    const QString failure = saveWithPicture(chosen, frequencyRunCsv(test_.runs().back()), *FreqPlot);
     if (!failure.isEmpty())
         prompts_.message(failure);
 }

@@ -3,10 +3,10 @@
 // start and stop, the gain and phase of the runs kept against frequency, the latest
 // run's table and bandwidth, and its export. The run itself is the session's
 // FrequencyTest; the group asks, forwards and paints.
+#include "app/PageControls.h"
 #include "session/FrequencyTest.h"
 
 #include <QGroupBox>
-#include <deque>
 
 class DriveSession;
 class Prompts;
@@ -44,15 +44,14 @@ private:
     void showRuns();
     // The graphs of one run: gain and phase through the points that count, filled;
     // the spoiled points hollow.
-    void addRunGraphs(const FrequencyRun &run, int colour);
+    void addRunGraphs(const FrequencyRun &run, const QColor &colour);
     void addStyleKey();
     void showTable(const FrequencyRun &run);
 
     DriveSession &session_;
     Prompts &prompts_;
     FrequencyTest test_;
-    int nextColour_ = 0;
-    std::deque<int> runColours_;
+    RunColours colours_; // of each run kept, as test_.runs()
 
     QDoubleSpinBox *FreqFrom = nullptr;
     QDoubleSpinBox *FreqTo = nullptr;

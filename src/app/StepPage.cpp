@@ -1,15 +1,12 @@
 #include "app/StepPage.h"
 
 #include "app/FrequencyGroup.h"
+#include "app/PageControls.h"
 #include "app/Prompts.h"
 #include "app/TuneGroup.h"
-#include "params/Conversions.h"
-#include "params/view/TranslatedTextView.h"
-#include "params/WholeFile.h"
 #include "params/WindowFields.h"
 #include "session/DriveSession.h"
 
-#include <QBuffer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -20,19 +17,6 @@
 #include <QVBoxLayout>
 #include <qcustomplot.h>
 
-#include <array>
-#include <cmath>
-
-namespace {
-
-// One colour per run kept, reused as runs are dropped.
-const std::array<QColor, StepTest::MaxRuns> RunColours = {
-    QColor(0, 90, 200), QColor(220, 60, 30), QColor(30, 150, 60), QColor(150, 60, 170),
-    QColor(230, 150, 0), QColor(0, 160, 170), QColor(120, 90, 40), QColor(90, 90, 90),
-};
-
-} // namespace
-
 StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     : QWidget(parent)
     , session_(session)
@@ -42,40 +26,19 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     setObjectName(QStringLiteral("TabSheet5"));
     setWindowTitle(tr("调试"));
 
-    const auto label = [this](const char *source, int x, int w) {
-        auto *l = new QLabel(this);
-        l->setGeometry(x, 14, w, 19);
-        setTranslatedText(l, "StepPage", source);
-    };
-    const auto spin = [this](const char *name, int x, int low, int high, int value) {
-        auto *s = new QSpinBox(this);
-        s->setObjectName(QLatin1String(name));
-        s->setGeometry(x, 12, 64, 23);
-        s->setRange(low, high);
-        s->setValue(value);
-        return s;
-    };
-    label(QT_TR_NOOP("起始 (rpm)"), 12, 76);
-    StepFrom = spin("StepFrom", 90, -100000, 100000, 0);
-    label(QT_TR_NOOP("目标 (rpm)"), 166, 76);
-    StepTo = spin("StepTo", 244, -100000, 100000, 1000);
-    label(QT_TR_NOOP("保持 (ms)"), 320, 76);
-    StepHold = spin("StepHold", 398, StepTest::MinHoldMs, StepTest::MaxHoldMs, 1000);
-    label(QT_TR_NOOP("心跳 (ms)"), 474, 100);
-    StepHeartbeat = spin("StepHeartbeat", 576, 0, StepTest::MaxHeartbeatMs, 500);
+    constexpr const char *context = "StepPage";
+    addCaption(this, context, QT_TR_NOOP("起始 (rpm)"), {12, 14, 76, 19});
+    StepFrom = addSpinBox(this, "StepFrom", {90, 12, 64, 23}, -100000, 100000, 0);
+    addCaption(this, context, QT_TR_NOOP("目标 (rpm)"), {166, 14, 76, 19});
+    StepTo = addSpinBox(this, "StepTo", {244, 12, 64, 23}, -100000, 100000, 1000);
+    addCaption(this, context, QT_TR_NOOP("保持 (ms)"), {320, 14, 76, 19});
+    StepHold = addSpinBox(this, "StepHold", {398, 12, 64, 23}, StepTest::MinHoldMs, StepTest::MaxHoldMs, 1000);
+    addCaption(this, context, QT_TR_NOOP("心跳 (ms)"), {474, 14, 100, 19});
+    StepHeartbeat = addSpinBox(this, "StepHeartbeat", {576, 12, 64, 23}, 0, StepTest::MaxHeartbeatMs, 500);
 
-    const auto button = [this](const char *name, const char *source, int x, int y, int w) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y, w, 23);
-        setTranslatedText(b, "StepPage", source);
-        return b;
-    };
-    StepStart = button("StepStart", QT_TR_NOOP("开始阶跃测试"), 12, 40, 140);
-    StepAbort = button("StepAbort", QT_TR_NOOP("停止"), 160, 40, 80);
-    StepStatus = new QLabel(this);
-    StepStatus->setObjectName(QStringLiteral("StepStatus"));
-    StepStatus->setGeometry(250, 43, 262, 17);
+    StepStart = addButton(this, "StepStart", context, QT_TR_NOOP("开始阶跃测试"), {12, 40, 140, 23});
+    StepAbort = addButton(this, "StepAbort", context, QT_TR_NOOP("停止"), {160, 40, 80, 23});
+    StepStatus = addTextLine(this, "StepStatus", {250, 43, 262, 17});
 
     StepPlot = new QCustomPlot(this);
     StepPlot->setObjectName(QStringLiteral("StepPlot"));
@@ -103,8 +66,8 @@ StepPage::StepPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     StepRuns->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     StepRuns->horizontalHeader()->setStretchLastSection(true);
 
-    StepApply = button("StepApply", QT_TR_NOOP("应用此组增益"), 520, 40, 140);
-    StepExport = button("StepExport", QT_TR_NOOP("导出…"), 668, 40, 80);
+    StepApply = addButton(this, "StepApply", context, QT_TR_NOOP("应用此组增益"), {520, 40, 140, 23});
+    StepExport = addButton(this, "StepExport", context, QT_TR_NOOP("导出…"), {668, 40, 80, 23});
 
     // The automatic tuning, whose runs are this page's step tests.
     tune_ = new TuneGroup(session_, test_, prompts_, this);
@@ -183,13 +146,12 @@ StepPlan StepPage::plan() const
 
 void StepPage::limitSpeeds()
 {
-    const ParameterImage &image = session_.image();
-    if (!session_.displayValid() || image.speedScale() == 0)
+    const std::optional<int> limit = speedLimitRpm(session_);
+    if (!limit)
         return;
-    const int limit = int(std::min<qint64>(100000, std::abs(CountToRpm(image.count(RegSpeedLimit), image.speedScale()))));
     for (QSpinBox *speed : {StepFrom, StepTo})
-        speed->setRange(-limit, limit);
-    tune_->limitSpeeds(limit);
+        speed->setRange(-*limit, *limit);
+    tune_->limitSpeeds(*limit);
 }
 
 void StepPage::StepStartClick()
@@ -210,7 +172,7 @@ void StepPage::startLiveGraphs()
 {
     // The run under way in a colour of its own, drawn as its samples come, the key
     // after it.
-    live_ = addRunGraphs(*test_.current(), nextColour_);
+    live_ = addRunGraphs(*test_.current(), colours_.next());
     addStyleKey();
     StepPlot->xAxis->setRange(0, 2.0 * test_.current()->plan.holdMs);
     StepPlot->replot();
@@ -230,9 +192,8 @@ void StepPage::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-StepPage::RunGraphs StepPage::addRunGraphs(const StepRun &run, int colour)
+StepPage::RunGraphs StepPage::addRunGraphs(const StepRun &run, const QColor &c)
 {
-    const QColor c = RunColours[std::size_t(colour) % RunColours.size()];
     RunGraphs graphs;
     graphs.actual = StepPlot->addGraph(StepPlot->xAxis, StepPlot->yAxis);
     graphs.actual->setPen(QPen(c, 1.5));
@@ -259,24 +220,9 @@ StepPage::RunGraphs StepPage::addRunGraphs(const StepRun &run, int colour)
 
 void StepPage::addStyleKey()
 {
-    // Graphs without data, in grey: what the dashed and the dotted lines of every run
-    // are. A key already there goes, so that the new one follows the latest run.
-    for (int g = StepPlot->graphCount(); g-- > 0;)
-        if (StepPlot->graph(g)->property("styleKey").toBool())
-            StepPlot->removeGraph(g);
-    const struct {
-        const char *name;
-        Qt::PenStyle style;
-        bool right;
-    } keys[] = {{QT_TR_NOOP("虚线：驱动器报告的速度指令 (0x800A)"), Qt::DashLine, false},
-                {QT_TR_NOOP("点线：电流 (A，右轴)"), Qt::DotLine, true}};
-    for (const auto &key : keys) {
-        QCPGraph *graph = StepPlot->addGraph(StepPlot->xAxis, key.right ? StepPlot->yAxis2 : StepPlot->yAxis);
-        graph->setPen(QPen(Qt::darkGray, 1, key.style));
-        graph->setName(tr(key.name));
-        graph->setProperty("styleKey", true);
-    }
-    StepPlot->legend->setVisible(true);
+    // What the dashed and the dotted lines of every run are.
+    addLineStyleKey(*StepPlot, {{tr("虚线：驱动器报告的速度指令 (0x800A)"), Qt::DashLine, false},
+                                {tr("点线：电流 (A，右轴)"), Qt::DotLine, true}});
 }
 
 void StepPage::addSample(bool back, const StepSample &sample)
@@ -294,10 +240,7 @@ void StepPage::runFinished()
 {
     // The run keeps the colour it was drawn in; the oldest run's goes with it.
     live_ = {};
-    runColours_.push_back(nextColour_);
-    nextColour_ = (nextColour_ + 1) % int(RunColours.size());
-    while (runColours_.size() > test_.runs().size())
-        runColours_.pop_front();
+    colours_.runFinished(test_.runs().size());
     showRuns();
 }
 
@@ -307,8 +250,8 @@ void StepPage::showRuns()
     StepRuns->setRowCount(0);
     std::size_t i = 0;
     for (const StepRun &run : test_.runs()) {
-        addRunGraphs(run, runColours_[i]);
-        const QColor colour = RunColours[std::size_t(runColours_[i]) % RunColours.size()];
+        const QColor colour = colours_.of(i);
+        addRunGraphs(run, colour);
         for (const QStringList &cells : stepRunRows(run)) {
             const int row = StepRuns->rowCount();
             StepRuns->insertRow(row);
@@ -376,20 +319,8 @@ void StepPage::StepExportClick()
     const QString chosen = prompts_.fileToSave(choice);
     if (chosen.isEmpty())
         return;
-    // The figures and the plot under the name chosen, as ".csv" and ".png": a name
-    // typed with either ending names both, and neither file is written over the other.
-    QString base = chosen;
-    for (const QString &ending : {QStringLiteral(".csv"), QStringLiteral(".png")})
-        if (base.endsWith(ending, Qt::CaseInsensitive))
-            base.chop(ending.size());
-    QString failure = writeWholeFile(stepRunsCsv(test_.runs()), base + QStringLiteral(".csv"));
-    if (failure.isEmpty()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        StepPlot->toPixmap(StepPlot->width(), StepPlot->height()).save(&buffer, "PNG");
-        failure = writeWholeFile(png, base + QStringLiteral(".png"));
-    }
+    // The figures and the plot.
+    const QString failure = saveWithPicture(chosen, stepRunsCsv(test_.runs()), *StepPlot);
     if (!failure.isEmpty())
         prompts_.message(failure);
 }

@@ -4,6 +4,7 @@
 // gains that made them, reads their figures side by side, and writes the gains of
 // the run that suits with one click. The run itself is the session's StepTest. The group
 // "自动整定" below (TuneGroup) tunes the gains automatically with the same runs.
+#include "app/PageControls.h"
 #include "session/StepRunText.h"
 #include "session/StepTest.h"
 
@@ -25,34 +26,19 @@ class StepPage : public QWidget {
 public:
     // TabSheet5; its window title, "调试", is its tab's text.
     StepPage(DriveSession &session, Prompts &prompts, QWidget *parent = nullptr);
+    ~StepPage() override;
 
     StepTest &test() { return test_; }
-    TuneGroup *tune() const { return tune_; }
 
     void StepStartClick();
     void StepAbortClick();
     void StepApplyClick();
     void StepExportClick();
 
-    QSpinBox *StepFrom = nullptr;
-    QSpinBox *StepTo = nullptr;
-    QSpinBox *StepHold = nullptr;
-    QSpinBox *StepHeartbeat = nullptr;
-    QPushButton *StepStart = nullptr;
-    QPushButton *StepAbort = nullptr;
-    QPushButton *StepApply = nullptr;
-    QPushButton *StepExport = nullptr;
-    QLabel *StepStatus = nullptr;
-    QCustomPlot *StepPlot = nullptr;
-    QTableWidget *StepRuns = nullptr;
-
 protected:
     void changeEvent(QEvent *event) override;
     // The page leaves the screen (another tab, the window closing): a run stops.
     void hideEvent(QHideEvent *event) override;
-
-public:
-    ~StepPage() override;
 
 private:
     // The sheet's width: the page's, less a vertical scroll bar.
@@ -72,7 +58,7 @@ private:
         QCPGraph *command = nullptr;
         QCPGraph *current = nullptr;
     };
-    RunGraphs addRunGraphs(const StepRun &run, int colour);
+    RunGraphs addRunGraphs(const StepRun &run, const QColor &colour);
     // The legend's key to the line styles, after the runs; the legend shows only
     // while there is a run to name.
     void addStyleKey();
@@ -88,9 +74,20 @@ private:
     StepTest test_;
     TuneGroup *tune_ = nullptr;
     FrequencyGroup *frequency_ = nullptr;
-    int nextColour_ = 0;
-    std::deque<int> runColours_; // the colour of each run kept, as test_.runs()
+    RunColours colours_; // of each run kept, as test_.runs()
     RunGraphs live_;
     // StepApply: the gains still to write and acknowledge, then the read back.
     std::vector<std::pair<const char *, quint16>> applyPending_;
+
+    QSpinBox *StepFrom = nullptr;
+    QSpinBox *StepTo = nullptr;
+    QSpinBox *StepHold = nullptr;
+    QSpinBox *StepHeartbeat = nullptr;
+    QPushButton *StepStart = nullptr;
+    QPushButton *StepAbort = nullptr;
+    QPushButton *StepApply = nullptr;
+    QPushButton *StepExport = nullptr;
+    QLabel *StepStatus = nullptr;
+    QCustomPlot *StepPlot = nullptr;
+    QTableWidget *StepRuns = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "app/BusScanDialog.h"
 #include "app/MonitorPage.h"
+#include "app/PageControls.h"
 #include "app/Prompts.h"
 #include "app/ReportWriter.h"
 #include "commands/JournalRows.h"
@@ -44,32 +45,22 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
     setObjectName(QStringLiteral("TabSheet4"));
     setWindowTitle(tr("工具"));
 
-    const auto button = [this](const char *name, const char *source, int x, int w) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, 12, w, 23);
-        setTranslatedText(b, "ToolsPage", source);
-        return b;
-    };
-    CompareFile = button("CompareFile", QT_TR_NOOP("与文件比较…"), 12, 110);
-    CompareDownload = button("CompareDownload", QT_TR_NOOP("下载此文件"), 130, 90);
-    CompareExport = button("CompareExport", QT_TR_NOOP("导出比较结果…"), 228, 110);
-    ReportButton = button("ReportButton", QT_TR_NOOP("生成调试报告…"), 632, 116);
-    BusScan = button("BusScan", QT_TR_NOOP("扫描总线…"), 508, 116);
+    constexpr const char *context = "ToolsPage";
+    CompareFile = addButton(this, "CompareFile", context, QT_TR_NOOP("与文件比较…"), {12, 12, 110, 23});
+    CompareDownload = addButton(this, "CompareDownload", context, QT_TR_NOOP("下载此文件"), {130, 12, 90, 23});
+    CompareExport = addButton(this, "CompareExport", context, QT_TR_NOOP("导出比较结果…"), {228, 12, 110, 23});
+    ReportButton = addButton(this, "ReportButton", context, QT_TR_NOOP("生成调试报告…"), {632, 12, 116, 23});
+    BusScan = addButton(this, "BusScan", context, QT_TR_NOOP("扫描总线…"), {508, 12, 116, 23});
     CompareDownload->setEnabled(false);
     CompareExport->setEnabled(false);
 
     CompareOnlyDifferences = new QCheckBox(this);
-    setTranslatedText(CompareOnlyDifferences, "ToolsPage", QT_TR_NOOP("只显示不同项"));
+    setTranslatedText(CompareOnlyDifferences, context, QT_TR_NOOP("只显示不同项"));
     CompareOnlyDifferences->setObjectName(QStringLiteral("CompareOnlyDifferences"));
     CompareOnlyDifferences->setGeometry(352, 14, 120, 19);
 
-    CompareSource = new QLabel(this);
-    CompareSource->setObjectName(QStringLiteral("CompareSource"));
-    CompareSource->setGeometry(12, 42, 520, 17);
-    CompareCount = new QLabel(this);
-    CompareCount->setObjectName(QStringLiteral("CompareCount"));
-    CompareCount->setGeometry(540, 42, 208, 17);
+    CompareSource = addTextLine(this, "CompareSource", {12, 42, 520, 17});
+    CompareCount = addTextLine(this, "CompareCount", {540, 42, 208, 17});
     CompareCount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
     CompareTable = new QTableWidget(0, 5, this);
@@ -87,21 +78,14 @@ ToolsPage::ToolsPage(DriveSession &session, Prompts &prompts, QWidget *parent)
 
     // The change journal, below the comparison.
     JournalThisSession = new QCheckBox(this);
-    setTranslatedText(JournalThisSession, "ToolsPage", QT_TR_NOOP("仅本次连接"));
+    setTranslatedText(JournalThisSession, context, QT_TR_NOOP("仅本次连接"));
     JournalThisSession->setObjectName(QStringLiteral("JournalThisSession"));
     JournalThisSession->setGeometry(12, 244, 120, 19);
     JournalThisSession->setChecked(true);
-    const auto journalButton = [&](const char *name, const char *source, int x, int w) {
-        QPushButton *b = button(name, source, x, w);
-        b->move(x, 242);
-        return b;
-    };
-    JournalUndo = journalButton("JournalUndo", QT_TR_NOOP("撤销所选"), 140, 90);
-    JournalUndoAll = journalButton("JournalUndoAll", QT_TR_NOOP("撤销本次全部修改"), 238, 140);
-    JournalExport = journalButton("JournalExport", QT_TR_NOOP("导出…"), 386, 80);
-    JournalState = new QLabel(this);
-    JournalState->setObjectName(QStringLiteral("JournalState"));
-    JournalState->setGeometry(12, 270, 736, 17);
+    JournalUndo = addButton(this, "JournalUndo", context, QT_TR_NOOP("撤销所选"), {140, 242, 90, 23});
+    JournalUndoAll = addButton(this, "JournalUndoAll", context, QT_TR_NOOP("撤销本次全部修改"), {238, 242, 140, 23});
+    JournalExport = addButton(this, "JournalExport", context, QT_TR_NOOP("导出…"), {386, 242, 80, 23});
+    JournalState = addTextLine(this, "JournalState", {12, 270, 736, 17});
     JournalTable = new QTableWidget(0, 5, this);
     JournalTable->setObjectName(QStringLiteral("JournalTable"));
     JournalTable->setGeometry(12, 290, 736, 152);

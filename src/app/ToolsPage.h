@@ -43,23 +43,6 @@ public:
     // Whether a comparison waits for the drive's full read.
     bool waitingForDrive() const { return waiting_; }
 
-    QPushButton *CompareFile = nullptr;
-    QPushButton *CompareDownload = nullptr;
-    QPushButton *CompareExport = nullptr;
-    QPushButton *ReportButton = nullptr;
-    QPushButton *BusScan = nullptr;
-    QCheckBox *CompareOnlyDifferences = nullptr;
-    QLabel *CompareSource = nullptr; // the file compared
-    QLabel *CompareCount = nullptr;  // the count of differences
-    QTableWidget *CompareTable = nullptr;
-    // The change journal: this drive's changes, newest first.
-    QCheckBox *JournalThisSession = nullptr;
-    QPushButton *JournalUndo = nullptr;
-    QPushButton *JournalUndoAll = nullptr;
-    QPushButton *JournalExport = nullptr;
-    QLabel *JournalState = nullptr; // the drive the table is of, or why the journal is off
-    QTableWidget *JournalTable = nullptr;
-
 signals:
     // A drive of the scan's list was double-clicked: its address is the terminal number.
     void addressChosen(int address);
@@ -86,4 +69,21 @@ private:
     Journal *watchedJournal_ = nullptr;
     BusScanDialog *busScan_ = nullptr;
     QList<JournalChange> journalShown_;
+
+    QPushButton *CompareFile = nullptr;
+    QPushButton *CompareDownload = nullptr;
+    QPushButton *CompareExport = nullptr;
+    QPushButton *ReportButton = nullptr;
+    QPushButton *BusScan = nullptr;
+    QCheckBox *CompareOnlyDifferences = nullptr;
+    QLabel *CompareSource = nullptr; // the file compared
+    QLabel *CompareCount = nullptr;  // the count of differences
+    QTableWidget *CompareTable = nullptr;
+    // The change journal: this drive's changes, newest first.
+    QCheckBox *JournalThisSession = nullptr;
+    QPushButton *JournalUndo = nullptr;
+    QPushButton *JournalUndoAll = nullptr;
+    QPushButton *JournalExport = nullptr;
+    QLabel *JournalState = nullptr; // the drive the table is of, or why the journal is off
+    QTableWidget *JournalTable = nullptr;
 };

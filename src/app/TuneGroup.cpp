@@ -1,7 +1,7 @@
 #include "app/TuneGroup.h"
 
+#include "app/PageControls.h"
 #include "app/Prompts.h"
-#include "params/view/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
 #include <QEvent>
@@ -19,52 +19,32 @@ TuneGroup::TuneGroup(DriveSession &session, StepTest &test, Prompts &prompts, QW
     setObjectName(QStringLiteral("TuneGroup"));
     setTitle(tr("自动整定"));
 
-    const auto label = [this](const char *source, int x, int y, int w) {
-        auto *l = new QLabel(this);
-        l->setGeometry(x, y, w, 19);
-        setTranslatedText(l, "TuneGroup", source);
-    };
-    const auto spin = [this](const char *name, int x, int y, int w, int low, int high, int value) {
-        auto *s = new QSpinBox(this);
-        s->setObjectName(QLatin1String(name));
-        s->setGeometry(x, y, w, 23);
-        s->setRange(low, high);
-        s->setValue(value);
-        return s;
-    };
-    const auto button = [this](const char *name, const char *source, int x, int y, int w) {
-        auto *b = new QPushButton(this);
-        b->setObjectName(QLatin1String(name));
-        b->setGeometry(x, y, w, 23);
-        setTranslatedText(b, "TuneGroup", source);
-        return b;
-    };
-    const auto text = [this](const char *name, int x, int y, int w) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        l->setGeometry(x, y, w, 19);
-        l->setWordWrap(true); // a long reason is cut at the label's end, not over its neighbours
-        return l;
+    constexpr const char *context = "TuneGroup";
+    const auto text = [this](const char *name, QRect geometry) {
+        QLabel *line = addTextLine(this, name, geometry);
+        line->setWordWrap(true); // a long reason is cut at the label's end, not over its neighbours
+        return line;
     };
     const TuningPlan defaults;
-    label(QT_TR_NOOP("转速 (rpm)"), 8, 20, 80);
-    TuneSpeed = spin("TuneSpeed", 90, 18, 70, -100000, 100000, defaults.speedRpm);
-    label(QT_TR_NOOP("阶跃 (rpm)"), 170, 20, 80);
-    TuneStep = spin("TuneStep", 252, 18, 70, -100000, 100000, defaults.stepRpm);
-    label(QT_TR_NOOP("目标上升时间 (ms)"), 332, 20, 134);
-    TuneRise = spin("TuneRise", 468, 18, 64, SpeedTuning::MinRiseMs, SpeedTuning::MaxRiseMs,
-                    int(defaults.target.riseMs));
-    label(QT_TR_NOOP("超调上限 (%)"), 542, 20, 118);
-    TuneOvershoot = spin("TuneOvershoot", 662, 18, 64, 0, SpeedTuning::MaxOvershootPercent,
-                         int(defaults.target.overshootPercent));
-    label(QT_TR_NOOP("最多运行次数"), 8, 48, 80);
-    TuneRuns = spin("TuneRuns", 90, 46, 70, SpeedTuning::MinRuns, SpeedTuning::MaxRuns, defaults.maxRuns);
-    TuneStart = button("TuneStart", QT_TR_NOOP("开始自动整定"), 170, 46, 140);
-    TuneAbort = button("TuneAbort", QT_TR_NOOP("停止"), 318, 46, 80);
-    TuneStatus = text("TuneStatus", 406, 48, 320);
-    TuneIdentified = text("TuneIdentified", 8, 74, 560);
-    TuneApply = button("TuneApply", QT_TR_NOOP("应用整定结果"), 576, 72, 150);
-    TuneResult = text("TuneResult", 8, 95, 718);
+    addCaption(this, context, QT_TR_NOOP("转速 (rpm)"), {8, 20, 80, 19});
+    TuneSpeed = addSpinBox(this, "TuneSpeed", {90, 18, 70, 23}, -100000, 100000, defaults.speedRpm);
+    addCaption(this, context, QT_TR_NOOP("阶跃 (rpm)"), {170, 20, 80, 19});
+    TuneStep = addSpinBox(this, "TuneStep", {252, 18, 70, 23}, -100000, 100000, defaults.stepRpm);
+    addCaption(this, context, QT_TR_NOOP("目标上升时间 (ms)"), {332, 20, 134, 19});
+    TuneRise = addSpinBox(this, "TuneRise", {468, 18, 64, 23}, SpeedTuning::MinRiseMs, SpeedTuning::MaxRiseMs,
+                          int(defaults.target.riseMs));
+    addCaption(this, context, QT_TR_NOOP("超调上限 (%)"), {542, 20, 118, 19});
+    TuneOvershoot = addSpinBox(this, "TuneOvershoot", {662, 18, 64, 23}, 0, SpeedTuning::MaxOvershootPercent,
+                               int(defaults.target.overshootPercent));
+    addCaption(this, context, QT_TR_NOOP("最多运行次数"), {8, 48, 80, 19});
+    TuneRuns = addSpinBox(this, "TuneRuns", {90, 46, 70, 23}, SpeedTuning::MinRuns, SpeedTuning::MaxRuns,
+                          defaults.maxRuns);
+    TuneStart = addButton(this, "TuneStart", context, QT_TR_NOOP("开始自动整定"), {170, 46, 140, 23});
+    TuneAbort = addButton(this, "TuneAbort", context, QT_TR_NOOP("停止"), {318, 46, 80, 23});
+    TuneStatus = text("TuneStatus", {406, 48, 320, 19});
+    TuneIdentified = text("TuneIdentified", {8, 74, 560, 19});
+    TuneApply = addButton(this, "TuneApply", context, QT_TR_NOOP("应用整定结果"), {576, 72, 150, 23});
+    TuneResult = text("TuneResult", {8, 95, 718, 19});
 
     connect(TuneStart, &QPushButton::clicked, this, &TuneGroup::TuneStartClick);
     connect(TuneAbort, &QPushButton::clicked, this, [this] { TuneAbortClick(); });

@@ -24,18 +24,6 @@ public:
     void TuneAbortClick(const QString &why = {});
     void TuneApplyClick();
 
-    QSpinBox *TuneSpeed = nullptr;
-    QSpinBox *TuneStep = nullptr;
-    QSpinBox *TuneRise = nullptr;
-    QSpinBox *TuneOvershoot = nullptr;
-    QSpinBox *TuneRuns = nullptr;
-    QPushButton *TuneStart = nullptr;
-    QPushButton *TuneAbort = nullptr;
-    QPushButton *TuneApply = nullptr;
-    QLabel *TuneStatus = nullptr;
-    QLabel *TuneIdentified = nullptr;
-    QLabel *TuneResult = nullptr;
-
     // The plan as the fields give it.
     TuningPlan plan() const;
     // The speed fields' range: ±the drive's speed limit.
@@ -51,4 +39,16 @@ private:
     StepTest &test_;
     Prompts &prompts_;
     SpeedTuning tuning_;
+
+    QSpinBox *TuneSpeed = nullptr;
+    QSpinBox *TuneStep = nullptr;
+    QSpinBox *TuneRise = nullptr;
+    QSpinBox *TuneOvershoot = nullptr;
+    QSpinBox *TuneRuns = nullptr;
+    QPushButton *TuneStart = nullptr;
+    QPushButton *TuneAbort = nullptr;
+    QPushButton *TuneApply = nullptr;
+    QLabel *TuneStatus = nullptr;
+    QLabel *TuneIdentified = nullptr;
+    QLabel *TuneResult = nullptr;
 };

@@ -103,7 +103,7 @@ private slots:
     {
         Rig rig;
         auto *tools = rig.f.form->findChild<ToolsPage *>(u"TabSheet4"_s);
-        tools->BusScan->click();
+        controlOf<QPushButton>(*tools, "BusScan")->click();
         auto *dialog = rig.f.form->findChild<QDialog *>(u"BusScanDialog"_s);
         QVERIFY(dialog);
         dialog->findChild<QSpinBox *>(u"BusScanFrom"_s)->setValue(1);

@@ -278,8 +278,8 @@ void FitTest::textsFit()
         QVERIFY(h.session().displayValid());
         // The multi-speed dialog's boxes as its opener fills them.
         auto *multiSpeed = h.control<TForm5>("Form5");
-        multiSpeed->rows[0].ComboBox->setCurrentIndex(1);
-        multiSpeed->rows[1].ComboBox->setCurrentIndex(0);
+        controlOf<QComboBox>(*multiSpeed, "ComboBox1")->setCurrentIndex(1);
+        controlOf<QComboBox>(*multiSpeed, "ComboBox2")->setCurrentIndex(0);
     }
     // Pages get their geometry once shown, and controls in layouts once laid out.
     w.show();
@@ -313,9 +313,9 @@ void FitTest::languageSwitchesEveryWindow()
     // A design text shown while nothing is chosen.
     QCOMPARE(h.control<QComboBox>("ComboBox5")->currentText(), u"Active low"_s);
     QCOMPARE(h.control<TForm4>("Form4")->windowTitle(), u"Internal setpoint"_s);
-    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"Reserved"_s);
-    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->itemText(1), u"Analog max. equals"_s);
-    QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"OK"_s);
+    QCOMPARE(controlOf<QComboBox>(*h.control<TForm5>("Form5"), "ComboBox1")->currentText(), u"Reserved"_s);
+    QCOMPARE(controlOf<QComboBox>(*h.control<TForm5>("Form5"), "ComboBox1")->itemText(1), u"Analog max. equals"_s);
+    QCOMPARE(controlOf<QPushButton>(*h.control<TForm3>("Form3"), "Button1")->text(), u"OK"_s);
     QCOMPARE(h.control<QLabel>("SettingsFileLabel")->text(), u"Settings file: "_s + h.iniPath);
     QVERIFY(h.control<QLabel>("Label51")->text().contains(u"open the page \"Monitor\""_s));
     QStringList tabs;
@@ -343,8 +343,8 @@ void FitTest::languageSwitchesEveryWindow()
     MainWindowFixture::userSelects(h.control<QComboBox>("LanguageBox"), 0);
     QCOMPARE(h.control<QPushButton>("Button12")->text(), u"将数据读入计算机"_s);
     QCOMPARE(h.control<QComboBox>("ComboBox5")->currentText(), u"低电平有效"_s);
-    QCOMPARE(h.control<TForm5>("Form5")->rows[0].ComboBox->currentText(), u"保留"_s);
-    QCOMPARE(h.control<TForm3>("Form3")->Button1->text(), u"确定"_s);
+    QCOMPARE(controlOf<QComboBox>(*h.control<TForm5>("Form5"), "ComboBox1")->currentText(), u"保留"_s);
+    QCOMPARE(controlOf<QPushButton>(*h.control<TForm3>("Form3"), "Button1")->text(), u"确定"_s);
     QCOMPARE(again.findChild<QPushButton *>(u"MonitorStart"_s)->text(), u"开始监视"_s);
     QCOMPARE(h.control<QTabWidget>("PageControl1")->tabText(2), u"工具"_s);
     // Qt's own texts follow: a message box's button, made after the change.

@@ -7,6 +7,8 @@
 #include "app/StepPage.h"
 #include "app/TuneGroup.h"
 
+#include <QPushButton>
+
 int main(int argc, char *argv[])
 {
     PictureMaker picture(argc, argv);
@@ -25,9 +27,10 @@ int main(int argc, char *argv[])
     line.run();
 
     f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    page->tune()->TuneStart->click();
-    line.run([page] { return !page->tune()->tuning().isRunning(); });
-    return page->tune()->tuning().outcome() == SpeedTuning::Outcome::Met
+    auto *group = controlOf<TuneGroup>(*page, "TuneGroup");
+    controlOf<QPushButton>(*group, "TuneStart")->click();
+    line.run([group] { return !group->tuning().isRunning(); });
+    return group->tuning().outcome() == SpeedTuning::Outcome::Met
             && picture.grab(f, page, QStringLiteral("tune-page.png"))
         ? 0
         : 1;

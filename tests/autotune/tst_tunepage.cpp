@@ -23,7 +23,7 @@ struct PageBench {
     MainWindowFixture w;
     ModelLine line{*w.port};
     StepPage *page = w.control<StepPage>("TabSheet5");
-    TuneGroup *group = page->tune();
+    TuneGroup *group = controlOf<TuneGroup>(*page, "TuneGroup");
     SpeedTuning &tuning = group->tuning();
     QStringList questions;
 
@@ -105,7 +105,7 @@ void TestTunePage::tuneFromTheButton()
     b.w.session().setJournal(&journal);
     b.in<QPushButton>("TuneStart")->click();
     QVERIFY(!b.in<QPushButton>("TuneStart")->isEnabled());
-    QVERIFY(!b.page->StepStart->isEnabled());
+    QVERIFY(!b.in<QPushButton>("StepStart")->isEnabled());
     b.line.run([&] { return !b.tuning.isRunning(); });
     // Asked once, after the read, naming what the tuning writes and what comes back.
     QCOMPARE(b.questions.size(), 1);
@@ -125,14 +125,14 @@ void TestTunePage::tuneFromTheButton()
     // Every run a run of the step test: in the table and the plot, with its gains.
     const std::size_t runs = b.tuning.runs().size();
     QCOMPARE(b.page->test().runs().size(), std::min<std::size_t>(runs, StepTest::MaxRuns));
-    QCOMPARE(b.page->StepRuns->rowCount(), int(b.page->test().runs().size()) * StepRunRows);
-    QCOMPARE_GE(b.page->StepPlot->graphCount(), int(b.page->test().runs().size()) * 3);
+    QCOMPARE(b.in<QTableWidget>("StepRuns")->rowCount(), int(b.page->test().runs().size()) * StepRunRows);
+    QCOMPARE_GE(b.in<QCustomPlot>("StepPlot")->graphCount(), int(b.page->test().runs().size()) * 3);
     QCOMPARE(b.page->test().runs().back().vp, quint16(result->gains.vp));
     // Not applied: the drive's own gains.
     QCOMPARE(b.line.model.word(RegSpeedGain), quint16(800));
     QCOMPARE(b.line.model.word(RegSpeedIntegral), quint16(40));
     QVERIFY(b.in<QPushButton>("TuneApply")->isEnabled());
-    QVERIFY(b.page->StepStart->isEnabled());
+    QVERIFY(b.in<QPushButton>("StepStart")->isEnabled());
 
     const int mark = b.w.port->written.size();
     b.in<QPushButton>("TuneApply")->click();
@@ -173,9 +173,9 @@ void TestTunePage::escapeDuringAProof()
     });
     QVERIFY(b.in<QPushButton>("TuneAbort")->isEnabled());
     QVERIFY(b.line.model.word(RegSpeedGain) != 800); // the proof's gains are in
-    b.page->StepRuns->setFocus();
+    b.in<QTableWidget>("StepRuns")->setFocus();
     const int mark = b.w.port->written.size();
-    QTest::keyClick(b.page->StepRuns, Qt::Key_Escape);
+    QTest::keyClick(b.in<QTableWidget>("StepRuns"), Qt::Key_Escape);
     b.line.run([&] { return !b.tuning.isRunning(); });
     b.line.run();
     // The setpoint 0 first, then the drive's own gains, then the remembered values.

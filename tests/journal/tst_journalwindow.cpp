@@ -76,6 +76,11 @@ struct Rig {
         drive.answer();
     }
     ToolsPage &page() { return *f.form->findChild<ToolsPage *>(); }
+    template <typename T>
+    T *in(const char *name)
+    {
+        return controlOf<T>(page(), name);
+    }
     QList<JournalChange> changes() { return f.session().connectionChanges(); }
     void enter(const char *name, const QString &text)
     {
@@ -88,9 +93,9 @@ struct Rig {
     void undoRow(int row)
     {
         page().refreshJournal();
-        page().JournalTable->selectRow(row);
-        QVERIFY(page().JournalUndo->isEnabled());
-        page().JournalUndo->click();
+        in<QTableWidget>("JournalTable")->selectRow(row);
+        QVERIFY(in<QPushButton>("JournalUndo")->isEnabled());
+        in<QPushButton>("JournalUndo")->click();
         drive.answer();
     }
     // A download of the drive's image with these words changed, answered.
@@ -108,8 +113,8 @@ struct Rig {
     QStringList tableRow(int row)
     {
         QStringList texts;
-        for (int c = 0; c < page().JournalTable->columnCount(); ++c)
-            texts << page().JournalTable->item(row, c)->text();
+        for (int c = 0; c < in<QTableWidget>("JournalTable")->columnCount(); ++c)
+            texts << in<QTableWidget>("JournalTable")->item(row, c)->text();
         return texts;
     }
 };
@@ -225,7 +230,7 @@ private slots:
 
         // The table shows them newest first.
         rig.page().refreshJournal();
-        QCOMPARE(rig.page().JournalTable->rowCount(), changes.size());
+        QCOMPARE(rig.in<QTableWidget>("JournalTable")->rowCount(), changes.size());
         QCOMPARE(rig.tableRow(0), journalRowTexts(changes.front()));
     }
 
@@ -349,12 +354,12 @@ private slots:
             return answers.takeFirst();
         };
         const qsizetype before = rig.drive.requests.size();
-        rig.page().JournalUndoAll->click();
+        rig.in<QPushButton>("JournalUndoAll")->click();
         rig.drive.answer();
         QCOMPARE(asked.size(), 1);
         QCOMPARE(rig.drive.requests.size(), before); // cancelled: nothing sent
 
-        rig.page().JournalUndoAll->click();
+        rig.in<QPushButton>("JournalUndoAll")->click();
         rig.drive.answer();
         QCOMPARE(asked.size(), 2);
         QCOMPARE(rig.f.messages, QStringList());
@@ -390,7 +395,7 @@ private slots:
         rig.enter("MaxVelLit", u"3000"_s);
         rig.f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
         const qsizetype before = rig.drive.requests.size();
-        rig.page().JournalUndoAll->click();
+        rig.in<QPushButton>("JournalUndoAll")->click();
         rig.drive.answer();
         QCOMPARE(rig.f.messages, QStringList());
         const QList<QByteArray> undo = rig.drive.requests.mid(before);
@@ -412,7 +417,7 @@ private slots:
         rig.drive.answer();
         QVERIFY(!rig.f.session().eepromState().unsaved());
         rig.f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-        rig.page().JournalUndoAll->click();
+        rig.in<QPushButton>("JournalUndoAll")->click();
         rig.drive.answer();
         QCOMPARE(rig.drive.regs.word(RegSpeedGain), quint16(100));
         QVERIFY(rig.f.session().eepromState().unsaved());
@@ -427,7 +432,7 @@ private slots:
         rig.f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
         rig.drive.silent = true;
         const qsizetype sent = rig.f.port->written.size();
-        rig.page().JournalUndoAll->click();
+        rig.in<QPushButton>("JournalUndoAll")->click();
         QVERIFY(rig.f.watchdog->tick());
         QCOMPARE(rig.f.port->written.size(), sent + 1); // the first write, and no more
         QCOMPARE(rig.f.messages.size(), 1);
@@ -477,11 +482,11 @@ private slots:
         rig.drive.answer();
         rig.enter("Vp", u"130"_s);
         ToolsPage &page = rig.page();
-        QVERIFY(page.JournalThisSession->isChecked());
-        QCOMPARE(page.JournalTable->rowCount(), 1);
+        QVERIFY(controlOf<QCheckBox>(page, "JournalThisSession")->isChecked());
+        QCOMPARE(controlOf<QTableWidget>(page, "JournalTable")->rowCount(), 1);
         QCOMPARE(page.journalShown().front().afterRaw, 130);
-        page.JournalThisSession->setChecked(false);
-        QCOMPARE(page.JournalTable->rowCount(), 2);
+        controlOf<QCheckBox>(page, "JournalThisSession")->setChecked(false);
+        QCOMPARE(controlOf<QTableWidget>(page, "JournalTable")->rowCount(), 2);
         QCOMPARE(page.journalShown().back().afterRaw, 120);
         QCOMPARE(page.journalShown().back().beforeRaw, std::optional<qint64>(100));
         QCOMPARE(page.journalShown().front().beforeRaw, std::optional<qint64>(120));
@@ -495,7 +500,7 @@ private slots:
         rig.enter("MaxVelLit", u"3000"_s);
         const QString path = rig.dir.filePath(u"journal.csv"_s);
         rig.f.prompts.chooseSave = [&] { return path; };
-        rig.page().JournalExport->click();
+        rig.in<QPushButton>("JournalExport")->click();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -563,7 +568,7 @@ private slots:
         f.session().setJournal(&journal);
         f.control<QLineEdit>("Edit1")->setText(u"3"_s);
         f.control<QPushButton>("Button13")->click();
-        auto *state = f.form->findChild<ToolsPage *>()->JournalState;
+        auto *state = controlOf<QLabel>(*f.form->findChild<ToolsPage *>(), "JournalState");
         QVERIFY2(state->text().contains(u"站号 3，类型与版本尚未读取"_s), qPrintable(state->text()));
         FakeDrive drive{f.port};
         f.control<QPushButton>("Button12")->click();
@@ -619,9 +624,9 @@ private slots:
         QVERIFY(rig.journal.busy());
         QCOMPARE(rig.journal.waiting(), 1);
         const QString waiting = u"修改记录暂未写入"_s;
-        QVERIFY2(rig.page().JournalState->text().startsWith(waiting), qPrintable(rig.page().JournalState->text()));
+        QVERIFY2(rig.in<QLabel>("JournalState")->text().startsWith(waiting), qPrintable(rig.in<QLabel>("JournalState")->text()));
         QVERIFY(rig.f.control<QLabel>("EepromState")->toolTip().contains(waiting));
-        QCOMPARE(rig.page().JournalTable->rowCount(), 1); // shown from memory
+        QCOMPARE(rig.in<QTableWidget>("JournalTable")->rowCount(), 1); // shown from memory
         QCOMPARE(rig.changes().front().afterRaw, 120);
 
         QVERIFY(QSqlQuery(other).exec(u"ROLLBACK"_s));
@@ -629,7 +634,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(rig.journal.waiting(), 0, 5000);
         QVERIFY(!rig.journal.busy());
         QVERIFY(!rig.f.control<QLabel>("EepromState")->toolTip().contains(waiting));
-        QVERIFY(rig.page().JournalState->text().contains(u"站号 1"_s));
+        QVERIFY(rig.in<QLabel>("JournalState")->text().contains(u"站号 1"_s));
         rig.enter("Vp", u"121"_s);
         rig.f.session().flushJournal();
         QCOMPARE(rig.changes().size(), 2);
@@ -678,12 +683,12 @@ private slots:
         QCoreApplication::processEvents(); // the acknowledgement's record
         QVERIFY(!rig.journal.isOpen());
         ToolsPage &page = rig.page();
-        QCOMPARE(page.JournalState->text(), u"修改记录已关闭：%1"_s.arg(rig.journal.failure()));
+        QCOMPARE(controlOf<QLabel>(page, "JournalState")->text(), u"修改记录已关闭：%1"_s.arg(rig.journal.failure()));
         QVERIFY(!rig.journal.failure().isEmpty());
-        QCOMPARE(page.JournalTable->rowCount(), 0);
-        QVERIFY(!page.JournalUndo->isEnabled());
-        QVERIFY(!page.JournalUndoAll->isEnabled());
-        QVERIFY(!page.JournalExport->isEnabled());
+        QCOMPARE(controlOf<QTableWidget>(page, "JournalTable")->rowCount(), 0);
+        QVERIFY(!controlOf<QPushButton>(page, "JournalUndo")->isEnabled());
+        QVERIFY(!controlOf<QPushButton>(page, "JournalUndoAll")->isEnabled());
+        QVERIFY(!controlOf<QPushButton>(page, "JournalExport")->isEnabled());
         QFile::setPermissions(dir.filePath(u"espconfig"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
 };

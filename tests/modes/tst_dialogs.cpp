@@ -5,7 +5,6 @@
 #include "MainWindowFixture.h"
 #include "ConfigureDialog.h"
 #include "modes/view/TForm3.h"
-#include "modes/view/TForm4.h"
 #include "modes/view/TForm5.h"
 #include "modes/view/TForm7.h"
 #include "modes/view/TForm8.h"
@@ -114,9 +113,10 @@ private slots:
             } else {
                 QVERIFY(f.watchdog->tick());
             }
-            for (const TForm5::Row &row : f.control<TForm5>("Form5")->rows) {
-                sources << row.ComboBox->currentText();
-                speeds << row.Edit->text();
+            const TForm5 &form5 = *f.control<TForm5>("Form5");
+            for (int n = 0; n < SegmentCount; ++n) {
+                sources << segmentSource(form5, n)->currentText();
+                speeds << segmentSpeed(form5, n)->text();
             }
         });
         QCOMPARE(shown, u"Form5"_s);
@@ -235,9 +235,10 @@ private slots:
         QStringList seen;
         QStringList speeds;
         configure(f, [&](ModeDialog *) {
-            for (const TForm5::Row &row : f.control<TForm5>("Form5")->rows) {
-                seen << row.ComboBox->currentText();
-                speeds << row.Edit->text();
+            const TForm5 &form5 = *f.control<TForm5>("Form5");
+            for (int n = 0; n < SegmentCount; ++n) {
+                seen << segmentSource(form5, n)->currentText();
+                speeds << segmentSpeed(form5, n)->text();
             }
         });
         QCOMPARE(seen, texts);
@@ -383,7 +384,7 @@ private slots:
         f.form->session().image().setWord(RegSegmentSource, 0x0009);
         quint16 committed = 0;
         configure(f, [&](ModeDialog *) {
-            QComboBox *box = f.control<TForm5>("Form5")->rows[std::size_t(row)].ComboBox;
+            QComboBox *box = segmentSource(*f.control<TForm5>("Form5"), row);
             if (item < 0)
                 QTest::keyClick(box->lineEdit(), Qt::Key_X);
             else
@@ -465,12 +466,13 @@ private slots:
         readAndChoose(f, 11, {{RegHeartbeat, 500}});
         QList<QByteArray> steps;
         configure(f, [&](ModeDialog *dialog) {
-            auto *form = static_cast<TForm4 *>(dialog);
-            form->Button1->click(); // nothing changed yet
+            QCOMPARE(dialog->objectName(), u"Form4"_s);
+            auto *ok = controlOf<QPushButton>(*dialog, "Button1");
+            ok->click(); // nothing changed yet
             steps << sent(f);
-            retype(form->Edit1, u"3000"_s);
-            retype(form->Edit2, u"20"_s);
-            form->Button1->click();
+            retype(fieldOf(dialog, u"Edit1"_s), u"3000"_s);
+            retype(fieldOf(dialog, u"Edit2"_s), u"20"_s);
+            ok->click();
             steps << sent(f);
             f.acknowledge();
             steps << sent(f);
@@ -489,9 +491,9 @@ private slots:
         readAndChoose(f, 15);
         configure(f, [&](ModeDialog *) {
             TForm5 *form = f.control<TForm5>("Form5");
-            retype(form->rows[1].Edit, u"-1"_s);
-            retype(form->rows[6].Edit, u"1"_s);
-            form->Button1->click();
+            retype(segmentSpeed(*form, 1), u"-1"_s);
+            retype(segmentSpeed(*form, 6), u"1"_s);
+            controlOf<QPushButton>(*form, "Button1")->click();
             f.acknowledge();
             f.acknowledge();
         });

@@ -4,7 +4,6 @@
 #include "ConfigureDialog.h"
 #include "DriveOnPty.h"
 #include "app/Gauge.h"
-#include "modes/view/TForm4.h"
 #include "modes/view/TForm5.h"
 
 #include <QComboBox>
@@ -49,12 +48,14 @@ private slots:
         readDriveInMode(11);
         bool committedWhileOpen = false;
         const QString shown = configure(*form, [&](ModeDialog *dialog) {
-            auto *form4 = static_cast<TForm4 *>(dialog);
-            form4->Edit1->clear();
-            QTest::keyClicks(form4->Edit1, u"1500"_s);
-            form4->Edit2->clear();
-            QTest::keyClicks(form4->Edit2, u"250"_s);
-            form4->Button1->click();
+            QCOMPARE(dialog->objectName(), u"Form4"_s);
+            auto *speed = controlOf<QLineEdit>(*dialog, "Edit1");
+            speed->clear();
+            QTest::keyClicks(speed, u"1500"_s);
+            auto *heartbeat = controlOf<QLineEdit>(*dialog, "Edit2");
+            heartbeat->clear();
+            QTest::keyClicks(heartbeat, u"250"_s);
+            controlOf<QPushButton>(*dialog, "Button1")->click();
             QTRY_COMPARE_WITH_TIMEOUT(form->session().image().word(RegHeartbeat), quint16(250), ReplyWaitMs);
             committedWhileOpen = dialog->isVisible() && form->session().image().count(RegInternalSpeed) == 100000;
         });
@@ -72,13 +73,15 @@ private slots:
         configure(*form, [&](ModeDialog *) {
             // The dialog reads its registers from the drive as it opens.
             QTRY_VERIFY_WITH_TIMEOUT(!form->session().link().transactionPending(), ReplyWaitMs);
-            const TForm5::Row &row = control<TForm5>("Form5")->rows[3];
-            row.ComboBox->setCurrentIndex(1);
-            emit row.ComboBox->activated(1);
+            const TForm5 &form5 = *control<TForm5>("Form5");
+            QComboBox *source = segmentSource(form5, 3);
+            source->setCurrentIndex(1);
+            emit source->activated(1);
             QTRY_COMPARE_WITH_TIMEOUT(form->session().image().word(RegSegmentSource), quint16(0x0040), ReplyWaitMs);
-            row.Edit->clear();
-            QTest::keyClicks(row.Edit, u"-15"_s);
-            QTest::keyClick(row.Edit, Qt::Key_Return);
+            QLineEdit *speed = segmentSpeed(form5, 3);
+            speed->clear();
+            QTest::keyClicks(speed, u"-15"_s);
+            QTest::keyClick(speed, Qt::Key_Return);
             QTRY_COMPARE_WITH_TIMEOUT(form->session().image().count(segmentSpeedRegister(3)), -1000, ReplyWaitMs);
         });
         QCOMPARE(writtenRegisters(), (QList<quint16>{RegSegmentSource, RegSegmentSource, segmentSpeedRegister(3)}));

@@ -24,10 +24,10 @@ int main(int argc, char *argv[])
     line.run();
 
     f.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    page->StepHold->setValue(400);
+    controlOf<QSpinBox>(*page, "StepHold")->setValue(400);
     for (quint16 vi : {quint16(40), quint16(80)}) {
         line.model.setWord(RegSpeedIntegral, vi);
-        page->StepStart->click();
+        controlOf<QPushButton>(*page, "StepStart")->click();
         line.run([page] { return !page->test().isRunning(); });
     }
     return picture.grab(f, page, QStringLiteral("step-page.png")) ? 0 : 1;

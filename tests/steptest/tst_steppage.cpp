@@ -22,11 +22,17 @@ struct PageBench {
     StepPage *page = w.control<StepPage>("TabSheet5");
     int defaultHold = 0;
 
+    template <typename T>
+    T *in(const char *name) const
+    {
+        return controlOf<T>(*page, name);
+    }
+
     explicit PageBench(bool read = true)
     {
         page->test().setClock([this] { return line.nowMs; });
-        defaultHold = page->StepHold->value();
-        page->StepHold->setValue(200);
+        defaultHold = in<QSpinBox>("StepHold")->value();
+        in<QSpinBox>("StepHold")->setValue(200);
         if (read) {
             w.control<QPushButton>("Button12")->click();
             line.run();
@@ -37,7 +43,7 @@ struct PageBench {
     void runOnce()
     {
         w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-        page->StepStart->click();
+        in<QPushButton>("StepStart")->click();
         line.run([this] { return !page->test().isRunning(); });
     }
 };
@@ -70,19 +76,19 @@ void TestStepPage::pageAfterTools()
     const int tools = tabs->indexOf(b.w.control<QWidget>("TabSheet4"));
     QCOMPARE(tabs->indexOf(b.page), tools + 1);
     QCOMPARE(tabs->tabText(tools + 1), QStringLiteral("调试"));
-    QCOMPARE(b.page->StepStart->text(), QStringLiteral("开始阶跃测试"));
-    QCOMPARE(b.page->StepAbort->text(), QStringLiteral("停止"));
-    QCOMPARE(b.page->StepApply->text(), QStringLiteral("应用此组增益"));
-    QCOMPARE(b.page->StepExport->text(), QStringLiteral("导出…"));
+    QCOMPARE(b.in<QPushButton>("StepStart")->text(), QStringLiteral("开始阶跃测试"));
+    QCOMPARE(b.in<QPushButton>("StepAbort")->text(), QStringLiteral("停止"));
+    QCOMPARE(b.in<QPushButton>("StepApply")->text(), QStringLiteral("应用此组增益"));
+    QCOMPARE(b.in<QPushButton>("StepExport")->text(), QStringLiteral("导出…"));
     QCOMPARE(b.defaultHold, 1000);
-    QCOMPARE(b.page->StepHold->minimum(), 100);
-    QCOMPARE(b.page->StepHold->maximum(), 10000);
-    QCOMPARE(b.page->StepHeartbeat->value(), 500);
-    QVERIFY(!b.page->StepAbort->isEnabled());
-    QVERIFY(!b.page->StepApply->isEnabled());
-    QVERIFY(!b.page->StepExport->isEnabled());
+    QCOMPARE(b.in<QSpinBox>("StepHold")->minimum(), 100);
+    QCOMPARE(b.in<QSpinBox>("StepHold")->maximum(), 10000);
+    QCOMPARE(b.in<QSpinBox>("StepHeartbeat")->value(), 500);
+    QVERIFY(!b.in<QPushButton>("StepAbort")->isEnabled());
+    QVERIFY(!b.in<QPushButton>("StepApply")->isEnabled());
+    QVERIFY(!b.in<QPushButton>("StepExport")->isEnabled());
     // No run yet: no legend, not even an empty box.
-    QVERIFY(!b.page->StepPlot->legend->visible());
+    QVERIFY(!b.in<QCustomPlot>("StepPlot")->legend->visible());
 }
 
 void TestStepPage::refusedWithoutAsking()
@@ -90,23 +96,23 @@ void TestStepPage::refusedWithoutAsking()
     // No question is set: one would fail the test.
     {
         PageBench b(false);
-        b.page->StepStart->click();
+        b.in<QPushButton>("StepStart")->click();
         QCOMPARE(b.w.messages, QStringList{QStringLiteral("请先读取驱动器参数")});
     }
     {
         PageBench b;
         b.w.control<QPushButton>("Button13")->click(); // close
         b.w.messages.clear();
-        b.page->StepStart->click();
+        b.in<QPushButton>("StepStart")->click();
         QCOMPARE(b.w.messages, QStringList{QStringLiteral("请连接伺服驱动器，并选择与之相连的串口打开!")});
     }
     {
         PageBench b;
         // The speed fields follow the drive's limit once it is read.
-        QCOMPARE(b.page->StepTo->maximum(), 3000);
-        QCOMPARE(b.page->StepFrom->minimum(), -3000);
+        QCOMPARE(b.in<QSpinBox>("StepTo")->maximum(), 3000);
+        QCOMPARE(b.in<QSpinBox>("StepFrom")->minimum(), -3000);
         QVERIFY(b.w.session().startMonitor(0));
-        b.page->StepStart->click();
+        b.in<QPushButton>("StepStart")->click();
         QCOMPARE(b.w.messages, QStringList{QStringLiteral("请先停止监视：阶跃测试需要独占串口的后台通道")});
         b.w.session().stopMonitor();
     }
@@ -116,9 +122,9 @@ void TestStepPage::askFirstAndCancel()
 {
     // The drive is read first; the question then says what the drive returns to.
     PageBench b;
-    b.page->StepFrom->setValue(100);
-    b.page->StepTo->setValue(900);
-    b.page->StepHeartbeat->setValue(300);
+    b.in<QSpinBox>("StepFrom")->setValue(100);
+    b.in<QSpinBox>("StepTo")->setValue(900);
+    b.in<QSpinBox>("StepHeartbeat")->setValue(300);
     QStringList buttons;
     QStringList sentBefore;
     const int mark = b.w.port->written.size();
@@ -127,7 +133,7 @@ void TestStepPage::askFirstAndCancel()
         sentBefore = b.line.frames(mark);
         return 1; // "取消"
     };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run();
     QCoreApplication::processEvents();
     QCOMPARE(buttons, (QStringList{QStringLiteral("开始"), QStringLiteral("取消")}));
@@ -140,25 +146,25 @@ void TestStepPage::askFirstAndCancel()
     QCOMPARE(b.line.frames(mark), QStringList{QStringLiteral("03 8008 29")}); // nothing written
     QVERIFY(!b.page->test().isRunning());
     QVERIFY(b.page->test().runs().empty());
-    QCOMPARE(b.page->StepRuns->rowCount(), 0);
-    QVERIFY(!b.page->StepPlot->legend->visible());
-    QVERIFY(b.page->StepStart->isEnabled());
+    QCOMPARE(b.in<QTableWidget>("StepRuns")->rowCount(), 0);
+    QVERIFY(!b.in<QCustomPlot>("StepPlot")->legend->visible());
+    QVERIFY(b.in<QPushButton>("StepStart")->isEnabled());
 }
 
 void TestStepPage::runFillsTableAndPlot()
 {
     PageBench b;
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     QVERIFY(b.page->test().isRunning());
-    QVERIFY(b.page->StepAbort->isEnabled());
-    QVERIFY(!b.page->StepStart->isEnabled());
-    QVERIFY(!b.page->StepTo->isEnabled());
+    QVERIFY(b.in<QPushButton>("StepAbort")->isEnabled());
+    QVERIFY(!b.in<QPushButton>("StepStart")->isEnabled());
+    QVERIFY(!b.in<QSpinBox>("StepTo")->isEnabled());
     b.line.run([&] { return !b.page->test().isRunning(); });
     QVERIFY(b.w.messages.isEmpty());
     // Two rows a run: the step up and the step back, the run's time, gains and state
     // on the first.
-    QTableWidget *table = b.page->StepRuns;
+    QTableWidget *table = b.in<QTableWidget>("StepRuns");
     QCOMPARE(table->rowCount(), 2);
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("800"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("40"));
@@ -171,23 +177,23 @@ void TestStepPage::runFillsTableAndPlot()
     QCOMPARE(table->horizontalHeaderItem(9)->text(), QStringLiteral("采样最大\n电流 (A)"));
     // Speed, the drive's speed command and current of the run; the speed in the
     // legend, and after it the key to the dashed and dotted lines.
-    QCOMPARE(b.page->StepPlot->graphCount(), 5);
-    QVERIFY(b.page->StepPlot->legend->visible());
-    QCOMPARE(b.page->StepPlot->legend->itemCount(), 3);
-    QVERIFY(b.page->StepPlot->graph(0)->name().startsWith(QStringLiteral("Vp=800  Vi=40  (")));
-    QCOMPARE(b.page->StepPlot->graph(1)->pen().style(), Qt::DashLine);
-    QCOMPARE(b.page->StepPlot->graph(3)->name(), QStringLiteral("虚线：驱动器报告的速度指令 (0x800A)"));
-    QCOMPARE(b.page->StepPlot->graph(2)->valueAxis(), b.page->StepPlot->yAxis2);
-    QVERIFY(b.page->StepApply->isEnabled());
-    QVERIFY(b.page->StepExport->isEnabled());
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->graphCount(), 5);
+    QVERIFY(b.in<QCustomPlot>("StepPlot")->legend->visible());
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->legend->itemCount(), 3);
+    QVERIFY(b.in<QCustomPlot>("StepPlot")->graph(0)->name().startsWith(QStringLiteral("Vp=800  Vi=40  (")));
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->graph(1)->pen().style(), Qt::DashLine);
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->graph(3)->name(), QStringLiteral("虚线：驱动器报告的速度指令 (0x800A)"));
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->graph(2)->valueAxis(), b.in<QCustomPlot>("StepPlot")->yAxis2);
+    QVERIFY(b.in<QPushButton>("StepApply")->isEnabled());
+    QVERIFY(b.in<QPushButton>("StepExport")->isEnabled());
 
     // A second run beside the first, in another colour, the key last.
     b.line.model.setWord(RegSpeedIntegral, 80);
     b.runOnce();
     QCOMPARE(table->rowCount(), 4);
-    QCOMPARE(b.page->StepPlot->legend->itemCount(), 4);
-    QVERIFY(b.page->StepPlot->graph(3)->name().startsWith(QStringLiteral("Vp=800  Vi=80  (")));
-    QVERIFY(b.page->StepPlot->graph(0)->pen().color() != b.page->StepPlot->graph(3)->pen().color());
+    QCOMPARE(b.in<QCustomPlot>("StepPlot")->legend->itemCount(), 4);
+    QVERIFY(b.in<QCustomPlot>("StepPlot")->graph(3)->name().startsWith(QStringLiteral("Vp=800  Vi=80  (")));
+    QVERIFY(b.in<QCustomPlot>("StepPlot")->graph(0)->pen().color() != b.in<QCustomPlot>("StepPlot")->graph(3)->pen().color());
 }
 
 void TestStepPage::escapeStops()
@@ -198,15 +204,15 @@ void TestStepPage::escapeStops()
     QApplication::setActiveWindow(b.w.form.get());
     QVERIFY(QTest::qWaitForWindowActive(b.w.form.get()));
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().phase() == StepTest::Phase::StepUp; });
-    b.page->StepRuns->setFocus();
+    b.in<QTableWidget>("StepRuns")->setFocus();
     const int mark = b.w.port->written.size();
-    QTest::keyClick(b.page->StepRuns, Qt::Key_Escape);
+    QTest::keyClick(b.in<QTableWidget>("StepRuns"), Qt::Key_Escape);
     b.line.run([&] { return !b.page->test().isRunning(); });
     QCOMPARE(b.line.frames(mark).value(0), QStringLiteral("10 8013 0"));
-    QCOMPARE(b.page->StepRuns->item(0, 3)->text(), QStringLiteral("已中止"));
-    QCOMPARE(b.page->StepStatus->text(), QStringLiteral("已中止：用户停止"));
+    QCOMPARE(b.in<QTableWidget>("StepRuns")->item(0, 3)->text(), QStringLiteral("已中止"));
+    QCOMPARE(b.in<QLabel>("StepStatus")->text(), QStringLiteral("已中止：用户停止"));
 }
 
 void TestStepPage::leavingThePageStops()
@@ -216,7 +222,7 @@ void TestStepPage::leavingThePageStops()
     tabs->setCurrentWidget(b.page);
     b.w.form->show();
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().phase() == StepTest::Phase::StepUp; });
     const int mark = b.w.port->written.size();
     tabs->setCurrentIndex(0); // the main page: nobody watches the run any more
@@ -233,9 +239,9 @@ void TestStepPage::applyWritesTheGainsAsEntries()
     b.line.model.setWord(RegSpeedGain, 900);
     b.line.model.setWord(RegSpeedIntegral, 70);
     b.runOnce();
-    b.page->StepRuns->selectRow(1); // the step back of the first run
+    b.in<QTableWidget>("StepRuns")->selectRow(1); // the step back of the first run
     const int mark = b.w.port->written.size();
-    b.page->StepApply->click();
+    b.in<QPushButton>("StepApply")->click();
     b.line.run();
     // Vp, then Vi once the drive has taken Vp, then the read back.
     QCOMPARE(b.line.frames(mark), (QStringList{QStringLiteral("06 8008 800"), QStringLiteral("06 8009 40"),
@@ -262,7 +268,7 @@ void TestStepPage::exportWritesCsvAndPicture()
     PageBench b;
     b.runOnce();
     b.w.prompts.chooseSave = [&] { return b.w.dir.filePath(typed); };
-    b.page->StepExport->click();
+    b.in<QPushButton>("StepExport")->click();
     QVERIFY(b.w.messages.isEmpty());
     QFile file(b.w.dir.filePath(QStringLiteral("steps.csv")));
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -293,17 +299,17 @@ void TestStepPage::tableFitsThePage()
     b.w.control<QTabWidget>("PageControl1")->setCurrentWidget(b.page);
     b.runOnce();
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().phase() == StepTest::Phase::StepBack; });
     b.page->StepAbortClick();
     b.line.run([&] { return !b.page->test().isRunning(); });
-    QCOMPARE(b.page->StepRuns->rowCount(), 4);
+    QCOMPARE(b.in<QTableWidget>("StepRuns")->rowCount(), 4);
     for (const Language language : {Language::Chinese, Language::English}) {
         applyLanguage(language);
         QCoreApplication::processEvents();
-        QCOMPARE(b.page->StepRuns->horizontalHeaderItem(5)->text(),
+        QCOMPARE(b.in<QTableWidget>("StepRuns")->horizontalHeaderItem(5)->text(),
                  language == Language::English ? QStringLiteral("rise time\n(ms)") : QStringLiteral("上升时间\n(ms)"));
-        QScrollBar *sideways = b.page->StepRuns->horizontalScrollBar();
+        QScrollBar *sideways = b.in<QTableWidget>("StepRuns")->horizontalScrollBar();
         QVERIFY2(sideways->maximum() == 0,
                  qPrintable(QStringLiteral("%1 pixels to scroll").arg(sideways->maximum())));
     }
@@ -328,7 +334,7 @@ void TestStepPage::closeWaitsForTheRestore()
     b.w.form->show();
     b.w.control<QTabWidget>("PageControl1")->setCurrentWidget(b.page);
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().current() && b.page->test().current()->up.samples.size() >= 5; });
     const int mark = b.w.port->written.size();
     bool shownAtLastEcho = false;
@@ -375,7 +381,7 @@ void TestStepPage::saveAtCloseComesAfterTheRestore()
     b.w.form->show();
     b.w.control<QTabWidget>("PageControl1")->setCurrentWidget(b.page);
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().current() && b.page->test().current()->up.samples.size() >= 5; });
     QString question;
     quint16 heartbeatWhenAsked = 0;
@@ -415,7 +421,7 @@ void TestStepPage::windowDestroyedDuringRun()
     // already gone hears of them.
     PageBench b;
     b.w.prompts.answer = [](const QString &, const QStringList &) { return 0; };
-    b.page->StepStart->click();
+    b.in<QPushButton>("StepStart")->click();
     b.line.run([&] { return b.page->test().phase() == StepTest::Phase::StepUp; });
     const int mark = b.w.port->written.size();
     b.w.form.reset();

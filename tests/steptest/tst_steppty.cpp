@@ -66,8 +66,8 @@ class StepPtyTest : public QObject, DriveOnPty {
     void startRun(int holdMs)
     {
         prompts.answer = [](const QString &, const QStringList &) { return 0; };
-        page()->StepHold->setValue(holdMs);
-        page()->StepStart->click();
+        controlOf<QSpinBox>(*page(), "StepHold")->setValue(holdMs);
+        controlOf<QPushButton>(*page(), "StepStart")->click();
         QVERIFY(page()->test().isRunning());
     }
 
@@ -131,7 +131,7 @@ private slots:
         startRun(2000);
         QTRY_VERIFY_WITH_TIMEOUT(page()->test().current() && page()->test().current()->up.samples.size() >= 20, 10000);
         const std::size_t mark = server->requestCount();
-        page()->StepAbort->click();
+        controlOf<QPushButton>(*page(), "StepAbort")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!page()->test().isRunning(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(session().link().lineIdle(), 2000);
         QStringList after = received(mark);

@@ -66,14 +66,14 @@ int main(int argc, char *argv[])
 
     auto *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
     f.prompts.chooseOpen = [file] { return file; };
-    page->CompareFile->click();
+    controlOf<QPushButton>(*page, "CompareFile")->click();
     drive.answer();
     if (!picture.grab(f, page, QStringLiteral("tools-page.png")))
         return 1;
 
     const QString pdf = out.filePath(QStringLiteral("report.pdf"));
     f.prompts.chooseSave = [pdf] { return pdf; };
-    page->ReportButton->click();
+    controlOf<QPushButton>(*page, "ReportButton")->click();
     QFile::remove(file);
     return f.messages.isEmpty() ? 0 : 1;
 }

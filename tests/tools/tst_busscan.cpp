@@ -49,7 +49,7 @@ struct Bus {
 
     void scan(int from, int to)
     {
-        page()->BusScan->click();
+        controlOf<QPushButton>(*page(), "BusScan")->click();
         QVERIFY(dialog());
         in<QSpinBox>("BusScanFrom")->setValue(from);
         in<QSpinBox>("BusScanTo")->setValue(to);
@@ -234,7 +234,7 @@ private slots:
         Bus bus;
         bus.f.control<QPushButton>("Button13")->click(); // closes it
         bus.f.messages.clear();
-        bus.page()->BusScan->click();
+        controlOf<QPushButton>(*bus.page(), "BusScan")->click();
         QCOMPARE(bus.f.messages, QStringList{u("请连接伺服驱动器，并选择与之相连的串口打开!")});
         QVERIFY(!bus.dialog());
     }

@@ -61,6 +61,11 @@ struct Rig {
     FakeDrive drive{f.port};
     QTemporaryDir dir;
     ToolsPage *page = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
+    template <typename T>
+    T *in(const char *name) const
+    {
+        return controlOf<T>(*page, name);
+    }
 
     Rig() { drive.regs = driveImage(); }
 
@@ -77,14 +82,14 @@ struct Rig {
     void compare(const QString &path)
     {
         f.prompts.chooseOpen = [path] { return path; };
-        page->CompareFile->click();
+        in<QPushButton>("CompareFile")->click();
         drive.answer();
     }
     QStringList shownCaptions() const
     {
         QStringList captions;
-        for (int r = 0; r < page->CompareTable->rowCount(); ++r)
-            captions << page->CompareTable->item(r, 1)->text();
+        for (int r = 0; r < in<QTableWidget>("CompareTable")->rowCount(); ++r)
+            captions << in<QTableWidget>("CompareTable")->item(r, 1)->text();
         return captions;
     }
 };
@@ -193,26 +198,26 @@ private slots:
         QCOMPARE(pages->tabText(pages->indexOf(rig.page)), u("工具"));
         rig.compare(rig.writeFile(driveImage().toFileBytes()));
         QVERIFY(rig.page->comparison());
-        QCOMPARE(rig.page->CompareCount->text(), u("共 %1 项，不同 0 项").arg(rig.page->comparison()->rows.size()));
+        QCOMPARE(rig.in<QLabel>("CompareCount")->text(), u("共 %1 项，不同 0 项").arg(rig.page->comparison()->rows.size()));
         // The ordinary watched full read, and nothing else.
         QCOMPARE(rig.drive.requests, QList<QByteArray>{readHoldingFrame(1, RegFirst, FullReadCount)});
-        rig.page->CompareOnlyDifferences->setChecked(true);
-        QCOMPARE(rig.page->CompareTable->rowCount(), 0);
+        rig.in<QCheckBox>("CompareOnlyDifferences")->setChecked(true);
+        QCOMPARE(rig.in<QTableWidget>("CompareTable")->rowCount(), 0);
 
         ParameterImage file = driveImage();
         file.setWord(RegSpeedGain, 120);
         file.setWord(RegHeartbeat, 100);
         file.setWord(RegBusVoltage, 1200); // reported: never a difference
         rig.compare(rig.writeFile(file.toFileBytes(), QStringLiteral("other.esp")));
-        QCOMPARE(rig.page->CompareCount->text(), u("共 %1 项，不同 2 项").arg(rig.page->comparison()->rows.size()));
+        QCOMPARE(rig.in<QLabel>("CompareCount")->text(), u("共 %1 项，不同 2 项").arg(rig.page->comparison()->rows.size()));
         QCOMPARE(rig.shownCaptions(), (QStringList{u("速度比例"), u("心跳时间")}));
-        QVERIFY(rig.page->CompareTable->item(0, 3)->background() != rig.page->CompareTable->item(0, 3)->foreground());
-        rig.page->CompareOnlyDifferences->setChecked(false);
-        QCOMPARE(rig.page->CompareTable->rowCount(), rig.page->comparison()->rows.size());
+        QVERIFY(rig.in<QTableWidget>("CompareTable")->item(0, 3)->background() != rig.in<QTableWidget>("CompareTable")->item(0, 3)->foreground());
+        rig.in<QCheckBox>("CompareOnlyDifferences")->setChecked(false);
+        QCOMPARE(rig.in<QTableWidget>("CompareTable")->rowCount(), rig.page->comparison()->rows.size());
         // The same highlight on both rows that differ, and on no other.
         int highlighted = 0;
-        for (int r = 0; r < rig.page->CompareTable->rowCount(); ++r)
-            highlighted += rig.page->CompareTable->item(r, 4)->background().style() != Qt::NoBrush ? 1 : 0;
+        for (int r = 0; r < rig.in<QTableWidget>("CompareTable")->rowCount(); ++r)
+            highlighted += rig.in<QTableWidget>("CompareTable")->item(r, 4)->background().style() != Qt::NoBrush ? 1 : 0;
         QCOMPARE(highlighted, 2);
     }
 
@@ -237,7 +242,7 @@ private slots:
                                  .arg(size)});
         QVERIFY(rig.f.port->written.isEmpty());
         QVERIFY(!rig.page->comparison());
-        QVERIFY(!rig.page->CompareDownload->isEnabled());
+        QVERIFY(!rig.in<QPushButton>("CompareDownload")->isEnabled());
     }
 
     // A drive that does not answer: the read's own retries, its "通信超时", and a
@@ -255,7 +260,7 @@ private slots:
         QCOMPARE(rig.f.port->written.size(), 51); // the read and its 50 retries
         QCOMPARE(rig.f.messages, QStringList{u("通信超时")});
         QVERIFY(!rig.page->waitingForDrive());
-        QCOMPARE(rig.page->CompareCount->text(), u("未能读取驱动器"));
+        QCOMPARE(rig.in<QLabel>("CompareCount")->text(), u("未能读取驱动器"));
         const Comparison &c = *rig.page->comparison();
         QVERIFY(!c.driveRead);
         QCOMPARE(c.differences, 0);
@@ -266,7 +271,7 @@ private slots:
         rig.f.messages.clear();
         const QString csv = rig.dir.filePath(QStringLiteral("result.csv"));
         rig.f.prompts.chooseSave = [csv] { return csv; };
-        rig.page->CompareExport->click();
+        rig.in<QPushButton>("CompareExport")->click();
         QCOMPARE(rig.f.messages, QStringList{u("没有可导出的比较结果")});
         QVERIFY(!QFile::exists(csv));
         ReportInputs in;
@@ -315,7 +320,7 @@ private slots:
         QCOMPARE(rig.page->comparison()->differences, 4);
         rig.drive.requests.clear();
 
-        rig.page->CompareDownload->click();
+        rig.in<QPushButton>("CompareDownload")->click();
         rig.drive.answer();
         if (turningAnswer == -2) {
             QCOMPARE(rig.f.prompts.questions, QStringList{});
@@ -333,7 +338,7 @@ private slots:
         QCOMPARE(rig.drive.requests.last(), readHoldingFrame(1, RegFirst, FullReadCount));
         QVERIFY(rig.page->comparison()->driveRead);
         QCOMPARE(rig.page->comparison()->differences, refuses ? 1 : 0);
-        rig.page->CompareOnlyDifferences->setChecked(true);
+        rig.in<QCheckBox>("CompareOnlyDifferences")->setChecked(true);
         QCOMPARE(rig.shownCaptions(), refuses ? QStringList{u("速度比例")} : QStringList{});
         QVERIFY(rig.f.messages.isEmpty());
     }
@@ -348,7 +353,7 @@ private slots:
         rig.compare(rig.writeFile(file.toFileBytes()));
         const QString csv = rig.dir.filePath(QStringLiteral("result.csv"));
         rig.f.prompts.chooseSave = [csv] { return csv; };
-        rig.page->CompareExport->click();
+        rig.in<QPushButton>("CompareExport")->click();
         QFile in(csv);
         QVERIFY(in.open(QIODevice::ReadOnly));
         const QByteArray bytes = in.readAll();
@@ -362,7 +367,7 @@ private slots:
 
         const QString blocked = rig.dir.filePath(QStringLiteral("no-such-folder/result.csv"));
         rig.f.prompts.chooseSave = [blocked] { return blocked; };
-        rig.page->CompareExport->click();
+        rig.in<QPushButton>("CompareExport")->click();
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.first().startsWith(u("比较结果 %1 保存失败：").arg(QDir::toNativeSeparators(blocked))),
                  qPrintable(rig.f.messages.first()));

@@ -133,16 +133,16 @@ private slots:
         reference.close();
         auto *tools = f.form->findChild<ToolsPage *>(QStringLiteral("TabSheet4"));
         f.prompts.chooseOpen = [&] { return reference.fileName(); };
-        tools->CompareFile->click();
+        controlOf<QPushButton>(*tools, "CompareFile")->click();
         drive.answer();
         QVERIFY(tools->comparison() && tools->comparison()->driveRead);
 
         const QString csv = dir.filePath(QStringLiteral("comparison.csv"));
         f.prompts.chooseSave = [&] { return csv; };
-        tools->CompareExport->click();
+        controlOf<QPushButton>(*tools, "CompareExport")->click();
         const QString pdf = dir.filePath(QStringLiteral("report.pdf"));
         f.prompts.chooseSave = [&] { return pdf; };
-        tools->ReportButton->click();
+        controlOf<QPushButton>(*tools, "ReportButton")->click();
         const QString journalCsv = dir.filePath(QStringLiteral("journal.csv"));
         f.prompts.chooseSave = [&] { return journalCsv; };
         f.control<QAbstractButton>("JournalExport")->click();

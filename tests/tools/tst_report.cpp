@@ -247,7 +247,7 @@ private slots:
         QTemporaryDir dir;
         const QString pdf = dir.filePath(QStringLiteral("r.pdf"));
         f.prompts.chooseSave = [pdf] { return pdf; };
-        page->ReportButton->click();
+        controlOf<QPushButton>(*page, "ReportButton")->click();
         QCOMPARE(f.messages, QStringList{u("请先读取驱动器参数")});
         QVERIFY(!QFile::exists(pdf));
 
@@ -257,7 +257,7 @@ private slots:
         // The connection as chosen in the window now, typed names included.
         f.control<QComboBox>("ComSelBox")->setEditText(QStringLiteral("ttyUSB7"));
         f.control<QLineEdit>("Edit1")->setText(QStringLiteral("12"));
-        page->ReportButton->click();
+        controlOf<QPushButton>(*page, "ReportButton")->click();
         QCOMPARE(f.messages, QStringList{});
         QCOMPARE(f.prompts.files.last().filter, QStringLiteral("*.pdf"));
         QFile html(dir.filePath(QStringLiteral("r.html")));

@@ -25,7 +25,6 @@ public:
     // "确定" and "退出" at the foot of every mode dialog; "退出" closes.
     virtual void Button1Click() = 0;
     void Button2Click();
-    QPushButton *Button1 = nullptr, *Button2 = nullptr;
 
 protected:
     // caption and every text given as context and source keep their source, so that
@@ -50,4 +49,7 @@ protected:
     bool fieldKey(char16_t key, KeyFilter filter, const std::function<void()> &write);
 
     ModeWriter &writer_;
+
+private:
+    QPushButton *Button1 = nullptr, *Button2 = nullptr;
 };

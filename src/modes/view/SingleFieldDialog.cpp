@@ -28,6 +28,11 @@ void SingleFieldDialog::Button1Click()
     writeField();
 }
 
+void SingleFieldDialog::fillFromImage()
+{
+    Edit1->setText(shownValue());
+}
+
 void SingleFieldDialog::writeField()
 {
     writer_.writeField(field_, Edit1->text());
@@ -39,7 +44,7 @@ TorqueDialog::TorqueDialog(ModeWriter &writer, const SingleFieldLayout &layout, 
 {
 }
 
-void TorqueDialog::fillFromImage()
+QString TorqueDialog::shownValue() const
 {
-    Edit1->setText(shownCurrent(writer_.image(), field_.reg));
+    return shownCurrent(writer_.image(), field_.reg);
 }

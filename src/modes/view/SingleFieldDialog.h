@@ -27,19 +27,21 @@ public:
     bool Edit1KeyPress(char16_t key);
     void Button1Click() override; // writes the field as Enter does; the dialog stays open
 
-    QLabel *Label1 = nullptr, *Label2 = nullptr;
-    QLineEdit *Edit1 = nullptr;
-
 protected:
     SingleFieldDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context, KeyFilter filter,
                       ModeField field, QWidget *parent);
+    // The field's text for the image's value; may throw a ReportedError.
+    virtual QString shownValue() const = 0;
 
     const ModeField field_;
 
 private:
+    void fillFromImage() final;
     void writeField();
 
     KeyFilter filter_;
+    QLabel *Label1 = nullptr, *Label2 = nullptr;
+    QLineEdit *Edit1 = nullptr;
 };
 
 // The torque dialogs: a current in amperes with two decimals for one signed
@@ -49,5 +51,5 @@ class TorqueDialog : public SingleFieldDialog {
 protected:
     TorqueDialog(ModeWriter &writer, const SingleFieldLayout &layout, const char *context, quint16 reg,
                  QWidget *parent);
-    void fillFromImage() override;
+    QString shownValue() const override;
 };

@@ -1,7 +1,5 @@
 #include "modes/view/TForm3.h"
 
-#include <QLineEdit>
-
 namespace {
 const SingleFieldLayout Layout{
     "Form3", QT_TRANSLATE_NOOP("TForm3", "PWM输入"), {367, 116}, "MS Sans Serif",
@@ -14,8 +12,8 @@ TForm3::TForm3(ModeWriter &writer, QWidget *parent)
 {
 }
 
-void TForm3::fillFromImage()
+QString TForm3::shownValue() const
 {
     requireSpeedScale(writer_.image());
-    Edit1->setText(shownSpeed(writer_.image(), RegPwmFullSpeed));
+    return shownSpeed(writer_.image(), RegPwmFullSpeed);
 }

@@ -8,5 +8,5 @@ public:
     TForm3(ModeWriter &writer, QWidget *parent = nullptr);
 
 protected:
-    void fillFromImage() override;
+    QString shownValue() const override;
 };

@@ -15,12 +15,11 @@ public:
     // acknowledgement; the dialog stays open.
     void Button1Click() override;
 
-    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
-    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
-
 protected:
     void fillFromImage() override;
 
 private:
+    QLabel *Label1 = nullptr, *Label2 = nullptr, *Label3 = nullptr, *Label4 = nullptr;
+    QLineEdit *Edit1 = nullptr, *Edit2 = nullptr;
     std::array<QString, 2> opened_; // the texts the opener put into Edit1 and Edit2
 };

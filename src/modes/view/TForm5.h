@@ -10,23 +10,12 @@ class TForm5 : public ModeDialog {
 public:
     TForm5(ModeWriter &writer, QWidget *parent = nullptr);
 
-    // Row n holds ComboBox n+1 and Edit n+1.
-    struct Row {
-        QLabel *label = nullptr;
-        QComboBox *ComboBox = nullptr;
-        QLineEdit *Edit = nullptr;
-        QLabel *unit = nullptr;
-    };
-
     bool EditKeyPress(int segment, char16_t key);
     // A change of segment n's source box: item 0 or 1 picked, or -1 for typed text.
     void ComboBoxChange(int segment, int item);
     // Writes the speed fields whose text changed since the opening, one after the
     // other's acknowledgement; the dialog stays open.
     void Button1Click() override;
-
-    QLabel *Label1 = nullptr; // heading "X1   X2   X3"
-    std::array<Row, SegmentCount> rows;
 
 protected:
     void fillFromImage() override;
@@ -35,5 +24,14 @@ protected:
     void aboutToShow() override;
 
 private:
+    // Row n holds ComboBox n+1 and Edit n+1.
+    struct Row {
+        QLabel *label = nullptr;
+        QComboBox *ComboBox = nullptr;
+        QLineEdit *Edit = nullptr;
+        QLabel *unit = nullptr;
+    };
+    QLabel *Label1 = nullptr; // heading "X1   X2   X3"
+    std::array<Row, SegmentCount> rows;
     std::array<QString, SegmentCount> opened_;
 };
