@@ -3,16 +3,14 @@
 #include "ProgramVersion.h"
 #include "app/CaptureListView.h"
 #include "app/CapturePicture.h"
+#include "app/MonitorReadouts.h"
 #include "app/MonitorTriggerRow.h"
 #include "app/Prompts.h"
-#include "app/Shape.h"
 #include "app/WriteFlagText.h"
 #include "params/Conversions.h"
-#include "params/SignalNames.h"
 #include "params/TranslatedTextView.h"
 #include "session/DriveSession.h"
 
-#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -25,18 +23,12 @@
 
 namespace {
 
-// An input lamp: lit while the input is high.
-const QColor LevelHigh(255, 200, 0);
-const QColor LevelLow(Qt::white);
-
 // The trigger's two rows lie between the buttons and the plot; the channels' column
 // beside the plot starts with it.
 constexpr int TriggerRowTop = 36;
 constexpr int CaptureRowTop = 62;
 constexpr int PlotTop = 90;
 constexpr int LeftColumnTop = PlotTop + 6;
-
-QString channelCaption(int channel) { return QStringLiteral("%1 (%2)").arg(channelName(channel), channelUnit(channel)); }
 
 } // namespace
 
@@ -102,23 +94,7 @@ void MonitorPage::buildControls()
     record_->setEnabled(false); // a recording streams a run: there is none yet
     connect(period_, &QComboBox::activated, this, &MonitorPage::MonitorPeriodSelect);
 
-    for (int c = 0; c < ChannelCount; ++c) {
-        auto *box = new QCheckBox(channelCaption(c), this);
-        box->setObjectName(QStringLiteral("MonitorChannel%1").arg(c));
-        box->setGeometry(8, LeftColumnTop + 36 * c, 148, 18);
-        box->setChecked(true);
-        QPalette colored = box->palette();
-        colored.setColor(QPalette::WindowText, CapturePicture::channelColor(c));
-        box->setPalette(colored);
-        connect(box, &QCheckBox::toggled, this, [this, c](bool on) { tool_.setChannelShown(c, on); });
-        channels_[std::size_t(c)] = box;
-        // The value under the checkbox's text, in the channel's colour.
-        auto *value = new QLabel(this);
-        value->setObjectName(QStringLiteral("MonitorValue%1").arg(c));
-        value->setGeometry(28, LeftColumnTop + 36 * c + 18, 128, 15);
-        value->setPalette(colored);
-        values_[std::size_t(c)] = value;
-    }
+    channels_ = new MonitorChannelColumn(tool_, *this, LeftColumnTop);
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("MonitorStatus"));
@@ -132,28 +108,14 @@ void MonitorPage::buildControls()
 
 void MonitorPage::buildStrip()
 {
-    // Under the plot: a lamp per alarm bit, then the input levels and the hall state,
-    // what the markers measure, and the rate.
-    auto lamp = [this](const QString &name, const char *caption, int x, int y) {
-        auto *shape = new Shape(this);
-        shape->setObjectName(name);
-        shape->setGeometry(x, y + 1, 13, 13);
-        auto *label = new QLabel(this);
-        label->setGeometry(x + 16, y, 70, 15);
-        setTranslatedText(label, SignalNamesContext, caption);
-        return shape;
-    };
-    for (int bit = 0; bit < AlarmBits; ++bit)
-        alarmLamps_[std::size_t(bit)] = lamp(QStringLiteral("MonitorAlarm%1").arg(bit), alarmSource(bit), 164 + 85 * bit, 366);
-    for (std::size_t i = 0; i < LevelBits.size(); ++i)
-        levelLamps_[i] = lamp(QStringLiteral("MonitorLevel%1").arg(i), inputSource(LevelBits[i]), 164 + 85 * int(i), 388);
+    // Under the plot: the lamps, what the markers measure, and the rate.
+    strip_ = new MonitorLampStrip(*this, 366);
     auto label = [this](const char *name, QRect place) {
         auto *l = new QLabel(this);
         l->setObjectName(QString::fromLatin1(name));
         l->setGeometry(place);
         return l;
     };
-    hall_ = label("MonitorHall", {164 + 85 * 3, 388, 120, 15});
     markers_ = label("MonitorMarkers", {164, 408, 594, 32});
     markers_->setWordWrap(true);
     markers_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -340,8 +302,7 @@ void MonitorPage::changeEvent(QEvent *event)
             const int ms = period_->itemData(i).toInt();
             period_->setItemText(i, ms == 0 ? tr("最快") : tr("%1 ms").arg(ms));
         }
-        for (int c = 0; c < ChannelCount; ++c)
-            channels_[std::size_t(c)]->setText(channelCaption(c));
+        channels_->retranslate();
         plot_->retranslate();
         paintMarkers();
         paintRate();
@@ -420,8 +381,8 @@ void MonitorPage::paintFrame()
         const qint64 since = mainPainted_.isValid() ? mainPainted_.elapsed() : LiveValuesEveryMs;
         if (since >= LiveValuesEveryMs) {
             emit liveValuesDue();
-            paintStrip(lastSample_);
-            paintValues(lastSample_);
+            strip_->paint(lastSample_);
+            channels_->paint(lastSample_);
             mainDirty_ = false;
             mainPainted_.start();
         } else {
@@ -432,28 +393,6 @@ void MonitorPage::paintFrame()
         return; // drawn when the page is shown again
     plotDirty_ = false;
     plot_->paintFrame();
-}
-
-void MonitorPage::paintStrip(const Sample &sample)
-{
-    for (int bit = 0; bit < AlarmBits; ++bit)
-        alarmLamps_[std::size_t(bit)]->setFillColor((sample.alarms >> bit) & 1 ? AlarmLampOn : AlarmLampOff);
-    for (std::size_t i = 0; i < LevelBits.size(); ++i)
-        levelLamps_[i]->setFillColor((sample.inputs >> LevelBits[i]) & 1 ? LevelHigh : LevelLow);
-    const QString hall = tr("霍尔信号 %1").arg(BitDigits(sample.hall, 2, 0));
-    if (hall_->text() != hall)
-        hall_->setText(hall);
-}
-
-void MonitorPage::paintValues(const Sample &sample)
-{
-    for (int c = 0; c < ChannelCount; ++c) {
-        const QString text = QStringLiteral("%1 %2").arg(
-            QString::number(double(sample.values[std::size_t(c)]), 'f', channelDecimals(c)), channelUnit(c));
-        QLabel *label = values_[std::size_t(c)];
-        if (label->text() != text)
-            label->setText(text);
-    }
 }
 
 void MonitorPage::flagWrite(quint16 address, const std::vector<quint16> &values, bool known)

@@ -4,11 +4,11 @@
 // trigger captures and look at them. While the monitor runs, the main page's live
 // values follow each sample too.
 //
-// What the page shows and its rules live in a MonitorTool; the plot, the trigger row
-// and the capture list are views of it (MonitorPlotView, MonitorTriggerRow,
-// CaptureListView), and a capture's picture is a CapturePicture. The page keeps the
-// buttons, the channels' column, the strip of lamps under the plot and the pace of
-// the drawing.
+// What the page shows and its rules live in a MonitorTool; the plot, the trigger row,
+// the capture list, the channels' column and the lamps are views of it or beside it
+// (MonitorPlotView, MonitorTriggerRow, CaptureListView, MonitorReadouts), and a
+// capture's picture is a CapturePicture. The page keeps the buttons, the run, its
+// recording and the pace of the drawing.
 //
 // The plot must never slow the line: samples are appended as they come, but the plot
 // is drawn at most once per screen frame, only while the page is shown, and the main
@@ -29,15 +29,15 @@
 
 class CaptureListView;
 class DriveSession;
+class MonitorChannelColumn;
+class MonitorLampStrip;
 class MonitorTriggerRow;
 class Prompts;
 class QCPAxis;
 class QCPItemText;
-class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
-class Shape;
 
 class MonitorPage : public QWidget, private Borrower {
     Q_OBJECT
@@ -139,8 +139,6 @@ private:
     void frameDue();
     // The recording could not write: the page says so, and a box.
     void recordingEnded(const QString &failure);
-    void paintStrip(const Sample &sample);
-    void paintValues(const Sample &sample);
     // A write the drive acknowledged: flagged on the time axis while the monitor runs.
     void flagWrite(quint16 address, const std::vector<quint16> &values, bool known);
     void paintRate();
@@ -162,11 +160,8 @@ private:
     QComboBox *period_ = nullptr;
     QPushButton *pause_ = nullptr;
     QPushButton *record_ = nullptr;
-    std::array<QCheckBox *, ChannelCount> channels_{};
-    std::array<QLabel *, ChannelCount> values_{}; // the latest value, under its checkbox
-    std::array<Shape *, AlarmBits> alarmLamps_{}; // by RegAlarm bit
-    std::array<Shape *, LevelBits.size()> levelLamps_{}; // by LevelBits row
-    QLabel *hall_ = nullptr;
+    MonitorChannelColumn *channels_ = nullptr;
+    MonitorLampStrip *strip_ = nullptr;
     QLabel *markers_ = nullptr;
     QLabel *status_ = nullptr;
     QLabel *rate_ = nullptr;
