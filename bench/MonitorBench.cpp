@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QProcess>
@@ -125,7 +126,7 @@ struct MonitorWindow {
     }
     void startFastest()
     {
-        page->MonitorPeriod->setCurrentIndex(0);
+        page->findChild<QComboBox *>(QStringLiteral("MonitorPeriod"))->setCurrentIndex(0);
         page->MonitorStartClick();
         if (!monitor().isRunning())
             throw std::runtime_error("the monitor did not start: " + messages.join(QLatin1Char('|')).toStdString());
@@ -407,7 +408,7 @@ void replots(const MonitorBenchOptions &options)
 {
     MonitorWindow window;
     window.showPage(true);
-    QCustomPlot *plot = window.page->MonitorPlot;
+    QCustomPlot *plot = window.page->findChild<QCustomPlot *>(QStringLiteral("MonitorPlot"));
     constexpr int Points = 100000;
     // A second of samples at 100 per second: a ramp, a sine and noise, so adaptive
     // sampling cannot fold the lines flat.
@@ -525,15 +526,16 @@ int saveCaptureScreenshot(const QString &path)
     // down while the drive is disabled by it.
     const quint16 polarity = model.word(RegSignalPolarity);
     model.setInputLevels(quint16(((polarity & 1) ? 0 : 1) | (((polarity >> 1) & 1) ? 0 : 2)));
-    page.MonitorPeriod->setCurrentIndex(0);
+    page.findChild<QComboBox *>(QStringLiteral("MonitorPeriod"))->setCurrentIndex(0);
     page.TriggerArmClick();
     if (!window.monitor().trigger().armed())
         throw std::runtime_error("the trigger could not be armed: " + window.messages.join(QLatin1Char('|')).toStdString());
     model.scheduleAlarm({model.modelSeconds() + 4, DriveModel::OverCurrentBit, 0.4});
-    if (!runUntil([&] { return page.CaptureList->count() > 0; }, 20000)) // saved and listed
+    auto *captures = page.findChild<QComboBox *>(QStringLiteral("CaptureList"));
+    if (!runUntil([&] { return captures->count() > 0; }, 20000)) // saved and listed
         throw std::runtime_error("no capture was made");
-    page.CaptureList->setCurrentIndex(0);
-    page.CaptureListSelect();
+    captures->setCurrentIndex(0);
+    emit captures->activated(0); // as the user's choice
     page.paintFrame();
     runFor(200);
     const bool saved = window.form->grab().save(path);
@@ -675,7 +677,7 @@ int runMonitorSoak(double minutes)
     QObject::connect(&watch, &QTimer::timeout, [&] {
         LiveMonitor &monitor = window.monitor();
         if (!monitor.isRunning()) {
-            ++counts[window.page->MonitorStatus->text()];
+            ++counts[window.page->findChild<QLabel *>(QStringLiteral("MonitorStatus"))->text()];
             ++monitorRestarts;
             window.startFastest();
             monitor.armTrigger(trigger);

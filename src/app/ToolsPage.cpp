@@ -1,7 +1,7 @@
 #include "app/ToolsPage.h"
 
 #include "app/BusScanDialog.h"
-#include "app/MonitorPage.h"
+#include "app/CapturePicture.h"
 #include "app/PageControls.h"
 #include "app/Prompts.h"
 #include "app/ReportWriter.h"
@@ -294,7 +294,7 @@ void ToolsPage::ReportButtonClick()
     in.frameLog = session_.frameLogStamped();
     if (session_.journal() && session_.journal()->isOpen())
         in.journalChanges = session_.connectionChanges();
-    MonitorPage::addCapturesTo(in, session_.monitor());
+    CapturePicture::addCapturesTo(in, session_.monitor());
     const QString failure = writeReportFiles(reportHtml(in), fileName);
     if (!failure.isEmpty())
         prompts_.message(failure);

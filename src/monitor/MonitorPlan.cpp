@@ -44,6 +44,15 @@ const std::array<ChannelInfo, ChannelCount> Channels = {{
 }};
 // clang-format on
 
+QString channelName(int channel)
+{
+    return QCoreApplication::translate("Monitor", Channels[std::size_t(channel)].name);
+}
+
+QString channelUnit(int channel) { return QString::fromLatin1(Channels[std::size_t(channel)].unit); }
+
+int channelDecimals(int channel) { return channel <= int(Channel::SpeedActual) ? 0 : 2; }
+
 Sample sampleOf(const ParameterImage &live)
 {
     Sample sample;

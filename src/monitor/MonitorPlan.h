@@ -38,6 +38,11 @@ struct ChannelInfo {
     const char *unit; // "rpm"
 };
 extern const std::array<ChannelInfo, ChannelCount> Channels;
+// A channel's name in the program's language, and its unit.
+QString channelName(int channel);
+QString channelUnit(int channel);
+// Decimals a channel's value is shown with: speeds are whole rpm, the rest have two.
+int channelDecimals(int channel);
 
 // One sample: the channels' values in their units, and the state words.
 struct Sample {

@@ -26,15 +26,9 @@ QString edgeName(TriggerEdge edge)
     return TriggerText::tr("任一");
 }
 
-QString channelName(int channel)
-{
-    return QCoreApplication::translate("Monitor", Channels[std::size_t(channel)].name);
-}
-
 QString levelText(const TriggerSettings &s)
 {
-    return QStringLiteral("%1 %2").arg(QString::number(s.level, 'f', s.channel < 2 ? 0 : 2),
-                                       QString::fromLatin1(Channels[std::size_t(s.channel)].unit));
+    return QStringLiteral("%1 %2").arg(QString::number(s.level, 'f', channelDecimals(s.channel)), channelUnit(s.channel));
 }
 
 bool edgeMatches(TriggerEdge edge, bool rose, bool fell)

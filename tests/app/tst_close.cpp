@@ -55,10 +55,10 @@ struct Rig {
     // An over-current seen by the trigger, armed with these windows: a capture under way.
     void trip(double postSeconds, TriggerMode mode = TriggerMode::Single)
     {
-        monitorPage->TriggerPre->setValue(0.5);
-        monitorPage->TriggerPost->setValue(postSeconds);
-        MainWindowFixture::userSelects(monitorPage->TriggerMode, mode == TriggerMode::Single ? 0 : 1);
-        monitorPage->TriggerArm->click();
+        controlOf<QDoubleSpinBox>(*monitorPage, "TriggerPre")->setValue(0.5);
+        controlOf<QDoubleSpinBox>(*monitorPage, "TriggerPost")->setValue(postSeconds);
+        MainWindowFixture::userSelects(controlOf<QComboBox>(*monitorPage, "TriggerMode"), mode == TriggerMode::Single ? 0 : 1);
+        controlOf<QPushButton>(*monitorPage, "TriggerArm")->click();
         QVERIFY(answerSample(0));
         QVERIFY(answerSample(0));
         QVERIFY(answerSample(1u << 3));
@@ -150,7 +150,7 @@ private slots:
         rig.blockCaptureFolder(dir);
         rig.trip(0.1, TriggerMode::Continuous);
         rig.completeCapture();
-        QTRY_COMPARE(rig.monitorPage->CaptureList->count(), 1);
+        QTRY_COMPARE(controlOf<QComboBox>(*rig.monitorPage, "CaptureList")->count(), 1);
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.first().startsWith(u"触发记录 "_s) && rig.f.messages.first().contains(u"保存失败："_s),
                  qPrintable(rig.f.messages.first()));
@@ -158,10 +158,10 @@ private slots:
         QVERIFY(rig.answerSample(0));
         QVERIFY(rig.answerSample(1u << 3));
         rig.completeCapture();
-        QTRY_COMPARE(rig.monitorPage->CaptureList->count(), 2);
+        QTRY_COMPARE(controlOf<QComboBox>(*rig.monitorPage, "CaptureList")->count(), 2);
         QCOMPARE(rig.f.messages.size(), 1);
         for (int i = 0; i < 2; ++i)
-            QVERIFY(rig.monitorPage->CaptureList->itemText(i).endsWith(u"（未保存）"_s));
+            QVERIFY(controlOf<QComboBox>(*rig.monitorPage, "CaptureList")->itemText(i).endsWith(u"（未保存）"_s));
         QCOMPARE(rig.monitorPage->unsavedCaptures(), 2);
         rig.f.session().stopMonitor();
     }

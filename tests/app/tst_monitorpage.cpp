@@ -3,6 +3,7 @@
 // port; and one run against the simulated drive on a pseudo-terminal.
 #include "DriveOnPty.h"
 #include "MainWindowFixture.h"
+#include "app/CapturePicture.h"
 #include "app/MonitorPage.h"
 #include "app/Shape.h"
 
@@ -140,7 +141,7 @@ struct MonitorRig {
     void start()
     {
         answered = int(f.port->written.size());
-        page->MonitorStart->click();
+        controlOf<QPushButton>(*page, "MonitorStart")->click();
     }
 };
 
@@ -160,7 +161,7 @@ void showWithChannels(MonitorRig &rig, const QList<int> &ticked)
     rig.f.form->show();
     rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
     for (int c = 0; c < ChannelCount; ++c)
-        rig.page->MonitorChannel[std::size_t(c)]->setChecked(ticked.contains(c));
+        controlOf<QCheckBox>(*rig.page, u"MonitorChannel%1"_s.arg(c))->setChecked(ticked.contains(c));
 }
 
 // Samples as the monitor delivers them, then the frame that draws them.
@@ -278,20 +279,20 @@ private slots:
         MonitorRig rig(false);
         auto *rate = rig.f.control<QComboBox>("ComboBox2");
         const auto limitShown = [&](quint32 baud) {
-            return rig.page->MonitorRate->text().contains(
+            return controlOf<QLabel>(*rig.page, "MonitorRate")->text().contains(
                 u"（线路极限 %1）"_s.arg(monitorPlan(baud).lineLimit(), 0, 'f', 1));
         };
         QVERIFY(limitShown(9600));
         rate->setCurrentIndex(rate->findText(u"115200"_s));
-        QVERIFY2(limitShown(115200), qPrintable(rig.page->MonitorRate->text()));
+        QVERIFY2(limitShown(115200), qPrintable(controlOf<QLabel>(*rig.page, "MonitorRate")->text()));
         rate->setEditText(u"19200"_s);
-        QVERIFY2(limitShown(19200), qPrintable(rig.page->MonitorRate->text()));
+        QVERIFY2(limitShown(19200), qPrintable(controlOf<QLabel>(*rig.page, "MonitorRate")->text()));
     }
 
     void periodItems()
     {
         MonitorRig rig(false);
-        QComboBox *period = rig.page->MonitorPeriod;
+        QComboBox *period = controlOf<QComboBox>(*rig.page, "MonitorPeriod");
         QStringList items;
         for (int i = 0; i < period->count(); ++i)
             items << period->itemText(i);
@@ -307,12 +308,12 @@ private slots:
     void startRefusedOnClosedPort()
     {
         MonitorRig rig(false);
-        rig.page->MonitorStart->click();
+        controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
         QCOMPARE(rig.f.messages, QStringList{u"请连接伺服驱动器，并选择与之相连的串口打开!"_s});
         QVERIFY(!rig.monitor().isRunning());
-        QCOMPARE(rig.page->MonitorStart->text(), u"开始监视"_s);
-        QVERIFY(rig.page->MonitorPeriod->isEnabled());
-        QVERIFY(!rig.page->MonitorRecord->isEnabled());
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorStart")->text(), u"开始监视"_s);
+        QVERIFY(controlOf<QComboBox>(*rig.page, "MonitorPeriod")->isEnabled());
+        QVERIFY(!controlOf<QPushButton>(*rig.page, "MonitorRecord")->isEnabled());
         QTest::qWait(20);
         QVERIFY(rig.f.port->written.isEmpty());
     }
@@ -322,13 +323,13 @@ private slots:
     void periodChangedWhileRunning()
     {
         MonitorRig rig;
-        rig.page->MonitorPeriod->setCurrentIndex(MonitorPage::Periods.size() - 1); // 1000 ms
+        controlOf<QComboBox>(*rig.page, "MonitorPeriod")->setCurrentIndex(MonitorPage::Periods.size() - 1); // 1000 ms
         rig.start();
         QCOMPARE(rig.monitor().periodMs(), 1000);
         QVERIFY(rig.answerSample(liveWords()));
         QElapsedTimer sinceSample;
         sinceSample.start();
-        MainWindowFixture::userSelects(rig.page->MonitorPeriod, 1); // 10 ms
+        MainWindowFixture::userSelects(controlOf<QComboBox>(*rig.page, "MonitorPeriod"), 1); // 10 ms
         QCOMPARE(rig.monitor().periodMs(), 10);
         QVERIFY(rig.answerSample(liveWords()));
         QVERIFY2(sinceSample.elapsed() < 900, qPrintable(QString::number(sinceSample.elapsed())));
@@ -350,15 +351,15 @@ private slots:
         QFETCH(QString, how);
         QFETCH(QString, reason);
         MonitorRig rig;
-        rig.page->MonitorPeriod->setCurrentIndex(2); // 20 ms
+        controlOf<QComboBox>(*rig.page, "MonitorPeriod")->setCurrentIndex(2); // 20 ms
         rig.start();
         QVERIFY(rig.monitor().isRunning());
         QCOMPARE(rig.monitor().periodMs(), 20);
-        QCOMPARE(rig.page->MonitorStart->text(), u"停止监视"_s);
-        QVERIFY(rig.page->MonitorPeriod->isEnabled()); // the period can change while it runs
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorStart")->text(), u"停止监视"_s);
+        QVERIFY(controlOf<QComboBox>(*rig.page, "MonitorPeriod")->isEnabled()); // the period can change while it runs
         QVERIFY(rig.answerSample(liveWords()));
         if (how == u"button") {
-            rig.page->MonitorStart->click();
+            controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
         } else if (how == u"silence") {
             for (int miss = 0; miss < LiveMonitor::MissedInARowLimit; ++miss) {
                 QByteArray request;
@@ -369,14 +370,14 @@ private slots:
             rig.f.control<QPushButton>("Button13")->click();
         }
         QVERIFY(!rig.monitor().isRunning());
-        QCOMPARE(rig.page->MonitorStatus->text(), reason);
-        QCOMPARE(rig.page->MonitorStart->text(), u"开始监视"_s);
-        QVERIFY(rig.page->MonitorPeriod->isEnabled());
-        QVERIFY(!rig.page->MonitorRecord->isEnabled());
+        QCOMPARE(controlOf<QLabel>(*rig.page, "MonitorStatus")->text(), reason);
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorStart")->text(), u"开始监视"_s);
+        QVERIFY(controlOf<QComboBox>(*rig.page, "MonitorPeriod")->isEnabled());
+        QVERIFY(!controlOf<QPushButton>(*rig.page, "MonitorRecord")->isEnabled());
         // Missed samples are counted, never put in a message box.
         QVERIFY(rig.f.messages.isEmpty());
         if (how == u"silence")
-            QVERIFY2(rig.page->MonitorRate->text().endsWith(u"丢失 10"_s), qPrintable(rig.page->MonitorRate->text()));
+            QVERIFY2(controlOf<QLabel>(*rig.page, "MonitorRate")->text().endsWith(u"丢失 10"_s), qPrintable(controlOf<QLabel>(*rig.page, "MonitorRate")->text()));
         // What the run collected stays for the export.
         QCOMPARE(rig.monitor().ring().size(), std::size_t(1));
     }
@@ -473,12 +474,12 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, second);
         MonitorRig rig;
-        QLabel *value = rig.page->MonitorValue[std::size_t(channel)];
-        QCheckBox *box = rig.page->MonitorChannel[std::size_t(channel)];
+        QLabel *value = controlOf<QLabel>(*rig.page, u"MonitorValue%1"_s.arg(channel));
+        QCheckBox *box = controlOf<QCheckBox>(*rig.page, u"MonitorChannel%1"_s.arg(channel));
         // Beside its own checkbox, clear of the others.
         QVERIFY(value->geometry().top() >= box->geometry().top());
         QVERIFY(value->geometry().top() <= box->geometry().bottom() + 4);
-        for (QCheckBox *other : rig.page->MonitorChannel)
+        for (QCheckBox *other : rig.page->findChildren<QCheckBox *>(QRegularExpression(u"^MonitorChannel\\d$"_s)))
             QVERIFY(!value->geometry().intersects(other->geometry()));
         rig.start();
         QVERIFY(rig.answerSample(liveWords()));
@@ -513,7 +514,7 @@ private slots:
         QVERIFY2(replots <= quint64(double(elapsed) / frameMs) + 2,
                  qPrintable(u"%1 replots for %2 samples in %3 ms"_s.arg(replots).arg(Samples).arg(elapsed)));
         QVERIFY(replots < Samples);
-        QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples);
+        QCOMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(0)->dataCount(), Samples);
 
         // Hidden: samples still collected, nothing drawn.
         rig.f.control<QTabWidget>("PageControl1")->setCurrentIndex(0);
@@ -524,12 +525,12 @@ private slots:
             QVERIFY(rig.answerSample(liveWords()));
         QTest::qWait(60);
         QCOMPARE(rig.page->replotsQueued(), hiddenFrom);
-        QCOMPARE(rig.page->MonitorPlot->graph(0)->dataCount(), Samples + 20);
+        QCOMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(0)->dataCount(), Samples + 20);
         // Shown again: drawn, the time axis at the newest sample.
         rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
         QTRY_VERIFY(rig.page->replotsQueued() > hiddenFrom);
         const double last = rig.monitor().ring().last().seconds;
-        QCOMPARE(rig.page->MonitorPlot->xAxis->range().upper, std::max(last, MonitorPage::DefaultSpanSeconds));
+        QCOMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->range().upper, std::max(last, MonitorPage::DefaultSpanSeconds));
         QCOMPARE(rig.f.shown(u"VelCmd"_s), u"1500"_s);
     }
 
@@ -543,37 +544,37 @@ private slots:
         rig.start();
         QVERIFY(rig.answerSample(liveWords()));
         QVERIFY(rig.page->following());
-        QCOMPARE(rig.page->MonitorPause->text(), u"暂停"_s);
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorPause")->text(), u"暂停"_s);
 
-        rig.page->MonitorPlot->xAxis->setRange(-2, 1); // as a drag or the wheel does
+        controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->setRange(-2, 1); // as a drag or the wheel does
         QVERIFY(!rig.page->following());
-        QCOMPARE(rig.page->MonitorPause->text(), u"继续"_s);
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorPause")->text(), u"继续"_s);
         QTest::qWait(20); // the sample's own frame
         QVERIFY(rig.answerSample(liveWords()));
         QTest::qWait(40);
-        QCOMPARE(rig.page->MonitorPlot->xAxis->range(), QCPRange(-2, 1));
+        QCOMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->range(), QCPRange(-2, 1));
 
-        rig.page->MonitorLatest->click();
+        controlOf<QPushButton>(*rig.page, "MonitorLatest")->click();
         QVERIFY(rig.page->following());
-        QTRY_COMPARE(rig.page->MonitorPlot->xAxis->range().upper,
+        QTRY_COMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->range().upper,
                      std::max(rig.monitor().ring().last().seconds, 3.0));
-        QCOMPARE(rig.page->MonitorPlot->xAxis->range().size(), 3.0);
+        QCOMPARE(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->range().size(), 3.0);
 
-        rig.page->MonitorPause->click();
+        controlOf<QPushButton>(*rig.page, "MonitorPause")->click();
         QVERIFY(!rig.page->following());
-        rig.page->MonitorPause->click();
+        controlOf<QPushButton>(*rig.page, "MonitorPause")->click();
         QVERIFY(rig.page->following());
     }
 
     void channelCheckboxHidesItsGraph()
     {
         MonitorRig rig;
-        QVERIFY(rig.page->MonitorPlot->graph(3)->visible());
-        rig.page->MonitorChannel[3]->setChecked(false);
-        QVERIFY(!rig.page->MonitorPlot->graph(3)->visible());
-        QVERIFY(rig.page->MonitorPlot->graph(2)->visible());
-        rig.page->MonitorChannel[3]->setChecked(true);
-        QVERIFY(rig.page->MonitorPlot->graph(3)->visible());
+        QVERIFY(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(3)->visible());
+        controlOf<QCheckBox>(*rig.page, u"MonitorChannel%1"_s.arg(3))->setChecked(false);
+        QVERIFY(!controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(3)->visible());
+        QVERIFY(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(2)->visible());
+        controlOf<QCheckBox>(*rig.page, u"MonitorChannel%1"_s.arg(3))->setChecked(true);
+        QVERIFY(controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->graph(3)->visible());
     }
 
     // One value axis per unit, shown only while one of its channels is ticked: a
@@ -598,7 +599,7 @@ private slots:
         showWithChannels(rig, ticked);
         feed(rig, {sampleAt(0.1, {{Channel::SpeedCommand, 1500}, {Channel::FeedbackCurrent, 1.5f},
                                   {Channel::BusVoltage, 24}, {Channel::PwmDuty, 50}})});
-        QCustomPlot *plot = rig.page->MonitorPlot;
+        QCustomPlot *plot = controlOf<QCustomPlot>(*rig.page, "MonitorPlot");
         QStringList visible = shownValueAxes(plot);
         std::sort(visible.begin(), visible.end());
         std::sort(shown.begin(), shown.end());
@@ -681,7 +682,7 @@ private slots:
         showWithChannels(rig, ticked);
         feed(rig, samples);
         if (window != QCPRange())
-            rig.page->MonitorPlot->xAxis->setRange(window); // as a drag or the wheel does
+            controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis->setRange(window); // as a drag or the wheel does
         const QCPRange range = rig.page->valueAxis(axisOf)->range();
         QVERIFY2(near(range.lower, expected.lower) && near(range.upper, expected.upper), qPrintable(rangeText(range)));
     }
@@ -707,7 +708,7 @@ private slots:
         QFETCH(QStringList, zoomed);
         MonitorRig rig;
         showWithChannels(rig, {0, 1, 2, 3, 4, 5});
-        QCustomPlot *plot = rig.page->MonitorPlot;
+        QCustomPlot *plot = controlOf<QCustomPlot>(*rig.page, "MonitorPlot");
         // Samples in the middle of the time axis: a zoom of time keeps them in view.
         const QList<Sample> samples = {
             sampleAt(4.9, {{Channel::SpeedCommand, 1000}, {Channel::FeedbackCurrent, 2}, {Channel::BusVoltage, 24},
@@ -744,7 +745,7 @@ private slots:
             }
         }
         // A sample beyond every range: a zoomed axis stays as the user left it.
-        rig.page->MonitorLatest->click();
+        controlOf<QPushButton>(*rig.page, "MonitorLatest")->click();
         QMap<QString, QCPRange> afterZoom;
         for (int c = 0; c < ChannelCount; ++c)
             afterZoom[rig.page->valueAxis(c)->label()] = rig.page->valueAxis(c)->range();
@@ -759,8 +760,8 @@ private slots:
                 QVERIFY2(axis->range().contains(big.values[std::size_t(c)]), qPrintable(axis->label()));
         }
         // "适应窗口": every axis fits the values of its unit again.
-        QCOMPARE(rig.page->MonitorFit->text(), u"适应窗口"_s);
-        rig.page->MonitorFit->click();
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorFit")->text(), u"适应窗口"_s);
+        controlOf<QPushButton>(*rig.page, "MonitorFit")->click();
         QMap<QString, QCPRange> values;
         for (const Sample &sample : samples + QList<Sample>{big})
             for (int c = 0; c < ChannelCount; ++c) {
@@ -774,7 +775,7 @@ private slots:
             }
         for (int c = 0; c < ChannelCount; ++c) {
             QCPAxis *axis = rig.page->valueAxis(c);
-            const QCPRange fitted = MonitorPage::fittedRange(values[axis->label()].lower, values[axis->label()].upper);
+            const QCPRange fitted = CapturePicture::fittedRange(values[axis->label()].lower, values[axis->label()].upper);
             QVERIFY2(axis->range() == fitted,
                      qPrintable(axis->label() + u": "_s + rangeText(axis->range()) + u", not "_s + rangeText(fitted)));
         }
@@ -804,11 +805,11 @@ private slots:
         rig.f.form->show();
         rig.f.control<QTabWidget>("PageControl1")->setCurrentWidget(rig.page);
         rig.readDrive({});
-        rig.page->MonitorPeriod->setCurrentIndex(5); // 200 ms: the line is idle between polls
+        controlOf<QComboBox>(*rig.page, "MonitorPeriod")->setCurrentIndex(5); // 200 ms: the line is idle between polls
         rig.start();
         QVERIFY(rig.answerSample(liveWords()));
         if (!monitoring) {
-            rig.page->MonitorStart->click();
+            controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
             rig.answered = int(rig.f.port->written.size());
         }
 
@@ -838,17 +839,17 @@ private slots:
         const QString tip = flag->property("toolTip").toString();
         QCOMPARE(tip.split(u'\n'), (QStringList{u"写入 %1 s"_s.arg(at, 0, 'f', 3), written}));
         // The tooltip shows where the flag stands.
-        rig.page->MonitorPlot->replot();
+        controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->replot();
         const QPoint over = flag->position->pixelPosition().toPoint() - QPoint(0, 4);
-        QHelpEvent help(QEvent::ToolTip, over, rig.page->MonitorPlot->mapToGlobal(over));
-        QApplication::sendEvent(rig.page->MonitorPlot, &help);
+        QHelpEvent help(QEvent::ToolTip, over, controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->mapToGlobal(over));
+        QApplication::sendEvent(controlOf<QCustomPlot>(*rig.page, "MonitorPlot"), &help);
         QTRY_COMPARE(QToolTip::text(), tip);
         QToolTip::hideText();
 
         // Drawn only while its time is in view: each shown flag lays its text out on
         // every replot, in view or not.
         QVERIFY(flag->visible());
-        QCPAxis *time = rig.page->MonitorPlot->xAxis;
+        QCPAxis *time = controlOf<QCustomPlot>(*rig.page, "MonitorPlot")->xAxis;
         const QCPRange view = time->range();
         time->setRange(at + 100, at + 110);
         QVERIFY(!flag->visible());
@@ -870,17 +871,17 @@ private slots:
         QVERIFY(rig.answerSample(second));
         const double t0 = rig.monitor().ring().at(0).seconds;
         const double t1 = rig.monitor().ring().at(1).seconds;
-        rig.page->MonitorChannel[0]->setChecked(false);
+        controlOf<QCheckBox>(*rig.page, u"MonitorChannel%1"_s.arg(0))->setChecked(false);
         rig.page->setMarker(0, t0);
         rig.page->setMarker(1, t1);
-        const QString text = rig.page->MonitorMarkers->text();
+        const QString text = controlOf<QLabel>(*rig.page, "MonitorMarkers")->text();
         QVERIFY2(text.contains(u"Δt %1 s"_s.arg(t1 - t0, 0, 'f', 3)), qPrintable(text));
         QVERIFY2(text.contains(u"Δ母线电压 6.50 V"_s), qPrintable(text));
         QVERIFY2(text.contains(u"Δ反馈速度 900 rpm"_s), qPrintable(text));
         QVERIFY2(text.contains(u"Δ反馈电流 0.00 A"_s), qPrintable(text));
         QVERIFY2(!text.contains(u"给定速度"_s), qPrintable(text)); // unchecked
-        rig.page->MonitorClearMarkers->click();
-        QVERIFY(!rig.page->MonitorMarkers->text().contains(u"Δ"_s));
+        controlOf<QPushButton>(*rig.page, "MonitorClearMarkers")->click();
+        QVERIFY(!controlOf<QLabel>(*rig.page, "MonitorMarkers")->text().contains(u"Δ"_s));
     }
 
     // ---- Export and record ----
@@ -902,14 +903,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(u"run.csv"_s);
         rig.f.prompts.chooseSave = [&] { return path; };
-        rig.page->MonitorPeriod->setCurrentIndex(3); // 50 ms
+        controlOf<QComboBox>(*rig.page, "MonitorPeriod")->setCurrentIndex(3); // 50 ms
         rig.start();
         Words second = liveWords();
         second[RegBusVoltage] = 3050;
         QVERIFY(rig.answerSample(liveWords()));
         QVERIFY(rig.answerSample(second));
-        rig.page->MonitorStart->click();
-        rig.page->MonitorExport->click();
+        controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
+        controlOf<QPushButton>(*rig.page, "MonitorExport")->click();
         QVERIFY(rig.f.messages.isEmpty());
         QCOMPARE(rig.f.prompts.files.size(), 1);
         QCOMPARE(rig.f.prompts.files[0].caption, u"导出CSV"_s);
@@ -940,9 +941,9 @@ private slots:
         }
         // The rate label is no CSV, but it too keeps "." in every locale.
         QVERIFY2(QRegularExpression(u"^\\d+\\.\\d 次/秒（线路极限 \\d+\\.\\d）  丢失 0$"_s)
-                     .match(rig.page->MonitorRate->text())
+                     .match(controlOf<QLabel>(*rig.page, "MonitorRate")->text())
                      .hasMatch(),
-                 qPrintable(rig.page->MonitorRate->text()));
+                 qPrintable(controlOf<QLabel>(*rig.page, "MonitorRate")->text()));
     }
 
     // Nothing to export is said before the file dialog: no file with a head alone.
@@ -960,10 +961,10 @@ private slots:
             rig.start();
             QByteArray poll;
             QVERIFY(rig.nextRequest(poll)); // never answered
-            rig.page->MonitorStart->click();
+            controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
             QVERIFY(!rig.monitor().isRunning());
         }
-        rig.page->MonitorExport->click();
+        controlOf<QPushButton>(*rig.page, "MonitorExport")->click();
         QCOMPARE(rig.f.messages, QStringList{u"没有可导出的监视数据"_s});
         QVERIFY(rig.f.prompts.files.isEmpty());
     }
@@ -973,15 +974,15 @@ private slots:
         MonitorRig rig;
         rig.start();
         QVERIFY(rig.answerSample(liveWords()));
-        rig.page->MonitorStart->click();
+        controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
         QTemporaryDir dir;
         rig.f.prompts.chooseSave = [&] { return dir.filePath(u"missing/run.csv"_s); };
-        rig.page->MonitorExport->click();
+        controlOf<QPushButton>(*rig.page, "MonitorExport")->click();
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.at(0).contains(u"run.csv"_s), qPrintable(rig.f.messages.at(0)));
         // Cancel writes nothing and says nothing.
         rig.f.prompts.chooseSave = [] { return QString(); };
-        rig.page->MonitorExport->click();
+        controlOf<QPushButton>(*rig.page, "MonitorExport")->click();
         QCOMPARE(rig.f.messages.size(), 1);
     }
 
@@ -994,15 +995,15 @@ private slots:
         rig.f.prompts.chooseSave = [&] { return path; };
         rig.start();
         QVERIFY(rig.answerSample(liveWords())); // before the recording: not in it
-        rig.page->MonitorRecord->click();
-        QCOMPARE(rig.page->MonitorRecord->text(), u"停止记录"_s);
+        controlOf<QPushButton>(*rig.page, "MonitorRecord")->click();
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorRecord")->text(), u"停止记录"_s);
         QCOMPARE(rig.f.prompts.files.size(), 1);
         QCOMPARE(rig.f.prompts.files[0].caption, u"记录到文件"_s);
         QCOMPARE(rig.f.prompts.files[0].filter, u"*.csv"_s);
         for (int i = 0; i < 3; ++i)
             QVERIFY(rig.answerSample(liveWords()));
-        rig.page->MonitorStart->click();
-        QCOMPARE(rig.page->MonitorRecord->text(), u"记录到文件…"_s);
+        controlOf<QPushButton>(*rig.page, "MonitorStart")->click();
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorRecord")->text(), u"记录到文件…"_s);
         const QStringList lines = fileLines(path);
         QCOMPARE(lines.size(), 7 + 1 + 3);
         QVERIFY(lines.contains(u"# period: 最快"_s));
@@ -1027,9 +1028,9 @@ private slots:
         const QString path = dir.filePath(later ? u"record.csv"_s : u"missing/record.csv"_s);
         rig.f.prompts.chooseSave = [&] { return path; };
         rig.start();
-        rig.page->MonitorRecord->click();
+        controlOf<QPushButton>(*rig.page, "MonitorRecord")->click();
         if (later) {
-            QCOMPARE(rig.page->MonitorRecord->text(), u"停止记录"_s);
+            QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorRecord")->text(), u"停止记录"_s);
             rlimit before{};
             getrlimit(RLIMIT_FSIZE, &before);
             rlimit limit = before;
@@ -1037,15 +1038,15 @@ private slots:
             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
             setrlimit(RLIMIT_FSIZE, &limit);
             const bool answered = rig.answerSample(liveWords());
-            rig.page->MonitorRecord->click(); // stop: the held row goes to the file
+            controlOf<QPushButton>(*rig.page, "MonitorRecord")->click(); // stop: the held row goes to the file
             setrlimit(RLIMIT_FSIZE, &before);
             std::signal(SIGXFSZ, oldHandler);
             QVERIFY(answered);
-            QVERIFY2(rig.page->MonitorStatus->text().contains(u"写入失败，记录已停止"_s),
-                     qPrintable(rig.page->MonitorStatus->text()));
+            QVERIFY2(controlOf<QLabel>(*rig.page, "MonitorStatus")->text().contains(u"写入失败，记录已停止"_s),
+                     qPrintable(controlOf<QLabel>(*rig.page, "MonitorStatus")->text()));
         }
         QTRY_COMPARE(rig.f.messages.size(), 1);
-        QCOMPARE(rig.page->MonitorRecord->text(), u"记录到文件…"_s);
+        QCOMPARE(controlOf<QPushButton>(*rig.page, "MonitorRecord")->text(), u"记录到文件…"_s);
         QVERIFY(rig.monitor().isRunning());
     }
 
@@ -1067,21 +1068,21 @@ private slots:
         const QString path = dir.filePath(u"drive.csv"_s);
         drive.prompts.chooseSave = [&] { return path; };
 
-        page->MonitorStart->click();
+        controlOf<QPushButton>(*page, "MonitorStart")->click();
         const LiveMonitor &monitor = drive.session().monitor();
         QTRY_VERIFY_WITH_TIMEOUT(monitor.ring().size() >= 20, 5000);
         QTRY_COMPARE(drive.control<QLabel>("PWM_input")->text(), u"50.00%"_s);
         QVERIFY(!drive.control<QLabel>("Vbus")->text().isEmpty());
-        QTRY_VERIFY(page->MonitorRate->text().contains(u"次/秒"_s));
+        QTRY_VERIFY(controlOf<QLabel>(*page, "MonitorRate")->text().contains(u"次/秒"_s));
         QVERIFY(monitor.rate() > 0);
         // No faster than the line can carry: the rate and the limit measure the same thing.
         QVERIFY2(monitor.rate() <= monitor.plan().lineLimit() * 1.05,
                  qPrintable(u"%1 > %2"_s.arg(monitor.rate()).arg(monitor.plan().lineLimit())));
-        page->MonitorStart->click();
+        controlOf<QPushButton>(*page, "MonitorStart")->click();
         QVERIFY(!monitor.isRunning());
         QCOMPARE(monitor.missed(), quint64(0));
-        QVERIFY(page->MonitorPlot->graph(0)->dataCount() >= 20);
-        page->MonitorExport->click();
+        QVERIFY(controlOf<QCustomPlot>(*page, "MonitorPlot")->graph(0)->dataCount() >= 20);
+        controlOf<QPushButton>(*page, "MonitorExport")->click();
         QVERIFY2(drive.messages.isEmpty(), qPrintable(drive.messages.join(u'|')));
         const QStringList lines = fileLines(path);
         QCOMPARE(lines.size(), 8 + int(monitor.ring().size()));

@@ -2,6 +2,7 @@
 // (which starts the monitor when it can) and disarming, a capture saved with its plot
 // and listed, shown frozen and left again, and a capture that cannot be saved.
 #include "MainWindowFixture.h"
+#include "app/CapturePicture.h"
 #include "app/MonitorPage.h"
 
 #include <QDoubleSpinBox>
@@ -87,21 +88,21 @@ private slots:
     {
         TriggerRig rig(false);
         MonitorPage &p = *rig.page;
-        QCOMPARE(p.TriggerSource->objectName(), u"TriggerSource"_s);
-        QCOMPARE(p.TriggerSource->currentText(), u"任一报警"_s);
-        QCOMPARE(p.TriggerSource->count(), 4);
-        QCOMPARE(p.TriggerMode->currentText(), u"单次"_s);
-        QCOMPARE(p.TriggerMode->itemText(1), u"连续"_s);
-        QCOMPARE(p.TriggerPre->value(), 2.0);
-        QCOMPARE(p.TriggerPre->minimum(), 0.0);
-        QCOMPARE(p.TriggerPre->maximum(), 30.0);
-        QCOMPARE(p.TriggerPost->value(), 3.0);
-        QCOMPARE(p.TriggerPost->minimum(), 0.1);
-        QCOMPARE(p.TriggerPost->maximum(), 60.0);
-        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
-        QCOMPARE(p.CaptureFolder->text(), u"保存位置…"_s);
-        QCOMPARE(p.CaptureList->count(), 0);
-        QVERIFY(!p.CaptureSaveAs->isEnabled());
+        QCOMPARE(controlOf<QComboBox>(p, "TriggerSource")->objectName(), u"TriggerSource"_s);
+        QCOMPARE(controlOf<QComboBox>(p, "TriggerSource")->currentText(), u"任一报警"_s);
+        QCOMPARE(controlOf<QComboBox>(p, "TriggerSource")->count(), 4);
+        QCOMPARE(controlOf<QComboBox>(p, "TriggerMode")->currentText(), u"单次"_s);
+        QCOMPARE(controlOf<QComboBox>(p, "TriggerMode")->itemText(1), u"连续"_s);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPre")->value(), 2.0);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPre")->minimum(), 0.0);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPre")->maximum(), 30.0);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPost")->value(), 3.0);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPost")->minimum(), 0.1);
+        QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerPost")->maximum(), 60.0);
+        QCOMPARE(controlOf<QPushButton>(p, "TriggerArm")->text(), u"准备触发"_s);
+        QCOMPARE(controlOf<QPushButton>(p, "CaptureFolder")->text(), u"保存位置…"_s);
+        QCOMPARE(controlOf<QComboBox>(p, "CaptureList")->count(), 0);
+        QVERIFY(!controlOf<QPushButton>(p, "CaptureSaveAs")->isEnabled());
         for (const char *name : {"TriggerSource", "TriggerChannel", "TriggerEdge", "TriggerLevel", "TriggerPre",
                                  "TriggerPost", "TriggerMode", "TriggerArm", "TriggerStatus", "CaptureFolder",
                                  "CaptureList", "CaptureSaveAs"})
@@ -135,23 +136,23 @@ private slots:
         rig.f.form->show();
         // From every other source, so that what one shows does not stay with the next.
         for (int from = 0; from < 4; ++from) {
-            MainWindowFixture::userSelects(p.TriggerSource, from);
-            MainWindowFixture::userSelects(p.TriggerSource, source);
-            QCOMPARE(p.TriggerChannel->isVisibleTo(&p), channel);
-            QCOMPARE(p.TriggerEdge->isVisibleTo(&p), edge);
-            QCOMPARE(p.TriggerLevel->isVisibleTo(&p), level);
-            QCOMPARE(p.TriggerChannel->count(), items);
+            MainWindowFixture::userSelects(controlOf<QComboBox>(p, "TriggerSource"), from);
+            MainWindowFixture::userSelects(controlOf<QComboBox>(p, "TriggerSource"), source);
+            QCOMPARE(controlOf<QComboBox>(p, "TriggerChannel")->isVisibleTo(&p), channel);
+            QCOMPARE(controlOf<QComboBox>(p, "TriggerEdge")->isVisibleTo(&p), edge);
+            QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerLevel")->isVisibleTo(&p), level);
+            QCOMPARE(controlOf<QComboBox>(p, "TriggerChannel")->count(), items);
             if (channel)
-                QCOMPARE(p.TriggerChannel->currentText(), chosen);
+                QCOMPARE(controlOf<QComboBox>(p, "TriggerChannel")->currentText(), chosen);
         }
         const TriggerSettings s = p.triggerSettings();
         QCOMPARE(int(s.source), source);
         if (level) {
             QCOMPARE(s.channel, int(Channel::FeedbackCurrent));
-            QCOMPARE(p.TriggerLevel->suffix(), u" A"_s);
-            MainWindowFixture::userSelects(p.TriggerChannel, int(Channel::SpeedActual));
-            QCOMPARE(p.TriggerLevel->suffix(), u" rpm"_s);
-            QCOMPARE(p.TriggerLevel->decimals(), 0);
+            QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerLevel")->suffix(), u" A"_s);
+            MainWindowFixture::userSelects(controlOf<QComboBox>(p, "TriggerChannel"), int(Channel::SpeedActual));
+            QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerLevel")->suffix(), u" rpm"_s);
+            QCOMPARE(controlOf<QDoubleSpinBox>(p, "TriggerLevel")->decimals(), 0);
         } else if (source == 1) {
             QCOMPARE(s.bit, 3);
         }
@@ -162,13 +163,13 @@ private slots:
     {
         {
             TriggerRig rig(false);
-            rig.page->TriggerArm->click();
+            controlOf<QPushButton>(*rig.page, "TriggerArm")->click();
             QCOMPARE(rig.f.messages.size(), 1);
             QVERIFY2(rig.f.messages.first().contains(u"串口"_s), qPrintable(rig.f.messages.first()));
             QVERIFY(!rig.monitor().isRunning());
         }
         TriggerRig rig;
-        rig.page->TriggerArm->click();
+        controlOf<QPushButton>(*rig.page, "TriggerArm")->click();
         QCOMPARE(rig.f.messages, QStringList{u"请先读取驱动器参数"_s});
         QVERIFY(!rig.monitor().isRunning());
         QVERIFY(!rig.monitor().trigger().armed());
@@ -179,27 +180,27 @@ private slots:
         TriggerRig rig;
         rig.readDrive();
         MonitorPage &p = *rig.page;
-        MainWindowFixture::userSelects(p.TriggerMode, 1);
-        p.TriggerArm->click();
+        MainWindowFixture::userSelects(controlOf<QComboBox>(p, "TriggerMode"), 1);
+        controlOf<QPushButton>(p, "TriggerArm")->click();
         QVERIFY(rig.monitor().isRunning());
-        QCOMPARE(p.MonitorStart->text(), u"停止监视"_s);
+        QCOMPARE(controlOf<QPushButton>(p, "MonitorStart")->text(), u"停止监视"_s);
         QVERIFY(rig.monitor().trigger().armed());
         QCOMPARE(rig.monitor().trigger().settings().mode, TriggerMode::Continuous);
-        QCOMPARE(p.TriggerArm->text(), u"取消触发"_s);
-        QCOMPARE(p.TriggerStatus->text(), u"等待触发…"_s);
-        QVERIFY(!p.TriggerSource->isEnabled());
-        QVERIFY(!p.TriggerPost->isEnabled());
-        p.TriggerArm->click();
+        QCOMPARE(controlOf<QPushButton>(p, "TriggerArm")->text(), u"取消触发"_s);
+        QCOMPARE(controlOf<QLabel>(p, "TriggerStatus")->text(), u"等待触发…"_s);
+        QVERIFY(!controlOf<QComboBox>(p, "TriggerSource")->isEnabled());
+        QVERIFY(!controlOf<QDoubleSpinBox>(p, "TriggerPost")->isEnabled());
+        controlOf<QPushButton>(p, "TriggerArm")->click();
         QVERIFY(!rig.monitor().trigger().armed());
         QVERIFY(rig.monitor().isRunning()); // the monitor goes on
-        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
-        QVERIFY(p.TriggerSource->isEnabled());
+        QCOMPARE(controlOf<QPushButton>(p, "TriggerArm")->text(), u"准备触发"_s);
+        QVERIFY(controlOf<QComboBox>(p, "TriggerSource")->isEnabled());
         // Armed again, a stop disarms.
-        p.TriggerArm->click();
+        controlOf<QPushButton>(p, "TriggerArm")->click();
         QVERIFY(rig.monitor().trigger().armed());
-        p.MonitorStart->click();
+        controlOf<QPushButton>(p, "MonitorStart")->click();
         QVERIFY(!rig.monitor().trigger().armed());
-        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
+        QCOMPARE(controlOf<QPushButton>(p, "TriggerArm")->text(), u"准备触发"_s);
     }
 
     // An over-current: the status names it, the capture is saved as CSV and PNG into
@@ -211,22 +212,22 @@ private slots:
         QTemporaryDir dir;
         MonitorPage &p = *rig.page;
         rig.f.prompts.chooseFolder = [&] { return dir.path(); };
-        p.CaptureFolder->click();
+        controlOf<QPushButton>(p, "CaptureFolder")->click();
         QCOMPARE(p.captureFolder(), dir.path());
         rig.readDrive();
-        p.TriggerPre->setValue(0.5);
-        p.TriggerPost->setValue(0.1);
-        p.TriggerArm->click();
+        controlOf<QDoubleSpinBox>(p, "TriggerPre")->setValue(0.5);
+        controlOf<QDoubleSpinBox>(p, "TriggerPost")->setValue(0.1);
+        controlOf<QPushButton>(p, "TriggerArm")->click();
         QVERIFY(rig.answerSample(0));
         QVERIFY(rig.answerSample(0));
         QVERIFY(rig.answerSample(1u << 3));
-        QVERIFY2(p.TriggerStatus->text().startsWith(u"触发于 "_s), qPrintable(p.TriggerStatus->text()));
-        QVERIFY2(p.TriggerStatus->text().contains(u"（报警：过流）"_s), qPrintable(p.TriggerStatus->text()));
+        QVERIFY2(controlOf<QLabel>(p, "TriggerStatus")->text().startsWith(u"触发于 "_s), qPrintable(controlOf<QLabel>(p, "TriggerStatus")->text()));
+        QVERIFY2(controlOf<QLabel>(p, "TriggerStatus")->text().contains(u"（报警：过流）"_s), qPrintable(controlOf<QLabel>(p, "TriggerStatus")->text()));
         QVERIFY(rig.sampleUntilCaptured(1u << 3));
         QVERIFY(!rig.monitor().trigger().armed()); // single
-        QCOMPARE(p.TriggerArm->text(), u"准备触发"_s);
-        QTRY_COMPARE(p.CaptureList->count(), 1);
-        QVERIFY2(p.CaptureList->itemText(0).contains(u"报警：过流  前 2 / 后 "_s), qPrintable(p.CaptureList->itemText(0)));
+        QCOMPARE(controlOf<QPushButton>(p, "TriggerArm")->text(), u"准备触发"_s);
+        QTRY_COMPARE(controlOf<QComboBox>(p, "CaptureList")->count(), 1);
+        QVERIFY2(controlOf<QComboBox>(p, "CaptureList")->itemText(0).contains(u"报警：过流  前 2 / 后 "_s), qPrintable(controlOf<QComboBox>(p, "CaptureList")->itemText(0)));
         const QString csv = p.captureEntries().front().csvPath;
         QCOMPARE(QFileInfo(csv).absolutePath(), QDir(dir.path()).absolutePath());
         QVERIFY(QFileInfo::exists(csv));
@@ -234,21 +235,21 @@ private slots:
         png.replace(u".csv"_s, u".png"_s);
         QImage image(png);
         QVERIFY2(!image.isNull(), qPrintable(png));
-        QCOMPARE(image.size(), p.MonitorPlot->size());
+        QCOMPARE(image.size(), controlOf<QCustomPlot>(p, "MonitorPlot")->size());
 
-        MainWindowFixture::userSelects(p.CaptureList, 0);
+        MainWindowFixture::userSelects(controlOf<QComboBox>(p, "CaptureList"), 0);
         QVERIFY(p.frozenCapture());
-        QCOMPARE(p.MonitorPlot->xAxis->range().lower, -0.5);
-        QCOMPARE(p.MonitorPlot->xAxis->range().upper, 0.1);
-        QVERIFY(p.CaptureSaveAs->isEnabled());
+        QCOMPARE(controlOf<QCustomPlot>(p, "MonitorPlot")->xAxis->range().lower, -0.5);
+        QCOMPARE(controlOf<QCustomPlot>(p, "MonitorPlot")->xAxis->range().upper, 0.1);
+        QVERIFY(controlOf<QPushButton>(p, "CaptureSaveAs")->isEnabled());
         QVERIFY(rig.answerSample(0)); // the live run goes on underneath
-        QCOMPARE(p.MonitorPlot->xAxis->range().upper, 0.1);
-        p.MonitorLatest->click();
+        QCOMPARE(controlOf<QCustomPlot>(p, "MonitorPlot")->xAxis->range().upper, 0.1);
+        controlOf<QPushButton>(p, "MonitorLatest")->click();
         QVERIFY(!p.frozenCapture());
         QVERIFY(p.following());
 
-        p.MonitorStart->click();
-        QCOMPARE(p.CaptureList->count(), 1);
+        controlOf<QPushButton>(p, "MonitorStart")->click();
+        QCOMPARE(controlOf<QComboBox>(p, "CaptureList")->count(), 1);
     }
 
     // A folder that cannot take the file: the page and a box say so, the capture is
@@ -263,23 +264,23 @@ private slots:
         MonitorPage &p = *rig.page;
         p.setCaptureFolder(dir.filePath(u"blocker/captures"_s));
         rig.readDrive();
-        p.TriggerPost->setValue(0.1);
-        p.TriggerArm->click();
+        controlOf<QDoubleSpinBox>(p, "TriggerPost")->setValue(0.1);
+        controlOf<QPushButton>(p, "TriggerArm")->click();
         QVERIFY(rig.answerSample(0));
         QVERIFY(rig.answerSample(1u << 3));
         QVERIFY(rig.sampleUntilCaptured(1u << 3));
-        QTRY_COMPARE(p.CaptureList->count(), 1);
-        QVERIFY2(p.TriggerStatus->text().contains(u"保存失败"_s), qPrintable(p.TriggerStatus->text()));
-        QVERIFY(p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
+        QTRY_COMPARE(controlOf<QComboBox>(p, "CaptureList")->count(), 1);
+        QVERIFY2(controlOf<QLabel>(p, "TriggerStatus")->text().contains(u"保存失败"_s), qPrintable(controlOf<QLabel>(p, "TriggerStatus")->text()));
+        QVERIFY(controlOf<QComboBox>(p, "CaptureList")->itemText(0).endsWith(u"（未保存）"_s));
         QVERIFY(p.captureEntries().front().csvPath.isEmpty());
 
         const QString path = dir.filePath(u"elsewhere.csv"_s);
         rig.f.prompts.chooseSave = [&] { return path; };
-        MainWindowFixture::userSelects(p.CaptureList, 0);
-        p.CaptureSaveAs->click();
+        MainWindowFixture::userSelects(controlOf<QComboBox>(p, "CaptureList"), 0);
+        controlOf<QPushButton>(p, "CaptureSaveAs")->click();
         QVERIFY(QFileInfo::exists(path));
         QVERIFY(QFileInfo::exists(dir.filePath(u"elsewhere.png"_s)));
-        QVERIFY(!p.CaptureList->itemText(0).endsWith(u"（未保存）"_s));
+        QVERIFY(!controlOf<QComboBox>(p, "CaptureList")->itemText(0).endsWith(u"（未保存）"_s));
         // The failure had its box, with the whole reason; the save elsewhere none.
         QCOMPARE(rig.f.messages.size(), 1);
         QVERIFY2(rig.f.messages.first().contains(u"保存失败："_s), qPrintable(rig.f.messages.first()));
@@ -303,7 +304,7 @@ private slots:
         plot.resize(600, 324);
         std::array<bool, ChannelCount> shown;
         shown.fill(true);
-        MonitorPage::drawCapture(plot, capture, shown);
+        CapturePicture::draw(plot, capture, shown);
         plot.replot();
         QRectF title;
         for (int i = 0; i < plot.itemCount(); ++i)

@@ -79,9 +79,9 @@ private slots:
         MonitorPage *page = nullptr;
         QVERIFY(startDrive(drive, folder.path(), page));
         const LiveMonitor &monitor = drive.session().monitor();
-        page->TriggerPre->setValue(0.5);
-        page->TriggerPost->setValue(0.5);
-        page->TriggerArm->click();
+        controlOf<QDoubleSpinBox>(*page, "TriggerPre")->setValue(0.5);
+        controlOf<QDoubleSpinBox>(*page, "TriggerPost")->setValue(0.5);
+        controlOf<QPushButton>(*page, "TriggerArm")->click();
         QVERIFY(monitor.isRunning());
         QVERIFY(monitor.trigger().armed());
         // Once the pre window is filled.
@@ -105,7 +105,7 @@ private slots:
         QVERIFY(bytes.contains("\r\n# time zero: "));
         QCOMPARE(int(bytes.count("\r\n")) - int(bytes.left(bytes.indexOf("time,seconds")).count("\r\n")) - 1,
                  int(monitor.captures().front()->samples.size()));
-        page->MonitorStart->click();
+        controlOf<QPushButton>(*page, "MonitorStart")->click();
         drive.stop();
     }
 
@@ -117,16 +117,16 @@ private slots:
         MonitorPage *page = nullptr;
         QVERIFY(startDrive(drive, folder.path(), page));
         const LiveMonitor &monitor = drive.session().monitor();
-        page->TriggerPre->setValue(0.3);
-        page->TriggerPost->setValue(0.4);
-        page->TriggerMode->setCurrentIndex(1);
-        page->TriggerArm->click();
+        controlOf<QDoubleSpinBox>(*page, "TriggerPre")->setValue(0.3);
+        controlOf<QDoubleSpinBox>(*page, "TriggerPost")->setValue(0.4);
+        controlOf<QComboBox>(*page, "TriggerMode")->setCurrentIndex(1);
+        controlOf<QPushButton>(*page, "TriggerArm")->click();
         QCOMPARE(monitor.trigger().settings().mode, TriggerMode::Continuous);
         const double now = drive.model->modelSeconds();
         drive.model->scheduleAlarm({now + 0.8, DriveModel::OverCurrentBit, 0.2});
         drive.model->scheduleAlarm({now + 2.0, DriveModel::OverCurrentBit, 0.2});
         QTRY_COMPARE_WITH_TIMEOUT(int(monitor.captures().size()), 2, 10000);
-        QTRY_COMPARE(page->CaptureList->count(), 2);
+        QTRY_COMPARE(controlOf<QComboBox>(*page, "CaptureList")->count(), 2);
         QVERIFY(monitor.trigger().armed());
         for (const auto &capture : monitor.captures())
             checkCapture(*capture, 0.3, 0.4, monitor.plan().sampleMs);
@@ -136,8 +136,8 @@ private slots:
         QCOMPARE(int(monitor.captures().size()), 2);
         QCOMPARE(QDir(folder.path()).entryList({u"*.csv"_s}, QDir::Files).size(), 2);
         QCOMPARE(QDir(folder.path()).entryList({u"*.png"_s}, QDir::Files).size(), 2);
-        QCOMPARE(page->CaptureList->count(), 2);
-        page->MonitorStart->click();
+        QCOMPARE(controlOf<QComboBox>(*page, "CaptureList")->count(), 2);
+        controlOf<QPushButton>(*page, "MonitorStart")->click();
         QVERIFY(!monitor.trigger().armed());
         drive.stop();
     }
