@@ -2646,46 +2646,6 @@ per s</translation>
         <translation>Pole pairs:</translation>
     </message>
     <message>
-        <source>1对极</source>
-        <translation>1 pair</translation>
-    </message>
-    <message>
-        <source>2对极</source>
-        <translation>2 pairs</translation>
-    </message>
-    <message>
-        <source>3对极</source>
-        <translation>3 pairs</translation>
-    </message>
-    <message>
-        <source>4对极</source>
-        <translation>4 pairs</translation>
-    </message>
-    <message>
-        <source>5对极</source>
-        <translation>5 pairs</translation>
-    </message>
-    <message>
-        <source>6对极</source>
-        <translation>6 pairs</translation>
-    </message>
-    <message>
-        <source>8对极</source>
-        <translation>8 pairs</translation>
-    </message>
-    <message>
-        <source>10对极</source>
-        <translation>10 pairs</translation>
-    </message>
-    <message>
-        <source>15对极</source>
-        <translation>15 pairs</translation>
-    </message>
-    <message>
-        <source>50对极</source>
-        <translation>50 pairs</translation>
-    </message>
-    <message>
         <source>监视参数</source>
         <translation>Monitor</translation>
     </message>
@@ -2740,30 +2700,6 @@ per s</translation>
     <message>
         <source>控制信号极性</source>
         <translation>Signal polarity</translation>
-    </message>
-    <message>
-        <source>低电平有效</source>
-        <translation>Active low</translation>
-    </message>
-    <message>
-        <source>高电平有效</source>
-        <translation>Active high</translation>
-    </message>
-    <message>
-        <source>低电平正转</source>
-        <translation>Low: fwd</translation>
-    </message>
-    <message>
-        <source>高电平正转</source>
-        <translation>High: fwd</translation>
-    </message>
-    <message>
-        <source>高电平刹车</source>
-        <translation>High: brake</translation>
-    </message>
-    <message>
-        <source>低电平刹车</source>
-        <translation>Low: brake</translation>
     </message>
     <message>
         <source>设置文件：%1</source>

@@ -1,5 +1,6 @@
 // The controls of the main window: one table, in the page's keyboard order, with
 // every control's kind, parent group, place, text, list items and look.
+#include "commands/ParameterRows.h"
 #include "params/DesignFontView.h"
 #include "params/SignalNames.h"
 #include "params/TranslatedTextView.h"
@@ -61,6 +62,23 @@ struct Row {
     unsigned look = Plain;
     const char *context = "TForm1"; // of text and items
 };
+
+// The setting combos' items: the ones the values are shown as everywhere
+// (commands/ParameterRows.h), in that list's context. ComboBox6 has a third, empty one.
+std::vector<const char *> polarityItems(int bit, std::vector<const char *> more = {})
+{
+    std::vector<const char *> items{polarityItemSource(bit, 0), polarityItemSource(bit, 1)};
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+std::vector<const char *> polePairItems()
+{
+    std::vector<const char *> items;
+    for (std::size_t item = 0; item < PolePairCodes.size(); ++item)
+        items.push_back(polePairItemSource(int(item)));
+    return items;
+}
 
 // The caption beside a signal's level, lamp or combo: from the one list of signal
 // names and captions, in its context.
@@ -149,11 +167,7 @@ const std::vector<Row> &TForm1::Layout::pageRows()
         {{}, nullptr, "GroupBox3", 12, 22, 0, 0, QT_TRANSLATE_NOOP("TForm1", "霍尔传感器:")},
         {M(HallPolar), "GroupBox3", 89, 16, 73, 21, "NONE", {"Deg_120", "Deg_240"}},
         {{}, nullptr, "GroupBox3", 13, 49, 0, 0, QT_TRANSLATE_NOOP("TForm1", "电机极对数:")},
-        {M(PolePairNum), "GroupBox3", 89, 43, 73, 21, "NONE",
-         {QT_TRANSLATE_NOOP("TForm1", "1对极"), QT_TRANSLATE_NOOP("TForm1", "2对极"), QT_TRANSLATE_NOOP("TForm1", "3对极"),
-          QT_TRANSLATE_NOOP("TForm1", "4对极"), QT_TRANSLATE_NOOP("TForm1", "5对极"), QT_TRANSLATE_NOOP("TForm1", "6对极"),
-          QT_TRANSLATE_NOOP("TForm1", "8对极"), QT_TRANSLATE_NOOP("TForm1", "10对极"),
-          QT_TRANSLATE_NOOP("TForm1", "15对极"), QT_TRANSLATE_NOOP("TForm1", "50对极")}},
+        {M(PolePairNum), "GroupBox3", 89, 43, 73, 21, "NONE", polePairItems(), Plain, ParameterRowsContext},
 
         {M(GroupBox6), nullptr, 376, 352, 177, 112, QT_TRANSLATE_NOOP("TForm1", "监视参数")},
         {{}, nullptr, "GroupBox6", 16, 24, 0, 0, QT_TRANSLATE_NOOP("TForm1", "给定速度：")},
@@ -214,14 +228,12 @@ const std::vector<Row> &TForm1::Layout::pageRows()
 
         {M(GroupBox4), nullptr, 197, 340, 169, 125, QT_TRANSLATE_NOOP("TForm1", "控制信号极性")},
         signalCaption("GroupBox4", 5, 28, polarityCaptionSource(0)),
-        {M(ComboBox5), "GroupBox4", 73, 24, 89, 21, QT_TRANSLATE_NOOP("TForm1", "低电平有效"),
-         {QT_TRANSLATE_NOOP("TForm1", "高电平有效"), QT_TRANSLATE_NOOP("TForm1", "低电平有效")}},
+        {M(ComboBox5), "GroupBox4", 73, 24, 89, 21, polarityItemSource(0, 1), polarityItems(0), Plain, ParameterRowsContext},
         signalCaption("GroupBox4", 5, 65, polarityCaptionSource(2)),
-        {M(ComboBox6), "GroupBox4", 72, 60, 89, 21, QT_TRANSLATE_NOOP("TForm1", "低电平正转"),
-         {QT_TRANSLATE_NOOP("TForm1", "低电平正转"), QT_TRANSLATE_NOOP("TForm1", "高电平正转"), ""}},
+        {M(ComboBox6), "GroupBox4", 72, 60, 89, 21, polarityItemSource(2, 0), polarityItems(2, {""}), Plain,
+         ParameterRowsContext},
         signalCaption("GroupBox4", 5, 99, polarityCaptionSource(1)),
-        {M(ComboBox7), "GroupBox4", 72, 95, 89, 21, QT_TRANSLATE_NOOP("TForm1", "高电平刹车"),
-         {QT_TRANSLATE_NOOP("TForm1", "低电平刹车"), QT_TRANSLATE_NOOP("TForm1", "高电平刹车")}},
+        {M(ComboBox7), "GroupBox4", 72, 95, 89, 21, polarityItemSource(1, 1), polarityItems(1), Plain, ParameterRowsContext},
 
         {M(Button6), nullptr, 892, 246, 87, 31, "unlock"},
         {M(RESET), nullptr, 798, 352, 53, 22, "RESET"},

@@ -17,8 +17,8 @@ namespace {
 // source as it is written and expand no macro of ours.
 using V = ValueKind;
 
-// The items of the windows' combos a value is shown as, by the value's code: the
-// texts the combos show.
+// The items of the main window's setting combos, which offer them and show a value
+// as one, by the value's code.
 const char *const PolarityItems[3][2] = {
     {QT_TRANSLATE_NOOP("ParameterRows", "高电平有效"), QT_TRANSLATE_NOOP("ParameterRows", "低电平有效")},
     {QT_TRANSLATE_NOOP("ParameterRows", "低电平刹车"), QT_TRANSLATE_NOOP("ParameterRows", "高电平刹车")},
@@ -53,6 +53,7 @@ QString inputModeName(quint8 code)
 
 
 const char *polarityItemSource(int bit, int item) { return PolarityItems[bit][item]; }
+const char *polePairItemSource(int item) { return PolePairItems[item]; }
 
 quint16 shownSpeedScale(const ParameterImage &image)
 {

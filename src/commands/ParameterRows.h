@@ -9,13 +9,15 @@
 
 #include <QString>
 
-// The context the formatter's texts and the setting combos' items it shows are
-// translated in.
+// The context the formatter's texts and the setting combos' items are translated in.
 constexpr const char *ParameterRowsContext = "ParameterRows";
 
-// The source text (context ParameterRowsContext) of a polarity combo's item 0 or 1,
-// by its bit of RegSignalPolarity: what the combo shows for a cleared or a set bit.
+// The source texts (context ParameterRowsContext) of the main window's setting
+// combos' items, which the values are shown as: a polarity combo's item 0 or 1 by its
+// bit of RegSignalPolarity (what the combo shows for a cleared or a set bit), and a
+// PolePairNum item by its place in PolePairCodes.
 const char *polarityItemSource(int bit, int item);
+const char *polePairItemSource(int item);
 
 // The row's value in the image, shown as the windows show it (item texts for bit
 // fields, rpm at the scale k for speed counts), without the unit. A speed count at
