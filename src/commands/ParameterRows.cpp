@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QStringList>
 
-
 namespace {
 
 // Every text is marked in full where it stands: the translation tools read the
@@ -50,7 +49,6 @@ QString inputModeName(quint8 code)
 }
 
 } // namespace
-
 
 const char *polarityItemSource(int bit, int item) { return PolarityItems[bit][item]; }
 const char *polePairItemSource(int item) { return PolePairItems[item]; }
@@ -124,7 +122,6 @@ QString rowTextWithUnit(const ParameterRow &row, const ParameterImage &image, qu
     const QString unit = rowUnit(row);
     return unit.isEmpty() || value.endsWith(unit) ? value : value + QLatin1Char(' ') + unit;
 }
-
 
 QString displayText(const ParameterImage &image, const WindowField &field)
 {
