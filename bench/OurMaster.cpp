@@ -148,11 +148,11 @@ std::vector<double> OurMaster::displayFill(int calls, bool changeValues)
     ParameterImage second = first;
     for (const WindowField &row : WindowFields) {
         switch (row.kind) {
-        case DisplayKind::Integer:
-        case DisplayKind::Hundredths:
-        case DisplayKind::SignedHundredths:
-        case DisplayKind::Speed:
-        case DisplayKind::Duty:
+        case ValueKind::Integer:
+        case ValueKind::Hundredths:
+        case ValueKind::SignedHundredths:
+        case ValueKind::Speed:
+        case ValueKind::Duty:
             second.setWord(row.reg, static_cast<quint16>(first.word(row.reg) + 1));
             break;
         default:

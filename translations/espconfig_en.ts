@@ -287,6 +287,14 @@
         <source>运行已被 %1 中断</source>
         <translation>interrupted by %1</translation>
     </message>
+    <message>
+        <source>最快</source>
+        <translation>Fastest</translation>
+    </message>
+    <message>
+        <source>%1 ms</source>
+        <translation>%1 ms</translation>
+    </message>
 </context>
 <context>
     <name>Compare</name>
@@ -1546,6 +1554,78 @@
         <source>；</source>
         <translation>; </translation>
     </message>
+    <message>
+        <source>高电平有效</source>
+        <translation>Active high</translation>
+    </message>
+    <message>
+        <source>低电平有效</source>
+        <translation>Active low</translation>
+    </message>
+    <message>
+        <source>低电平刹车</source>
+        <translation>Low: brake</translation>
+    </message>
+    <message>
+        <source>高电平刹车</source>
+        <translation>High: brake</translation>
+    </message>
+    <message>
+        <source>低电平正转</source>
+        <translation>Low: fwd</translation>
+    </message>
+    <message>
+        <source>高电平正转</source>
+        <translation>High: fwd</translation>
+    </message>
+    <message>
+        <source>1对极</source>
+        <translation>1 pair</translation>
+    </message>
+    <message>
+        <source>2对极</source>
+        <translation>2 pairs</translation>
+    </message>
+    <message>
+        <source>3对极</source>
+        <translation>3 pairs</translation>
+    </message>
+    <message>
+        <source>4对极</source>
+        <translation>4 pairs</translation>
+    </message>
+    <message>
+        <source>5对极</source>
+        <translation>5 pairs</translation>
+    </message>
+    <message>
+        <source>6对极</source>
+        <translation>6 pairs</translation>
+    </message>
+    <message>
+        <source>8对极</source>
+        <translation>8 pairs</translation>
+    </message>
+    <message>
+        <source>10对极</source>
+        <translation>10 pairs</translation>
+    </message>
+    <message>
+        <source>15对极</source>
+        <translation>15 pairs</translation>
+    </message>
+    <message>
+        <source>50对极</source>
+        <translation>50 pairs</translation>
+    </message>
+    <message>
+        <source>等于</source>
+        <translation>Equals</translation>
+    </message>
+    <message>
+        <source>模拟量输入对应最高等于</source>
+        <translation>Analog max. equals</translation>
+    </message>
 </context>
 <context>
     <name>QtSerialPort</name>
@@ -1784,6 +1864,58 @@
     <message>
         <source>位%1</source>
         <translation>bit %1</translation>
+    </message>
+    <message>
+        <source>短路：</source>
+        <translation>Short circuit:</translation>
+    </message>
+    <message>
+        <source>霍尔值异常：</source>
+        <translation>Hall value:</translation>
+    </message>
+    <message>
+        <source>霍尔相位异常：</source>
+        <translation>Hall phase:</translation>
+    </message>
+    <message>
+        <source>过流：</source>
+        <translation>Overcurrent:</translation>
+    </message>
+    <message>
+        <source>母线电压过低：</source>
+        <translation>Undervoltage:</translation>
+    </message>
+    <message>
+        <source>母线电压过高：</source>
+        <translation>Overvoltage:</translation>
+    </message>
+    <message>
+        <source>软件禁能：</source>
+        <translation>Disabled:</translation>
+    </message>
+    <message>
+        <source>使能信号:</source>
+        <translation>Enable:</translation>
+    </message>
+    <message>
+        <source>使能信号：</source>
+        <translation>Enable:</translation>
+    </message>
+    <message>
+        <source>刹车信号:</source>
+        <translation>Brake:</translation>
+    </message>
+    <message>
+        <source>刹车信号：</source>
+        <translation>Brake:</translation>
+    </message>
+    <message>
+        <source>方向信号:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>方向信号：</source>
+        <translation>Direction:</translation>
     </message>
 </context>
 <context>
@@ -2514,46 +2646,6 @@ per s</translation>
         <translation>Pole pairs:</translation>
     </message>
     <message>
-        <source>1对极</source>
-        <translation>1 pair</translation>
-    </message>
-    <message>
-        <source>2对极</source>
-        <translation>2 pairs</translation>
-    </message>
-    <message>
-        <source>3对极</source>
-        <translation>3 pairs</translation>
-    </message>
-    <message>
-        <source>4对极</source>
-        <translation>4 pairs</translation>
-    </message>
-    <message>
-        <source>5对极</source>
-        <translation>5 pairs</translation>
-    </message>
-    <message>
-        <source>6对极</source>
-        <translation>6 pairs</translation>
-    </message>
-    <message>
-        <source>8对极</source>
-        <translation>8 pairs</translation>
-    </message>
-    <message>
-        <source>10对极</source>
-        <translation>10 pairs</translation>
-    </message>
-    <message>
-        <source>15对极</source>
-        <translation>15 pairs</translation>
-    </message>
-    <message>
-        <source>50对极</source>
-        <translation>50 pairs</translation>
-    </message>
-    <message>
         <source>监视参数</source>
         <translation>Monitor</translation>
     </message>
@@ -2572,18 +2664,6 @@ per s</translation>
     <message>
         <source>IO状态</source>
         <translation>I/O state</translation>
-    </message>
-    <message>
-        <source>使能信号:</source>
-        <translation>Enable:</translation>
-    </message>
-    <message>
-        <source>方向信号:</source>
-        <translation>Direction:</translation>
-    </message>
-    <message>
-        <source>刹车信号:</source>
-        <translation>Brake:</translation>
     </message>
     <message>
         <source>霍尔信号:</source>
@@ -2614,76 +2694,12 @@ per s</translation>
         <translation>Alarms</translation>
     </message>
     <message>
-        <source>短路：</source>
-        <translation>Short circuit:</translation>
-    </message>
-    <message>
-        <source>霍尔值异常：</source>
-        <translation>Hall value:</translation>
-    </message>
-    <message>
-        <source>霍尔相位异常：</source>
-        <translation>Hall phase:</translation>
-    </message>
-    <message>
-        <source>过流：</source>
-        <translation>Overcurrent:</translation>
-    </message>
-    <message>
-        <source>母线电压过低：</source>
-        <translation>Undervoltage:</translation>
-    </message>
-    <message>
-        <source>母线电压过高：</source>
-        <translation>Overvoltage:</translation>
-    </message>
-    <message>
-        <source>软件禁能：</source>
-        <translation>Disabled:</translation>
-    </message>
-    <message>
         <source>清除报警</source>
         <translation>Clear</translation>
     </message>
     <message>
         <source>控制信号极性</source>
         <translation>Signal polarity</translation>
-    </message>
-    <message>
-        <source>使能信号：</source>
-        <translation>Enable:</translation>
-    </message>
-    <message>
-        <source>低电平有效</source>
-        <translation>Active low</translation>
-    </message>
-    <message>
-        <source>高电平有效</source>
-        <translation>Active high</translation>
-    </message>
-    <message>
-        <source>方向信号：</source>
-        <translation>Direction:</translation>
-    </message>
-    <message>
-        <source>低电平正转</source>
-        <translation>Low: fwd</translation>
-    </message>
-    <message>
-        <source>高电平正转</source>
-        <translation>High: fwd</translation>
-    </message>
-    <message>
-        <source>刹车信号：</source>
-        <translation>Brake:</translation>
-    </message>
-    <message>
-        <source>高电平刹车</source>
-        <translation>High: brake</translation>
-    </message>
-    <message>
-        <source>低电平刹车</source>
-        <translation>Low: brake</translation>
     </message>
     <message>
         <source>设置文件：%1</source>

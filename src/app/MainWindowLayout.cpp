@@ -1,6 +1,8 @@
 // The controls of the main window: one table, in the page's keyboard order, with
 // every control's kind, parent group, place, text, list items and look.
+#include "commands/ParameterRows.h"
 #include "params/view/DesignFontView.h"
+#include "params/SignalNames.h"
 #include "params/view/TranslatedTextView.h"
 #include "app/Gauge.h"
 #include "app/Shape.h"
@@ -58,7 +60,32 @@ struct Row {
     const char *text;    // caption, initial text or a combo's design text
     std::vector<const char *> items = {};
     unsigned look = Plain;
+    const char *context = "TForm1"; // of text and items
 };
+
+// The setting combos' items: the ones the values are shown as everywhere
+// (commands/ParameterRows.h), in that list's context. ComboBox6 has a third, empty one.
+std::vector<const char *> polarityItems(int bit, std::vector<const char *> more = {})
+{
+    std::vector<const char *> items{polarityItemSource(bit, 0), polarityItemSource(bit, 1)};
+    items.insert(items.end(), more.begin(), more.end());
+    return items;
+}
+
+std::vector<const char *> polePairItems()
+{
+    std::vector<const char *> items;
+    for (std::size_t item = 0; item < PolePairCodes.size(); ++item)
+        items.push_back(polePairItemSource(int(item)));
+    return items;
+}
+
+// The caption beside a signal's level, lamp or combo: from the one list of signal
+// names and captions, in its context.
+Row signalCaption(const char *parent, int x, int y, const char *source)
+{
+    return {{}, nullptr, parent, x, y, 0, 0, source, {}, Plain, SignalNamesContext};
+}
 
 } // namespace
 
@@ -140,11 +167,7 @@ const std::vector<Row> &TForm1::Layout::pageRows()
         {{}, nullptr, "GroupBox3", 12, 22, 0, 0, QT_TRANSLATE_NOOP("TForm1", "霍尔传感器:")},
         {M(HallPolar), "GroupBox3", 89, 16, 73, 21, "NONE", {"Deg_120", "Deg_240"}},
         {{}, nullptr, "GroupBox3", 13, 49, 0, 0, QT_TRANSLATE_NOOP("TForm1", "电机极对数:")},
-        {M(PolePairNum), "GroupBox3", 89, 43, 73, 21, "NONE",
-         {QT_TRANSLATE_NOOP("TForm1", "1对极"), QT_TRANSLATE_NOOP("TForm1", "2对极"), QT_TRANSLATE_NOOP("TForm1", "3对极"),
-          QT_TRANSLATE_NOOP("TForm1", "4对极"), QT_TRANSLATE_NOOP("TForm1", "5对极"), QT_TRANSLATE_NOOP("TForm1", "6对极"),
-          QT_TRANSLATE_NOOP("TForm1", "8对极"), QT_TRANSLATE_NOOP("TForm1", "10对极"),
-          QT_TRANSLATE_NOOP("TForm1", "15对极"), QT_TRANSLATE_NOOP("TForm1", "50对极")}},
+        {M(PolePairNum), "GroupBox3", 89, 43, 73, 21, "NONE", polePairItems(), Plain, ParameterRowsContext},
 
         {M(GroupBox6), nullptr, 376, 352, 177, 112, QT_TRANSLATE_NOOP("TForm1", "监视参数")},
         {{}, nullptr, "GroupBox6", 16, 24, 0, 0, QT_TRANSLATE_NOOP("TForm1", "给定速度：")},
@@ -155,11 +178,11 @@ const std::vector<Row> &TForm1::Layout::pageRows()
         {M(Label56), "GroupBox6", 84, 72, 49, 15, nullptr, {}, Cream},
 
         {M(GroupBox7), nullptr, 20, 287, 161, 153, QT_TRANSLATE_NOOP("TForm1", "IO状态")},
-        {{}, nullptr, "GroupBox7", 12, 32, 0, 0, QT_TRANSLATE_NOOP("TForm1", "使能信号:")},
+        signalCaption("GroupBox7", 12, 32, levelCaptionSource(0)),
         {M(Label12), "GroupBox7", 92, 32, 60, 15, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox7", 12, 56, 0, 0, QT_TRANSLATE_NOOP("TForm1", "方向信号:")},
+        signalCaption("GroupBox7", 12, 56, levelCaptionSource(2)),
         {M(Label25), "GroupBox7", 92, 56, 60, 15, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox7", 12, 80, 0, 0, QT_TRANSLATE_NOOP("TForm1", "刹车信号:")},
+        signalCaption("GroupBox7", 12, 80, levelCaptionSource(1)),
         {M(Label26), "GroupBox7", 92, 80, 60, 15, nullptr, {}, Cream},
         {{}, nullptr, "GroupBox7", 12, 104, 0, 0, QT_TRANSLATE_NOOP("TForm1", "霍尔信号:")},
         {M(Label27), "GroupBox7", 92, 104, 60, 15, nullptr, {}, Cream},
@@ -175,25 +198,25 @@ const std::vector<Row> &TForm1::Layout::pageRows()
         {M(PWM_input), "GroupBox8", 124, 78, 49, 14, nullptr, {}, Cream},
 
         {M(GroupBox11), nullptr, 564, 127, 177, 190, QT_TRANSLATE_NOOP("TForm1", "报警信息")},
-        {{}, nullptr, "GroupBox11", 12, 20, 0, 0, QT_TRANSLATE_NOOP("TForm1", "短路：")},
+        signalCaption("GroupBox11", 12, 20, alarmCaptionSource(0)),
         {M(Shape1), "GroupBox11", 112, 20, 15, 15, nullptr},
         {M(Label37), "GroupBox11", 136, 20, 29, 13, nullptr, {}, Highlight},
-        {{}, nullptr, "GroupBox11", 12, 40, 0, 0, QT_TRANSLATE_NOOP("TForm1", "霍尔值异常：")},
+        signalCaption("GroupBox11", 12, 40, alarmCaptionSource(1)),
         {M(Shape2), "GroupBox11", 112, 40, 15, 15, nullptr},
         {M(Label38), "GroupBox11", 136, 40, 29, 13, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox11", 12, 60, 0, 0, QT_TRANSLATE_NOOP("TForm1", "霍尔相位异常：")},
+        signalCaption("GroupBox11", 12, 60, alarmCaptionSource(2)),
         {M(Shape3), "GroupBox11", 112, 60, 15, 15, nullptr},
         {M(Label39), "GroupBox11", 136, 60, 29, 13, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox11", 12, 80, 0, 0, QT_TRANSLATE_NOOP("TForm1", "过流：")},
+        signalCaption("GroupBox11", 12, 80, alarmCaptionSource(3)),
         {M(Shape4), "GroupBox11", 112, 80, 15, 15, nullptr},
         {M(Label40), "GroupBox11", 136, 80, 29, 13, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox11", 12, 100, 0, 0, QT_TRANSLATE_NOOP("TForm1", "母线电压过低：")},
+        signalCaption("GroupBox11", 12, 100, alarmCaptionSource(4)),
         {M(Shape5), "GroupBox11", 112, 100, 15, 15, nullptr},
         {M(Label41), "GroupBox11", 136, 100, 29, 13, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox11", 12, 120, 0, 0, QT_TRANSLATE_NOOP("TForm1", "母线电压过高：")},
+        signalCaption("GroupBox11", 12, 120, alarmCaptionSource(5)),
         {M(Shape6), "GroupBox11", 112, 120, 15, 15, nullptr},
         {M(Label42), "GroupBox11", 136, 120, 29, 13, nullptr, {}, Cream},
-        {{}, nullptr, "GroupBox11", 12, 140, 0, 0, QT_TRANSLATE_NOOP("TForm1", "软件禁能：")},
+        signalCaption("GroupBox11", 12, 140, alarmCaptionSource(6)),
         {M(Shape8), "GroupBox11", 112, 140, 15, 15, nullptr},
         {M(Label54), "GroupBox11", 136, 140, 29, 13, nullptr, {}, Cream},
         {M(Button3), "GroupBox11", 46, 160, 69, 24, QT_TRANSLATE_NOOP("TForm1", "清除报警")},
@@ -204,15 +227,13 @@ const std::vector<Row> &TForm1::Layout::pageRows()
         {M(Button1), nullptr, 892, 158, 87, 34, "DEF"},
 
         {M(GroupBox4), nullptr, 197, 340, 169, 125, QT_TRANSLATE_NOOP("TForm1", "控制信号极性")},
-        {{}, nullptr, "GroupBox4", 5, 28, 0, 0, QT_TRANSLATE_NOOP("TForm1", "使能信号：")},
-        {M(ComboBox5), "GroupBox4", 73, 24, 89, 21, QT_TRANSLATE_NOOP("TForm1", "低电平有效"),
-         {QT_TRANSLATE_NOOP("TForm1", "高电平有效"), QT_TRANSLATE_NOOP("TForm1", "低电平有效")}},
-        {{}, nullptr, "GroupBox4", 5, 65, 0, 0, QT_TRANSLATE_NOOP("TForm1", "方向信号：")},
-        {M(ComboBox6), "GroupBox4", 72, 60, 89, 21, QT_TRANSLATE_NOOP("TForm1", "低电平正转"),
-         {QT_TRANSLATE_NOOP("TForm1", "低电平正转"), QT_TRANSLATE_NOOP("TForm1", "高电平正转"), ""}},
-        {{}, nullptr, "GroupBox4", 5, 99, 0, 0, QT_TRANSLATE_NOOP("TForm1", "刹车信号：")},
-        {M(ComboBox7), "GroupBox4", 72, 95, 89, 21, QT_TRANSLATE_NOOP("TForm1", "高电平刹车"),
-         {QT_TRANSLATE_NOOP("TForm1", "低电平刹车"), QT_TRANSLATE_NOOP("TForm1", "高电平刹车")}},
+        signalCaption("GroupBox4", 5, 28, polarityCaptionSource(0)),
+        {M(ComboBox5), "GroupBox4", 73, 24, 89, 21, polarityItemSource(0, 1), polarityItems(0), Plain, ParameterRowsContext},
+        signalCaption("GroupBox4", 5, 65, polarityCaptionSource(2)),
+        {M(ComboBox6), "GroupBox4", 72, 60, 89, 21, polarityItemSource(2, 0), polarityItems(2, {""}), Plain,
+         ParameterRowsContext},
+        signalCaption("GroupBox4", 5, 99, polarityCaptionSource(1)),
+        {M(ComboBox7), "GroupBox4", 72, 95, 89, 21, polarityItemSource(1, 1), polarityItems(1), Plain, ParameterRowsContext},
 
         {M(Button6), nullptr, 892, 246, 87, 31, "unlock"},
         {M(RESET), nullptr, 798, 352, 53, 22, "RESET"},
@@ -266,16 +287,16 @@ void setCaptionColor(QWidget *widget, const QColor &color)
 // sources, so a change of language sets them again (TranslatedTextView.h).
 void fill(QWidget *widget, const Row &row)
 {
-    const QString text = tr1(row.text);
+    const QString text = row.text ? QCoreApplication::translate(row.context, row.text) : QString();
     if (qobject_cast<QGroupBox *>(widget) || qobject_cast<QPushButton *>(widget) || qobject_cast<QLabel *>(widget)) {
         if (row.text)
-            setTranslatedText(widget, "TForm1", row.text, row.w == 0);
+            setTranslatedText(widget, row.context, row.text, row.w == 0);
     } else if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
         edit->setText(text);
     } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert); // Enter never adds an item
-        setTranslatedItems(combo, "TForm1", row.items, row.text);
+        setTranslatedItems(combo, row.context, row.items, row.text);
         if (!row.text) {
             combo->setCurrentIndex(-1);
             combo->setEditText(QString());

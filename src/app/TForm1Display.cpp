@@ -4,6 +4,7 @@
 #include "app/Shape.h"
 #include "app/TForm1.h"
 #include "app/TForm1Bindings.h"
+#include "commands/ParameterRows.h"
 #include "params/view/FieldKeyFilterView.h"
 #include "params/ReadBack.h"
 #include "params/view/TranslatedTextView.h"
@@ -53,15 +54,15 @@ void showText(QWidget *widget, const QString &text)
 std::vector<const char *> controlClasses(const WindowField &row)
 {
     switch (row.kind) {
-    case DisplayKind::ModeSelector:
-    case DisplayKind::HallArrangement:
-    case DisplayKind::PolePairs:
+    case ValueKind::InputMode:
+    case ValueKind::HallArrangement:
+    case ValueKind::PolePairs:
         return {"QComboBox"};
-    case DisplayKind::Polarity:
+    case ValueKind::Polarity:
         return std::vector<const char *>(PolarityCombos.size(), "QComboBox");
-    case DisplayKind::InputLevels:
+    case ValueKind::InputLevel:
         return std::vector<const char *>(LevelBits.size(), "QLabel");
-    case DisplayKind::Alarms: {
+    case ValueKind::Alarms: {
         std::vector<const char *> classes;
         for (int bit = 0; bit < AlarmBits; ++bit)
             classes.insert(classes.end(), {"QLabel", "Shape"});
@@ -159,27 +160,27 @@ void TForm1::paintDisplayRow(const ParameterImage &image, const WindowField &row
     const std::vector<QWidget *> &controls = bound_->of(row);
     const quint16 word = image.word(row.reg);
     switch (row.kind) {
-    case DisplayKind::ModeSelector:
+    case ValueKind::InputMode:
         BuildModeSelector();
         break;
-    case DisplayKind::HallArrangement:
+    case ValueKind::HallArrangement:
         selectFromCode(combo(controls[0]), hallItemOf(word));
         break;
-    case DisplayKind::PolePairs:
+    case ValueKind::PolePairs:
         selectFromCode(combo(controls[0]), polePairItemOf(word));
         break;
-    case DisplayKind::Alarms:
+    case ValueKind::Alarms:
         for (int bit = 0; bit < AlarmBits; ++bit) {
             const bool active = (word >> bit) & 1;
             alarmLabel(controls, bit)->setText(alarmText(active));
             alarmLamp(controls, bit)->setFillColor(active ? AlarmLampOn : AlarmLampOff);
         }
         break;
-    case DisplayKind::Polarity:
+    case ValueKind::Polarity:
         for (const PolarityCombo &polarity : PolarityCombos)
             selectFromCode(combo(controls[std::size_t(polarity.bit)]), (word >> polarity.bit) & 1);
         break;
-    case DisplayKind::InputLevels:
+    case ValueKind::InputLevel:
         for (std::size_t i = 0; i < LevelBits.size(); ++i)
             static_cast<QLabel *>(controls[i])->setText(levelText((word >> LevelBits[i]) & 1));
         break;
@@ -270,7 +271,7 @@ void TForm1::retranslateState()
     if (!session_->lastReadSupported())
         return;
     for (const WindowField &row : WindowFields) {
-        if (row.kind != DisplayKind::Alarms)
+        if (row.kind != ValueKind::Alarms)
             continue;
         const quint16 word = session_->image().word(row.reg);
         for (int bit = 0; bit < AlarmBits; ++bit)
@@ -295,7 +296,7 @@ void TForm1::connectHandlers()
         if (row.keyFilter)
             FieldKeyFilter::install(static_cast<QLineEdit *>(controls[0]),
                                     [this, &row](char16_t key) { return EntryKeyPress(row, key); });
-        if (row.kind != DisplayKind::Polarity)
+        if (row.kind != ValueKind::Polarity)
             continue;
         for (const PolarityCombo &polarity : PolarityCombos) {
             const Polarity which = polarity.polarity;

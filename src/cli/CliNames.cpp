@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -17,96 +18,42 @@ struct NameText {
     Q_DECLARE_TR_FUNCTIONS(CliNames)
 };
 
-using V = RowValue;
-using K = DisplayKind;
+using V = ValueKind;
 using Setter = NamedValue::Setter;
 
-// The main window's control that shows the row's value alone, if one does.
-const WindowField *controlOf(const ParameterRow &row, QString &name)
+NamedValue named(const ParameterRow &row)
 {
-    for (const WindowField &field : WindowFields) {
-        if (field.reg != row.reg)
-            continue;
-        const auto one = [&](bool fits) {
-            if (fits && field.controls.size() == 1)
-                name = QLatin1String(field.controls.front());
-            return fits && field.controls.size() == 1;
-        };
-        switch (row.value) {
-        case V::Polarity:
-        case V::InputLevel:
-            // The group's controls stand in the order of the bits.
-            if (field.kind == K::Polarity || field.kind == K::InputLevels) {
-                name = QLatin1String(field.controls.at(std::size_t(row.bit)));
-                return &field;
-            }
-            break;
-        case V::InputMode:
-            if (one(field.kind == K::ModeSelector))
-                return &field;
-            break;
-        case V::HallArrangement:
-            if (one(field.kind == K::HallArrangement))
-                return &field;
-            break;
-        case V::PolePairs:
-            if (one(field.kind == K::PolePairs))
-                return &field;
-            break;
-        case V::MultiSpeedLevels:
-            if (one(field.kind == K::MultiSpeedBits))
-                return &field;
-            break;
-        case V::HallBits:
-            if (one(field.kind == K::HallBits))
-                return &field;
-            break;
-        case V::Alarms:
-        case V::Identity:
-            break;
-        default:
-            if (one(field.kind != K::Alarms && field.kind != K::Polarity && field.kind != K::InputLevels))
-                return &field;
-        }
+    NamedValue value;
+    value.row = &row;
+    // A row's own name, with the window's control as a second one (ComboBox5 is no
+    // name for a script to write); otherwise the one control that shows the row.
+    const std::vector<const char *> &controls = row.window.controls;
+    const QString control = controls.size() == 1 ? QLatin1String(controls.front()) : QString();
+    if (row.name) {
+        value.name = QLatin1String(row.name);
+        value.control = control;
+    } else {
+        value.name = control;
     }
-    return nullptr;
+    if (row.window.keyFilter) {
+        value.setter = Setter::EntryField;
+        value.field = &windowField(controls.front());
+    } else if (row.kind == V::Polarity) {
+        value.setter = Setter::Polarity;
+        value.polarity = PolarityCombos.at(std::size_t(row.bit)).polarity;
+    } else if (row.kind == V::InputMode) {
+        value.setter = Setter::InputMode;
+    } else if (row.reg == RegInternalSpeed) {
+        value.setter = Setter::InternalSpeed;
+    }
+    return value;
 }
-
-// Short names for what set takes and no entry field names: a script should not have
-// to write ComboBox5.
-const std::map<quint16, const char *> OwnNames = {
-    {RegInternalSpeed, "InternalSpeed"},
-    {RegInputMode, "InputMode"},
-};
-const char *const PolarityNames[3] = {"EnablePolarity", "BrakePolarity", "DirectionPolarity"};
 
 std::vector<NamedValue> build()
 {
     std::vector<NamedValue> values;
-    for (const ParameterRow &row : ParameterRows) {
-        NamedValue value;
-        value.row = &row;
-        QString control;
-        const WindowField *field = controlOf(row, control);
-        value.name = control;
-        if (field && field->keyFilter) {
-            value.setter = Setter::EntryField;
-            value.field = field;
-        } else if (row.value == V::Polarity) {
-            value.setter = Setter::Polarity;
-            value.polarity = PolarityCombos.at(std::size_t(row.bit)).polarity;
-            value.name = QLatin1String(PolarityNames[row.bit]);
-            value.control = control;
-        } else if (row.value == V::InputMode) {
-            value.setter = Setter::InputMode;
-            value.name = QLatin1String(OwnNames.at(row.reg));
-            value.control = control;
-        } else if (row.reg == RegInternalSpeed) {
-            value.setter = Setter::InternalSpeed;
-            value.name = QLatin1String(OwnNames.at(row.reg));
-        }
-        values.push_back(value);
-    }
+    for (const ParameterRow &row : ParameterRows)
+        values.push_back(named(row));
     return values;
 }
 
@@ -134,8 +81,8 @@ bool itemMatches(const QString &typed, const char *context, const char *source, 
 QString polarityItems(int bit)
 {
     return QStringLiteral("%1 (0) | %2 (1)")
-        .arg(QCoreApplication::translate("TForm1", polarityItemSource(bit, 0)),
-             QCoreApplication::translate("TForm1", polarityItemSource(bit, 1)));
+        .arg(QCoreApplication::translate(ParameterRowsContext, polarityItemSource(bit, 0)),
+             QCoreApplication::translate(ParameterRowsContext, polarityItemSource(bit, 1)));
 }
 
 QString offeredModes(const InputModeSelector &selector)
@@ -165,7 +112,7 @@ QList<const NamedValue *> findNamed(const QString &name)
     for (const NamedValue &value : namedValues()) {
         if ((!value.name.isEmpty() && same(wanted, value.name)) || (!value.control.isEmpty() && same(wanted, value.control))
             || same(wanted, QString::fromUtf8(value.row->caption))
-            || same(wanted, englishText("ParameterRows", value.row->caption)))
+            || same(wanted, englishText(ParameterRowsContext, value.row->caption)))
             found << &value;
     }
     return found;
@@ -202,7 +149,7 @@ PlannedWrite planWrite(const NamedValue &value, const QString &text, const Param
     case Setter::Polarity: {
         const int bit = polarityCombo(value.polarity).bit;
         for (int item = 0; item < 2; ++item)
-            if (itemMatches(text.trimmed(), "TForm1", polarityItemSource(bit, item), item))
+            if (itemMatches(text.trimmed(), ParameterRowsContext, polarityItemSource(bit, item), item))
                 write.item = item;
         if (write.item < 0)
             throw ReportedError(NameText::tr("'%1' 不是以下之一：%2").arg(text, polarityItems(bit)));
@@ -228,10 +175,10 @@ QStringList settableList()
         switch (value.setter) {
         case Setter::EntryField:
             switch (value.field->kind) {
-            case K::Integer:
+            case V::Integer:
                 range = QStringLiteral("0 ~ 65535");
                 break;
-            case K::Hundredths:
+            case V::Hundredths:
                 if (value.field->classLimited) {
                     // The limits by class, as the drive's identity word gives it.
                     std::map<quint16, QStringList> classes;

@@ -1,7 +1,7 @@
 #pragma once
 // The values the command line names for get and set: every row of the parameter
-// table, by its short name (the main window's control, or ours where no single
-// control shows it), its Chinese caption or its English one. set takes the entry
+// registry, by its short name (the main window's control, or the registry's own name
+// where that is no name for a script), its Chinese caption or its English one. set takes the entry
 // fields of the main window, the input mode, the three signal polarities and the
 // internal set speed; every other value is the drive's report or a setting left to
 // the window's dialogs.

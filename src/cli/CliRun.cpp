@@ -692,8 +692,7 @@ void CliRun::monitorCommand()
     meta.slave = session_->slaveAddress();
     meta.driveType = HexForm(session_->image().word(RegDriveType));
     meta.start = QDateTime::currentDateTime();
-    meta.period = options_.periodMs == 0 ? QCoreApplication::translate("MonitorPage", "最快")
-                                         : QCoreApplication::translate("MonitorPage", "%1 ms").arg(options_.periodMs);
+    meta.period = options_.periodMs == 0 ? RunText::tr("最快") : RunText::tr("%1 ms").arg(options_.periodMs);
     CsvRecorder recorder;
     if (const QString failure = recorder.open(file, meta); !failure.isEmpty()) {
         fail(ExitStatus::UsageOrFile, failure);

@@ -34,10 +34,10 @@ QString table(const QStringList &header, const QString &rows)
         + rows + QStringLiteral("</table>\n");
 }
 
-const ParameterRow &rowAt(quint16 reg, RowValue value, int bit = 0)
+const ParameterRow &rowAt(quint16 reg, ValueKind kind, int bit = 0)
 {
     for (const ParameterRow &row : ParameterRows)
-        if (row.reg == reg && row.value == value && row.bit == bit)
+        if (row.reg == reg && row.kind == kind && row.bit == bit)
             return row;
     return ParameterRows.front();
 }
@@ -102,8 +102,8 @@ QString reportHtml(const ReportInputs &in)
 
     // ---- Input mode ----
     const quint8 mode = static_cast<quint8>(image.word(RegInputMode) & 0xFF);
-    rows = tableRow({rowCaption(rowAt(RegInputMode, RowValue::InputMode)),
-                     rowText(rowAt(RegInputMode, RowValue::InputMode), image, k)});
+    rows = tableRow({rowCaption(rowAt(RegInputMode, ValueKind::InputMode)),
+                     rowText(rowAt(RegInputMode, ValueKind::InputMode), image, k)});
     for (const quint16 reg : configuredRegisters(mode))
         for (const ParameterRow &row : ParameterRows)
             if (row.reg == reg)
@@ -118,9 +118,9 @@ QString reportHtml(const ReportInputs &in)
     html += heading(ReportText::tr("控制信号极性与电机参数")) + table(nameValue, rows);
 
     // ---- State ----
-    rows = tableRow({ReportText::tr("报警信息"), rowText(rowAt(RegAlarm, RowValue::Alarms), image, k)});
+    rows = tableRow({ReportText::tr("报警信息"), rowText(rowAt(RegAlarm, ValueKind::Alarms), image, k)});
     for (const ParameterRow &row : ParameterRows)
-        if (!row.setting && row.value != RowValue::Alarms && row.value != RowValue::Identity)
+        if (!row.setting && row.kind != ValueKind::Alarms && row.kind != ValueKind::Identity)
             rows += tableRow({rowCaption(row), rowTextWithUnit(row, image, k)});
     html += heading(ReportText::tr("报警与运行状态")) + table(nameValue, rows);
 

@@ -54,4 +54,3 @@ int segmentSourceItem(quint16 word, int segment);
 quint16 segmentSourceWord(quint16 word, int segment, int item);
 // The write for a change of segment n's box, computed from the image's word.
 EntryWrite segmentSourceEntry(const ParameterImage &image, int segment, int item);
-constexpr quint16 segmentSpeedRegister(int segment) { return static_cast<quint16>(RegSegmentSpeed0 + 2 * segment); }

@@ -91,17 +91,17 @@ EntryValue entryValue(const WindowField &field, const QString &typed, const Para
 {
     EntryValue value;
     switch (field.kind) {
-    case DisplayKind::Integer:
+    case ValueKind::Integer:
         value.word = wordFromInteger(typed);
         break;
-    case DisplayKind::Hundredths: {
+    case ValueKind::Hundredths: {
         const qint64 hundredths = StrToHundredths(typed);
         if (hundredths < 0 || hundredths > WordMax)
             outOfRange(HundredthsForm(0), HundredthsForm(WordMax));
         value.word = static_cast<quint16>(hundredths);
         break;
     }
-    case DisplayKind::Speed:
+    case ValueKind::Speed:
         value.count = countFromRpm(typed, image.speedScale());
         return value;
     default:

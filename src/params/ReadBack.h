@@ -1,7 +1,7 @@
 #pragma once
-// What the main window shows after a full read: the identity log lines, the
-// drive-type test and the texts of the rows of WindowFields. The window applies the
-// rows; the texts are computed here.
+// What the main window shows after a full read besides the values (which the
+// parameter registry's formatter gives, commands/ParameterRows.h): the identity log
+// lines, the drive-type test, and the words of the alarm and input-level labels.
 #include "params/ParameterImage.h"
 #include "params/WindowFields.h"
 
@@ -10,9 +10,6 @@
 
 // Speeds are shown at the tool's own scale, never the drive's: K after every full read.
 constexpr quint16 DisplayedSpeedScale = 1000;
-
-// The text of a row that shows one value (Integer .. Duty, MultiSpeedBits, HallBits).
-QString displayText(const ParameterImage &image, const WindowField &row);
 
 QString alarmText(bool active); // "是" / "否"
 QString levelText(bool high);   // "Hi-1" / "Low-0"

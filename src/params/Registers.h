@@ -45,6 +45,7 @@ constexpr quint16 RegRevision = 0x8035;
 constexpr quint16 RegSpeedScale = 0x8036;
 constexpr quint16 RegSegmentSource = 0x8065;
 constexpr quint16 RegSegmentSpeed0 = 0x8066; // segment n at 0x8066 + 2n
+constexpr quint16 segmentSpeedRegister(int segment) { return static_cast<quint16>(RegSegmentSpeed0 + 2 * segment); }
 
 // Commands written to RegCommand and RegAlarm.
 constexpr quint16 CmdSaveEeprom = 17;

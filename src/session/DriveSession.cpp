@@ -3,6 +3,7 @@
 #include "commands/DownloadChecks.h"
 #include "commands/JournalRows.h"
 #include "commands/ParameterFile.h"
+#include "commands/ParameterRows.h"
 #include "link/PortScan.h"
 #include "params/Conversions.h"
 
@@ -237,7 +238,7 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
     writesFrom(QStringLiteral("输入框"));
     const bool sent = handle([&] {
         requireOpen();
-        if (field.kind == DisplayKind::Speed)
+        if (field.kind == ValueKind::Speed)
             requireRead();
         const EntryValue value = entryValue(field, text, image_);
         if (value.limitMessage) {
@@ -245,7 +246,7 @@ std::optional<QString> DriveSession::enterField(const WindowField &field, const 
             shown = HundredthsForm(value.word); // the limit, which is what goes out
         }
         const quint16 reg = field.reg;
-        if (field.kind == DisplayKind::Speed)
+        if (field.kind == ValueKind::Speed)
             staged_.writeStagedCount(reg, value.count);
         else
             staged_.writeStaged(reg, value.word);

@@ -67,7 +67,7 @@ private slots:
         QFETCH(QString, message);
         const WindowField &f = windowField(name.toStdString());
         const EntryValue value = entryValue(f, text, imageWith(quint16(k), quint8(limitClass)));
-        if (f.kind == DisplayKind::Speed)
+        if (f.kind == ValueKind::Speed)
             QCOMPARE(value.count, expected);
         else
             QCOMPARE(int(value.word), expected);
@@ -137,7 +137,7 @@ private slots:
         f.acknowledge();
         const ParameterImage expected = [&] {
             ParameterImage image = before;
-            if (entry.kind == DisplayKind::Speed)
+            if (entry.kind == ValueKind::Speed)
                 image.setCount(entry.reg, entryValue(entry, text, before).count);
             else
                 image.setWord(entry.reg, entryValue(entry, text, before).word);
@@ -184,7 +184,7 @@ private slots:
                 QVERIFY2(!written.contains(quint16(row.reg + i)), name);
                 written.insert(quint16(row.reg + i));
             }
-            QVERIFY2(row.keyFilter(u'.') == (row.kind == DisplayKind::Hundredths), name);
+            QVERIFY2(row.keyFilter(u'.') == (row.kind == ValueKind::Hundredths), name);
             QVERIFY2(!row.live, name);
             QVERIFY_THROWS_NO_EXCEPTION(entryValue(row, QStringLiteral("1"), imageWith(1000, 0)));
         }

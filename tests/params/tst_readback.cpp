@@ -2,6 +2,10 @@
 // input-mode selector included.
 #include "MainWindowFixture.h"
 #include "app/Gauge.h"
+#include "session/Language.h"
+
+#include <QGroupBox>
+#include <QLabel>
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +18,20 @@ Q_DECLARE_METATYPE(Words)
 Q_DECLARE_METATYPE(Shown)
 
 namespace {
+// The caption labels (no object name of their own) of a group box, top to bottom.
+QStringList captionsOf(const MainWindowFixture &f, const char *group)
+{
+    QList<QLabel *> labels;
+    for (QLabel *label : f.form->findChild<QGroupBox *>(QLatin1String(group))->findChildren<QLabel *>())
+        if (label->objectName().isEmpty())
+            labels << label;
+    std::sort(labels.begin(), labels.end(), [](QLabel *a, QLabel *b) { return a->y() < b->y(); });
+    QStringList texts;
+    for (QLabel *label : labels)
+        texts << label->text();
+    return texts;
+}
+
 const QString Red = QStringLiteral("#ff0000");
 const QString Green = QStringLiteral("#008000");
 
@@ -125,6 +143,26 @@ private slots:
             for (const char *control : row.controls)
                 named << QString::fromLatin1(control);
         QCOMPARE(named, displayedControls());
+    }
+
+    // The captions beside the alarm lamps, the input levels and the polarity combos,
+    // as the window's design has them, colons included, in both languages.
+    void signalCaptionsInBothLanguages()
+    {
+        MainWindowFixture f;
+        const auto captions = [&f] {
+            return QStringList{captionsOf(f, "GroupBox11").join(u'|'), captionsOf(f, "GroupBox7").join(u'|'),
+                               captionsOf(f, "GroupBox4").join(u'|')};
+        };
+        QCOMPARE(captions(), (QStringList{u"短路：|霍尔值异常：|霍尔相位异常：|过流：|母线电压过低：|母线电压过高：|软件禁能："_s,
+                                          u"使能信号:|方向信号:|刹车信号:|霍尔信号:|多段速输入:"_s,
+                                          u"使能信号：|方向信号：|刹车信号："_s}));
+        applyLanguage(Language::English);
+        const QStringList english = captions();
+        applyLanguage(Language::Chinese);
+        QCOMPARE(english, (QStringList{u"Short circuit:|Hall value:|Hall phase:|Overcurrent:|Undervoltage:|Overvoltage:|Disabled:"_s,
+                                       u"Enable:|Direction:|Brake:|Hall:|Multi-speed:"_s, u"Enable:|Direction:|Brake:"_s}));
+        QCOMPARE(captions().first(), u"短路：|霍尔值异常：|霍尔相位异常：|过流：|母线电压过低：|母线电压过高：|软件禁能："_s);
     }
 
     void selectorOffersTheFirstSixModesInTableOrder()
