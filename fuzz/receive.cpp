@@ -28,7 +28,7 @@ public:
 
 class QuietHost : public LinkHost {
 public:
-    void showMessage(const QString &) override { ++messages; }
+    void showMessage(const Notice &) override { ++messages; }
     void setGauge(int value) override { gauge_ = value; }
     int gauge() const override { return gauge_; }
     void logLine(const QString &) override {}
@@ -53,7 +53,7 @@ void guarded(QuietHost &host, Work &&work)
     try {
         work();
     } catch (const ReportedError &error) {
-        host.showMessage(error.message());
+        host.showMessage(error.notice());
     }
 }
 
