@@ -143,11 +143,8 @@ void FrequencyGroup::FreqStartClick()
     if (test_.isRunning())
         return;
     const FrequencyPlan p = plan();
-    const QString refused = test_.refusal(p);
-    if (!refused.isEmpty()) {
-        prompts_.message(refused);
+    if (showRefusal(prompts_, test_.refusal(p)))
         return;
-    }
     FreqTable->setRowCount(0);
     test_.start(p);
 }

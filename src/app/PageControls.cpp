@@ -1,5 +1,6 @@
 #include "app/PageControls.h"
 
+#include "app/Prompts.h"
 #include "params/Conversions.h"
 #include "params/view/TranslatedTextView.h"
 #include "params/WholeFile.h"
@@ -103,4 +104,12 @@ QString saveWithPicture(const QString &chosen, const QByteArray &csv, QCustomPlo
         failure = writeWholeFile(png, base + QStringLiteral(".png"));
     }
     return failure;
+}
+
+bool showRefusal(Prompts &prompts, const QString &refused)
+{
+    if (refused.isEmpty())
+        return false;
+    prompts.message(refused);
+    return true;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 class DriveSession;
+class Prompts;
 class QCustomPlot;
 class QLabel;
 class QPushButton;
@@ -58,6 +59,10 @@ void addLineStyleKey(QCustomPlot &plot, const std::vector<LineStyleKey> &keys);
 // The speed fields' range: ±the drive's speed limit in rpm (at most 100000), once a
 // full read has given the limit and the speed scale.
 std::optional<int> speedLimitRpm(const DriveSession &session);
+
+// An instrument's refusal to start, shown in a box: true when there was one (nothing
+// starts then), false when refused is empty.
+bool showRefusal(Prompts &prompts, const QString &refused);
 
 // Saves csv and a picture of plot under the name chosen, as ".csv" and ".png": a name
 // typed with either ending names both, and neither file is written over the other.

@@ -159,11 +159,8 @@ void StepPage::StepStartClick()
     if (test_.isRunning())
         return;
     const StepPlan p = plan();
-    const QString refused = test_.refusal(p);
-    if (!refused.isEmpty()) {
-        prompts_.message(refused);
+    if (showRefusal(prompts_, test_.refusal(p)))
         return;
-    }
     // The drive is read first; the question follows with what it held.
     test_.start(p);
 }

@@ -80,11 +80,8 @@ void TuneGroup::TuneStartClick()
     if (tuning_.isRunning() || test_.isRunning())
         return;
     const TuningPlan p = plan();
-    const QString refused = tuning_.refusal(p);
-    if (!refused.isEmpty()) {
-        prompts_.message(refused);
+    if (showRefusal(prompts_, tuning_.refusal(p)))
         return;
-    }
     // The drive is read first; the question follows with what it held.
     tuning_.start(p);
 }
